@@ -1,0 +1,1 @@
+// placeholder so an empty subsystem still forms a library

@@ -1,0 +1,55 @@
+// The narrow places where the protocol meets the world: the serial link and
+// the windows. The real ones are the ControllerLink and the Win32 windows;
+// tests put their own in.
+#pragma once
+
+#include <cstdint>
+
+// The link as the protocol sees it: the transmit gate and LinkLock.
+class LinkPort {
+ public:
+  virtual ~LinkPort() = default;
+  virtual void Transmit(const uint8_t* bytes, uint32_t count) = 0;
+  virtual void Lock() = 0;
+  virtual void Unlock() = 0;
+};
+
+// Window messages posted by the protocol threads (both parameters 0).
+constexpr unsigned UM_SCHEDULE_READ = 1024;  // + schedule number 1-5
+constexpr unsigned UM_DATETIME_READ = 1025;
+constexpr unsigned UM_CORRECTION_READ = 1026;
+constexpr unsigned UM_VERSION_READ = 1025;
+constexpr unsigned UM_EXTINPUT_READ = 1034;
+constexpr unsigned UM_WRITE_DONE = 1035;
+constexpr unsigned UM_WRITE_FAILED = 1036;
+
+enum class NotifyTarget { MainWindow, DateTimeDialog, VersionDialog };
+
+// The windows as the protocol threads see them. Post never waits for a
+// window; ShowCommError blocks until the user closes the box.
+class WindowNotifier {
+ public:
+  virtual ~WindowNotifier() = default;
+  virtual void Post(NotifyTarget target, unsigned message) = 0;
+  virtual void ShowCommError() = 0;
+};
+
+// The one link and the windows; null until set (nothing is sent, nothing posted).
+extern LinkPort* g_linkPort;
+extern WindowNotifier* g_notifier;
+
+constexpr const char* CommErrorText =
+    "制御装置との通信に失敗しました。\r\n接続ケーブルや装置の電源状態を確認してください。";
+constexpr const char* CommErrorTitle = "通信エラー";
+
+// LinkLock held for a scope, through whatever link is set.
+class LinkLockGuard {
+ public:
+  LinkLockGuard() : port_(g_linkPort) { if (port_) port_->Lock(); }
+  ~LinkLockGuard() { if (port_) port_->Unlock(); }
+  LinkLockGuard(const LinkLockGuard&) = delete;
+  LinkLockGuard& operator=(const LinkLockGuard&) = delete;
+
+ private:
+  LinkPort* port_;
+};

@@ -1,0 +1,51 @@
+#!/bin/bash
+# Builds the native, sanitized and Windows (i686, x86_64) targets and runs
+# every test: native ones directly, Windows ones under Wine on a virtual
+# display. Screenshots land in build/screenshots.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+
+bash scripts/setup.sh
+
+jobs=$(nproc)
+configure() {  # dir, extra cmake args...
+  local dir="$1"; shift
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+configure build/native
+configure build/asan -DDIM_SANITIZE=address
+configure build/tsan -DDIM_SANITIZE=thread
+configure build/i686 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DDIM_WINEPREFIX="$root/build/wineprefix"
+configure build/x86_64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" -DDIM_WINEPREFIX="$root/build/wineprefix"
+
+bash scripts/wineprefix.sh "$root/build/wineprefix"
+
+# A virtual display for the Windows dialogs.
+if [ -z "${DISPLAY:-}" ] || [ -n "${CI:-}" ]; then
+  display=":$((90 + RANDOM % 100))"
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'kill $xvfb_pid 2>/dev/null || true; WINEPREFIX="$root/build/wineprefix" wineserver -k 2>/dev/null || true' EXIT
+  export DISPLAY="$display"
+  sleep 1
+fi
+
+status=0
+run() {  # label, build dir
+  echo "== $1"
+  if ! ctest --test-dir "$2" --output-on-failure -j "$3"; then status=1; fi
+}
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+run "native tests" build/native "$jobs"
+run "native tests, AddressSanitizer + UBSan" build/asan "$jobs"
+run "native tests, ThreadSanitizer" build/tsan "$jobs"
+run "Windows i686 tests under Wine" build/i686 1
+run "Windows x86_64 tests under Wine" build/x86_64 1
+
+if [ $status -ne 0 ]; then echo "some tests failed"; fi
+exit $status

@@ -1,0 +1,15 @@
+#!/bin/bash
+# Makes the Wine prefix given as $1 (inside the build folder), with the
+# Japanese font replacements, unless it is already there.
+set -euo pipefail
+prefix="$1"
+export WINEPREFIX="$prefix" WINEDEBUG=-all LANG=ja_JP.UTF-8
+if [ -f "$prefix/.dim-ready" ]; then exit 0; fi
+mkdir -p "$prefix"
+echo "wineprefix: creating $prefix"
+wineboot -i >/dev/null 2>&1 || true
+for font in "MS UI Gothic" "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "ＭＳ Ｐゴシック" "MS PGothic" "ＭＳ ゴシック" "MS Gothic"; do
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$font" /t REG_SZ /d IPAPGothic /f >/dev/null 2>&1
+done
+wineserver -w
+touch "$prefix/.dim-ready"
