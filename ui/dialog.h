@@ -57,6 +57,7 @@ class Dialog {
   // The dialog itself.
   virtual int ShowBox(const std::string& text, const std::string& title, unsigned style) = 0;
   virtual void OpenChild(int templateId) = 0;  // modal, owned by this dialog; returns when it has ended
-  virtual void End(int result) = 0;
+  virtual void End(int result) = 0;            // end the modal loop with this result
+  virtual void Destroy() = 0;                  // destroy the window (ends a modal loop too)
   virtual void Centre() = 0;                   // CentreWindow: centre on the desktop and show
 };

@@ -1,0 +1,37 @@
+// Raised requests go out one at a time in a fixed priority order; a wait
+// that sees no answer for 200 ticks ends in the communication error.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+
+// A raised flag asks for its request to be sent once. Declared in priority
+// order: the worker serves the first raised flag.
+struct PendingRequestFlags {
+  std::atomic<bool> readExternalInputs{false};
+  std::atomic<bool> readSchedule[5]{};
+  std::atomic<bool> readClock{false};
+  std::atomic<bool> readCorrection{false};
+  std::atomic<bool> readVersion{false};
+  std::atomic<bool> writeExternalInputs{false};
+  std::atomic<bool> writeSchedule[5]{};
+  std::atomic<bool> setClock{false};
+  std::atomic<bool> setCorrection{false};
+};
+extern PendingRequestFlags PendingRequests;
+
+class ControllerLink;
+extern ControllerLink* g_controllerLink;  // the one link, while the worker owns it
+
+bool StartProtocolWorker();
+bool StartResponseWatchdog();
+void StopResponseWatchdog();
+void StopProtocolWorker();
+void ShutdownComms();
+void ClearAllRequests();
+void WatchdogTick();
+
+// The worker's cycle and the watchdog's tick (100 ms in the product; tests
+// may run the same logic faster). Set before the threads start.
+void SetProtocolTick(std::chrono::milliseconds tick);
+constexpr int ResponseTimeoutTicks = 200;
