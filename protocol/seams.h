@@ -3,6 +3,7 @@
 // tests put their own in.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The link as the protocol sees it: the transmit gate and LinkLock.
@@ -22,6 +23,10 @@ constexpr unsigned UM_VERSION_READ = 1025;
 constexpr unsigned UM_EXTINPUT_READ = 1034;
 constexpr unsigned UM_WRITE_DONE = 1035;
 constexpr unsigned UM_WRITE_FAILED = 1036;
+// A "D3" answer dropped for its DataSum or its selector; wParam the
+// selector byte ('1'-'5', 's'), or 0 when not known. The main window needs
+// it to tell a full read that failed in part from one that completed.
+constexpr unsigned UM_READ_DROPPED = 1037;
 
 enum class NotifyTarget { MainWindow, DateTimeDialog, VersionDialog };
 
@@ -30,7 +35,7 @@ enum class NotifyTarget { MainWindow, DateTimeDialog, VersionDialog };
 class WindowNotifier {
  public:
   virtual ~WindowNotifier() = default;
-  virtual void Post(NotifyTarget target, unsigned message) = 0;
+  virtual void Post(NotifyTarget target, unsigned message, uintptr_t wParam = 0) = 0;
   virtual void ShowCommError() = 0;
 };
 

@@ -1,0 +1,4 @@
+#include "protocol/seams.h"
+
+LinkPort* g_linkPort = nullptr;
+WindowNotifier* g_notifier = nullptr;
