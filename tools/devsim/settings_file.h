@@ -1,0 +1,16 @@
+// The device's contents to and from an *.SDT settings file (the
+// ExternalInputBlock, then the five schedules; 384 bytes).
+#pragma once
+
+#include <string>
+
+#include "tools/devsim/device.h"
+
+namespace devsim {
+
+// False with a reason when the file cannot be read or holds fewer than 384
+// bytes; the device is then left unchanged. Bytes after the 384th are ignored.
+bool LoadSettingsImage(const std::string& path, SimulatedDevice& device, std::string& error);
+bool SaveSettingsImage(const std::string& path, const SimulatedDevice& device, std::string& error);
+
+}  // namespace devsim
