@@ -3,7 +3,7 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
+#include <thread>  // for std::chrono: <chrono> fails to build with the CP932 execution charset
 
 // A raised flag asks for its request to be sent once. Declared in priority
 // order: the worker serves the first raised flag.

@@ -1,0 +1,32 @@
+#include "app/app_config.h"
+
+#include <cstring>
+
+#include "app/ini_settings.h"
+
+AppConfig g_appConfig;
+
+bool IniPathBeside(const char* exePath, char separator, char* buffer, int size) {
+  if (size <= 0) return false;
+  buffer[0] = '\0';
+  const char* cut = std::strrchr(exePath, separator);
+  if (cut == nullptr) return false;
+  const size_t directory = static_cast<size_t>(cut - exePath);
+  const size_t name = std::strlen(IniFileName);  // with its leading separator
+  if (directory + name + 1 > static_cast<size_t>(size)) return false;
+  std::memcpy(buffer, exePath, directory);
+  std::memcpy(buffer + directory, IniFileName, name + 1);
+  buffer[directory] = separator;
+  return true;
+}
+
+void LoadIniSettingsFrom(const char* iniPath) {
+  char value[256] = "FALSE";
+  if (iniPath != nullptr) ReadProfileText("SYSINF", "TIMESECDISP", "FALSE", value, sizeof value, iniPath);
+  g_appConfig.secondsDisplay = std::strcmp(value, "TRUE") == 0 ? 1 : 0;
+}
+
+void LoadIniSettings() {
+  char path[IniPathSize];
+  LoadIniSettingsFrom(IniFilePath(path, IniPathSize) ? path : nullptr);
+}

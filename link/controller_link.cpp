@@ -1,0 +1,71 @@
+#include "link/controller_link.h"
+
+#include <thread>
+
+#include "app/app_config.h"
+#include "link/device_path.h"
+#include "protocol/frame.h"
+
+namespace {
+
+constexpr auto AttemptPause = std::chrono::milliseconds(10);
+constexpr uint8_t XonChar = 0x11;
+constexpr uint8_t XoffChar = 0x13;
+
+}  // namespace
+
+ControllerLink::ControllerLink(std::unique_ptr<SerialDevice> device)
+    : SerialPort(std::move(device)), RxRing(new uint8_t[RxRingSize]) {}
+
+ControllerLink::~ControllerLink() {
+  // Here, while OnReceive is still this class's: the reader stops first.
+  Disconnect();
+}
+
+int ControllerLink::Connect() {
+  Disconnect();
+  {
+    std::lock_guard<std::recursive_mutex> lock(LinkLock);
+    rxWrite_ = 0;
+    rxRead_ = 0;
+  }
+  char path[24];
+  if (!FormatComPath(g_appConfig.comPort, path, sizeof path)) return 0;
+  const PortSettings settings{8, 0, 0, 0, path, 9600};
+  return Open(settings, XonChar, XoffChar);
+}
+
+void ControllerLink::Disconnect() { Close(); }
+
+void ControllerLink::OnReceive(const uint8_t* bytes, int32_t count) {
+  std::lock_guard<std::recursive_mutex> lock(LinkLock);
+  for (int32_t i = 0; i < count; ++i) {
+    const uint16_t write = rxWrite_;
+    const uint16_t next = static_cast<uint16_t>(write + 1);
+    if (next == rxRead_) break;  // 65,535 unread: the rest of the chunk is dropped
+    RxRing[write] = bytes[i];
+    rxWrite_ = next;
+  }
+  uint8_t b;
+  while (TakeByte(b)) OnFrameByte(b);
+}
+
+int ControllerLink::TakeByte(uint8_t& out) {
+  if (rxWrite_ == rxRead_) return 0;
+  std::lock_guard<std::recursive_mutex> lock(LinkLock);
+  const uint16_t read = rxRead_;
+  if (rxWrite_ == read) return 0;
+  out = RxRing[read];
+  rxRead_ = static_cast<uint16_t>(read + 1);
+  return 1;
+}
+
+void ControllerLink::Transmit(const uint8_t* bytes, uint32_t count) {
+  for (int attempt = 0; attempt < TransmitAttempts; ++attempt) {
+    // Received bytes being handed on hold the frame back.
+    if (rxWrite_ != rxRead_) return;
+    // A partly written frame counts as sent; the rest is not sent again.
+    if (Write(bytes, count) > 0) return;
+    std::this_thread::sleep_for(AttemptPause);
+  }
+}

@@ -1,0 +1,43 @@
+// The tool's one connection to the control device: a SerialPort at 9600 8N1
+// whose received chunks go through RxRing to the frame assembler under
+// LinkLock, and whose frames leave through the transmit gate.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "link/serial_port.h"
+#include "protocol/seams.h"
+
+constexpr uint32_t RxRingSize = 65536;
+constexpr int TransmitAttempts = 10;
+
+class ControllerLink : public SerialPort, public LinkPort {
+ public:
+  explicit ControllerLink(std::unique_ptr<SerialDevice> device = MakeSerialDevice());
+  ~ControllerLink() override;
+
+  // Opens "\\.\COM<g_appConfig.comPort>"; 1 when open with its reader running.
+  // Main thread.
+  int Connect();
+  void Disconnect();
+  void OnReceive(const uint8_t* bytes, int32_t count) override;
+  // 1 and the oldest unread byte, or 0 when the ring is empty.
+  int TakeByte(uint8_t& out);
+  void Transmit(const uint8_t* bytes, uint32_t count) override;
+  void Lock() override { LinkLock.lock(); }
+  void Unlock() override { LinkLock.unlock(); }
+
+  // The ring's positions, for looking at only.
+  uint16_t RxWriteIndex() const { return rxWrite_; }
+  uint16_t RxReadIndex() const { return rxRead_; }
+
+ private:
+  std::recursive_mutex LinkLock;
+  std::unique_ptr<uint8_t[]> RxRing;
+  // Changed under LinkLock; Transmit reads them without it.
+  std::atomic<uint16_t> rxWrite_{0};
+  std::atomic<uint16_t> rxRead_{0};
+};

@@ -1,0 +1,101 @@
+#include "link/serial_port.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "protocol/thread_priority.h"
+
+namespace {
+
+constexpr auto LookInterval = std::chrono::milliseconds(100);
+constexpr int Looks = 10;
+// After a failed device wait (an adapter pulled out): neither spin nor stop
+// looking at the running flag.
+constexpr auto FailedWaitPause = std::chrono::milliseconds(100);
+
+}  // namespace
+
+SerialPort::SerialPort(std::unique_ptr<SerialDevice> device)
+    : device_(std::move(device)), chunk_(new uint8_t[ChunkSize]) {}
+
+SerialPort::~SerialPort() {
+  // The owner closes first; this only keeps a forgotten reader from
+  // outliving the object.
+  Close();
+}
+
+int SerialPort::Open(const PortSettings& settings, uint8_t xonChar, uint8_t xoffChar) {
+  Close();
+  const DeviceSettings device{settings.devicePath, settings.baudRate,   settings.byteSize, settings.parity,
+                              settings.stopBits,   settings.flowControl, xonChar,           xoffChar};
+  if (!device_->Open(device)) return 0;
+  running_ = 1;
+  readerEnded_ = false;
+  try {
+    reader_ = std::thread(&SerialPort::PortReader, this);
+  } catch (const std::system_error&) {
+    running_ = 0;
+    readerEnded_ = true;
+    device_->Close();
+    return 0;
+  }
+  device_->Escape(LineOp::SetRts);
+  device_->Escape(LineOp::SetDtr);
+  return 1;
+}
+
+void SerialPort::Close() {
+  running_ = 0;
+  if (!device_->IsOpen()) return;
+  device_->EndWait();
+  // The device is never closed under a reader that may still use it, and
+  // the reader is never killed (it may hold LinkLock): after the ten looks
+  // Close keeps ending the wait and looking until the reader is out.
+  for (int look = 1; !readerEnded_; ++look) {
+    std::this_thread::sleep_for(LookInterval);
+    if (look >= Looks && !readerEnded_) device_->EndWait();
+  }
+  if (reader_.joinable()) reader_.join();
+  device_->Escape(LineOp::ClearDtr);
+  device_->Escape(LineOp::ClearRts);
+  device_->Purge();
+  device_->Close();
+}
+
+uint32_t SerialPort::Write(const uint8_t* bytes, uint32_t count) {
+  if (count == 0) return 0;
+  return device_->Write(bytes, count);
+}
+
+uint32_t SerialPort::Read(uint8_t* buffer, uint32_t maximum) {
+  const uint32_t n = std::min(maximum, device_->BytesWaiting());
+  if (n == 0) return 0;
+  return device_->Read(buffer, n);
+}
+
+void SerialPort::OnReceive(const uint8_t*, int32_t) {}
+
+void SerialPort::PortReader() {
+  struct EndMark {
+    std::atomic<bool>& ended;
+    ~EndMark() { ended = true; }
+  } mark{readerEnded_};
+
+  SetCurrentThreadPriority(ThreadPriority::AboveNormal);
+  if (!device_->ArmWait()) return;
+  while (running_) {
+    const int event = device_->WaitForData();
+    if (event == WaitFailed) {
+      std::this_thread::sleep_for(FailedWaitPause);
+      continue;
+    }
+    if (event != WaitData) continue;
+    // Bytes that arrive while draining are taken in the same pass; the flag
+    // is looked at so that a line that never falls silent cannot hold Close.
+    while (running_) {
+      const uint32_t n = Read(chunk_.get(), ChunkSize);
+      if (n == 0) break;
+      OnReceive(chunk_.get(), static_cast<int32_t>(n));
+    }
+  }
+}

@@ -1,0 +1,183 @@
+#include "protocol/scheduler.h"
+
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "link/controller_link.h"
+#include "protocol/commands.h"
+#include "protocol/frame.h"
+#include "protocol/seams.h"
+#include "protocol/thread_priority.h"
+
+PendingRequestFlags PendingRequests;
+ControllerLink* g_controllerLink = nullptr;
+
+namespace {
+
+// A running flag and the thread; the thread object is touched by the main
+// thread only.
+struct ProtocolThread {
+  std::atomic<bool> running{false};
+  std::thread thread;
+};
+
+ProtocolThread worker;
+ProtocolThread watchdog;
+std::unique_ptr<ControllerLink> theLink;
+std::atomic<long long> tickMs{100};
+
+std::chrono::milliseconds Tick() { return std::chrono::milliseconds(tickMs.load()); }
+
+struct Request {
+  std::atomic<bool>& flag;
+  void (*send)();
+};
+
+// In priority order: the first raised flag is served.
+const Request Requests[] = {
+    {PendingRequests.readExternalInputs, [] { SendReadBlock('s'); }},
+    {PendingRequests.readSchedule[0], [] { SendReadBlock('1'); }},
+    {PendingRequests.readSchedule[1], [] { SendReadBlock('2'); }},
+    {PendingRequests.readSchedule[2], [] { SendReadBlock('3'); }},
+    {PendingRequests.readSchedule[3], [] { SendReadBlock('4'); }},
+    {PendingRequests.readSchedule[4], [] { SendReadBlock('5'); }},
+    {PendingRequests.readClock, SendReadClock},
+    {PendingRequests.readCorrection, SendReadCorrection},
+    {PendingRequests.readVersion, SendReadVersion},
+    {PendingRequests.writeExternalInputs, SendWriteExternalInputs},
+    {PendingRequests.writeSchedule[0], [] { SendWriteSchedule(1); }},
+    {PendingRequests.writeSchedule[1], [] { SendWriteSchedule(2); }},
+    {PendingRequests.writeSchedule[2], [] { SendWriteSchedule(3); }},
+    {PendingRequests.writeSchedule[3], [] { SendWriteSchedule(4); }},
+    // The flag is up before the frame reaches the link, so its ACK finds it.
+    {PendingRequests.writeSchedule[4], [] { LastWritePending = true; SendWriteSchedule(5); }},
+    {PendingRequests.setClock, SendSetClock},
+    {PendingRequests.setCorrection, SendSetCorrection},
+};
+
+void ServeFirstRaised() {
+  for (const Request& r : Requests) {
+    // One atomic step: a flag raised again meanwhile means a second request.
+    if (r.flag.exchange(false)) {
+      r.send();
+      return;
+    }
+  }
+}
+
+void ProtocolWorker() {
+  {
+    std::lock_guard<std::mutex> timeout(TimeoutLock);
+    ResponseTicks = -1;
+  }
+  while (worker.running) {
+    FrameBuffer copy;
+    if (TakeFrame(copy)) DispatchFrame(copy);
+    if (!IsAwaiting()) ServeFirstRaised();
+    std::this_thread::sleep_for(Tick());
+  }
+}
+
+void ResponseWatchdog() {
+  SetCurrentThreadPriority(ThreadPriority::TimeCritical);
+  while (watchdog.running) {
+    WatchdogTick();
+    std::this_thread::sleep_for(Tick());
+  }
+}
+
+void DestroyLink() {
+  const bool published = g_linkPort == static_cast<LinkPort*>(theLink.get());
+  theLink.reset();  // disconnects: the reader has ended before the lock goes
+  g_controllerLink = nullptr;
+  if (published) g_linkPort = nullptr;
+}
+
+}  // namespace
+
+void SetProtocolTick(std::chrono::milliseconds tick) { tickMs = tick.count(); }
+
+bool StartProtocolWorker() {
+  if (worker.thread.joinable()) return false;
+  try {
+    theLink = std::make_unique<ControllerLink>();
+  } catch (const std::exception&) {
+    return false;
+  }
+  g_controllerLink = theLink.get();
+  g_linkPort = theLink.get();
+  {
+    LinkLockGuard lock;
+    LinkState = 0;
+  }
+  worker.running = true;
+  try {
+    worker.thread = std::thread(ProtocolWorker);
+  } catch (const std::system_error&) {
+    worker.running = false;
+    DestroyLink();
+    return false;
+  }
+  return true;
+}
+
+bool StartResponseWatchdog() {
+  if (watchdog.thread.joinable()) return false;
+  watchdog.running = true;
+  try {
+    watchdog.thread = std::thread(ResponseWatchdog);
+  } catch (const std::system_error&) {
+    watchdog.running = false;
+    return false;
+  }
+  return true;
+}
+
+void StopResponseWatchdog() {
+  watchdog.running = false;
+  // Also waits for a communication-error box still open.
+  if (watchdog.thread.joinable()) watchdog.thread.join();
+}
+
+void StopProtocolWorker() {
+  worker.running = false;
+  if (worker.thread.joinable()) worker.thread.join();
+  DestroyLink();
+}
+
+void ShutdownComms() {
+  if (watchdog.thread.joinable()) StopResponseWatchdog();
+  if (worker.thread.joinable()) StopProtocolWorker();
+}
+
+void ClearAllRequests() {
+  // readCorrection and setCorrection stay: they are served after a time-out.
+  PendingRequests.readExternalInputs = false;
+  for (auto& f : PendingRequests.readSchedule) f = false;
+  PendingRequests.readClock = false;
+  PendingRequests.readVersion = false;
+  PendingRequests.writeExternalInputs = false;
+  for (auto& f : PendingRequests.writeSchedule) f = false;
+  PendingRequests.setClock = false;
+}
+
+void WatchdogTick() {
+  {
+    std::lock_guard<std::mutex> timeout(TimeoutLock);
+    if (ResponseTicks == -1) return;
+    if (++ResponseTicks < ResponseTimeoutTicks) return;
+    ResponseTicks = -1;
+  }
+  {
+    // TimeoutLock is released first: LinkLock is never taken under it.
+    LinkLockGuard lock;
+    LinkState = 0;
+    ClearAllRequests();
+    // A later ACK to another request must not read as the end of a write.
+    LastWritePending = false;
+  }
+  if (g_notifier) g_notifier->ShowCommError();
+}

@@ -1,0 +1,104 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "settings/settings_file_io.h"
+
+namespace {
+
+// "No sharing" is an exclusive flock: another program that holds the file
+// with flock keeps us out, as a share mode of 0 would on Windows.
+int OpenExclusive(const std::string& path, int flags, mode_t mode = 0) {
+  const int fd = open(path.c_str(), flags | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+class PosixFile : public IoFile {
+ public:
+  PosixFile(int fd, bool writing) : fd_(fd), writing_(writing) {}
+  ~PosixFile() override { Close(); }
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  int Read(uint8_t* bytes, int count) override {
+    int done = 0;
+    while (fd_ >= 0 && done < count) {
+      const ssize_t n = read(fd_, bytes + done, static_cast<size_t>(count - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<int>(n);
+    }
+    return done;
+  }
+
+  int Write(const uint8_t* bytes, int count) override {
+    int done = 0;
+    while (fd_ >= 0 && done < count) {
+      const ssize_t n = write(fd_, bytes + done, static_cast<size_t>(count - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<int>(n);
+    }
+    return done;
+  }
+
+  bool Close() override {
+    if (fd_ < 0) return true;
+    bool ok = !writing_ || fsync(fd_) == 0;
+    ok = close(fd_) == 0 && ok;
+    fd_ = -1;
+    return ok;
+  }
+
+ private:
+  int fd_;
+  bool writing_;
+};
+
+class PosixFileIo : public SettingsFileIo {
+ public:
+  std::unique_ptr<IoFile> OpenForReading(const std::string& path) override {
+    const int fd = OpenExclusive(path, O_RDONLY);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixFile>(fd, false);
+  }
+
+  std::unique_ptr<IoFile> Create(const std::string& path) override {
+    // Truncate only once the lock is ours, so a held file keeps its bytes.
+    const int fd = OpenExclusive(path, O_WRONLY | O_CREAT, 0644);
+    if (fd < 0) return nullptr;
+    if (ftruncate(fd, 0) != 0) {
+      close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixFile>(fd, true);
+  }
+
+  bool CanReplace(const std::string& path) override {
+    const int fd = OpenExclusive(path, O_WRONLY);
+    if (fd < 0) return errno == ENOENT;
+    close(fd);
+    return true;
+  }
+
+  bool Replace(const std::string& from, const std::string& to) override {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+  }
+
+  void Remove(const std::string& path) override { unlink(path.c_str()); }
+};
+
+}  // namespace
+
+SettingsFileIo& PlatformFileIo() {
+  static PosixFileIo io;
+  return io;
+}

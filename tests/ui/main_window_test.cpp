@@ -1,0 +1,437 @@
+// The main window's start, exit, commands, tab changes and notifications.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "main_window_fixture.h"
+#include "protocol/seams.h"
+
+namespace {
+
+const ScheduleBlock StoredMarch =
+    Schedule({0x03, 0x01, 0x03, 0x31}, {{0x08, 0x00, StepMarker, 50, 60, 0}});
+const ScheduleBlock StoredMay =
+    Schedule({0x05, 0x01, 0x05, 0x31}, {{0x09, 0x30, StepMarker, 40, 101, 1}});
+
+std::vector<bool> Raised(const std::atomic<bool> (&flags)[5]) {
+  std::vector<bool> raised;
+  for (const auto& f : flags) raised.push_back(f);
+  return raised;
+}
+
+const std::vector<bool> AllFive(5, true);
+const std::vector<bool> NoneOfFive(5, false);
+
+void ExpectBox(const RecordedBox& box, const std::string& text, const std::string& title, unsigned style) {
+  EXPECT_EQ(box.text, text);
+  EXPECT_EQ(box.title, title);
+  EXPECT_EQ(box.style, style);
+}
+
+TEST_F(MainWindowTest, StartConnectsThenCentresAndFillsThePanels) {
+  Start(ModelTwoColours);
+  EXPECT_EQ(log, std::vector<std::string>{"connect"});
+  EXPECT_EQ(window.CentreCount(), 1);
+  EXPECT_EQ(window.Tabs(IdScheduleTabs).size(), 5u);
+  EXPECT_EQ(window.RowCount(IdStepHour), 24);
+  EXPECT_FALSE(window.IsChecked(IdScheduleEnabled));
+  EXPECT_EQ(CurrentScheduleTab(), 0);
+  EXPECT_TRUE(window.Boxes().empty());
+  EXPECT_FALSE(window.Destroyed());
+}
+
+TEST_F(MainWindowTest, AFailedConnectionIsReportedAndDestroysTheUnfilledWindow) {
+  connects = false;
+  size_t boxesAtShutdown = 0;
+  g_mainWindowHooks.shutdown = [&] {
+    log.push_back("shutdown");
+    boxesAtShutdown = window.Boxes().size();
+    destroyedAtShutdown = window.Destroyed();
+  };
+  Start(ModelTwoColours);
+
+  ASSERT_EQ(window.Boxes().size(), 1u);
+  ExpectBox(window.Boxes()[0],
+            "通信部の起動に失敗しました。アプリケーションを終了します。\r\n接続ケーブルやＣＯＭポート設定を確認してください。",
+            "COM Initialize Error", BoxIconExclamation);
+  EXPECT_EQ(log, (std::vector<std::string>{"connect", "shutdown"}));
+  EXPECT_EQ(boxesAtShutdown, 1u);
+  EXPECT_FALSE(destroyedAtShutdown);
+  EXPECT_TRUE(window.Destroyed());
+  EXPECT_EQ(window.CentreCount(), 0);
+  EXPECT_TRUE(window.Tabs(IdScheduleTabs).empty());
+  EXPECT_EQ(window.RowCount(IdStepHour), 0);
+}
+
+TEST_F(MainWindowTest, CancelAndTheExitItemEndThenShutDownThenDestroyWithoutAsking) {
+  for (int id : {IdCancel, IDM_FILE_EXIT}) {
+    SCOPED_TRACE(id);
+    Restart(ModelOneColour);
+    Click(IdScheduleEnabled);  // an edit nobody committed
+    EXPECT_TRUE(MainWindowCommand(window, id, 0));
+    EXPECT_TRUE(window.Ended());
+    EXPECT_EQ(window.Result(), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"connect", "shutdown"}));
+    EXPECT_TRUE(endedAtShutdown);
+    EXPECT_FALSE(destroyedAtShutdown);
+    EXPECT_TRUE(window.Destroyed());
+    EXPECT_TRUE(window.Boxes().empty());
+  }
+}
+
+TEST_F(MainWindowTest, OkAndUnknownCommandsDoNothing) {
+  Start(ModelTwoColours);
+  for (int id : {IdOk, 1099, 40005}) {
+    EXPECT_TRUE(MainWindowCommand(window, id, 0)) << id;
+  }
+  EXPECT_FALSE(window.Ended());
+  EXPECT_FALSE(window.Destroyed());
+  EXPECT_EQ(log, std::vector<std::string>{"connect"});
+}
+
+TEST_F(MainWindowTest, LevelsBelowTwentyPercentAreReplacedWithANotice) {
+  struct Case {
+    int row;
+    bool notice;
+    int kept;
+  };
+  const Case cases[] = {{0, true, DimOff},   {1, true, 20},      {5, true, 20},       {19, true, 20},
+                        {20, false, 20},     {50, false, 50},    {101, false, DimOff}, {102, false, 102}};
+  Start(ModelTwoColours);
+  Click(IdScheduleEnabled);
+  Click(IdContactBandBox);
+  for (int list : {IdContactOn, IdContactOff, IdStepRing, IdStepRing + 9, IdStepGlobe, IdStepGlobe + 9}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(list) + " row " + std::to_string(c.row));
+      const size_t before = window.Boxes().size();
+      Choose(list, c.row);
+      ASSERT_EQ(window.Boxes().size(), before + (c.notice ? 1 : 0));
+      if (c.notice) {
+        ExpectBox(window.Boxes().back(),
+                  "20%未満の信号入力時には、以下の動作となります。\r\n\r\n1～19%：20%調光、0%：消灯", "調光可能範囲",
+                  BoxIconInformation);
+      }
+      EXPECT_EQ(window.SelectedRow(list), c.kept);
+    }
+  }
+}
+
+TEST_F(MainWindowTest, OnlyASelectionChangeOfALevelListCountsForTheRule) {
+  Start(ModelTwoColours);
+  Click(IdScheduleEnabled);
+  window.ChooseRow(IdStepRing, 5);
+  EXPECT_TRUE(MainWindowCommand(window, IdStepRing, 7));  // the list dropped down
+  EXPECT_TRUE(window.Boxes().empty());
+  EXPECT_EQ(window.SelectedRow(IdStepRing), 5);
+}
+
+TEST_F(MainWindowTest, AnUnlitGlobeOfTwoColoursFallsBackToTheFirstColour) {
+  struct Case {
+    int globeRow;
+    int colourRow;
+  };
+  Start(ModelTwoColours);
+  Click(IdScheduleEnabled);
+  Choose(IdStepColour + 2, 1);
+  for (const Case& c : {Case{0, 0}, Case{DimOff, 0}, Case{DimLinked, 1}, Case{50, 1}, Case{5, 1}}) {
+    SCOPED_TRACE(c.globeRow);
+    Choose(IdStepColour + 3, 1);
+    Choose(IdStepGlobe + 3, c.globeRow);
+    EXPECT_EQ(window.SelectedRow(IdStepColour + 3), c.colourRow);
+    EXPECT_EQ(window.SelectedRow(IdStepColour + 2), 1);
+  }
+}
+
+TEST_F(MainWindowTest, StepBoxesKeepTheEnabledStepsAnUnbrokenRun) {
+  auto checkedSteps = [this] {
+    std::vector<int> steps;
+    for (int i = 0; i < StepsPerSchedule; ++i) {
+      EXPECT_EQ(window.IsEnabled(IdStepHour + i), window.IsChecked(IdStepBox + i)) << i;
+      if (window.IsChecked(IdStepBox + i)) steps.push_back(i);
+    }
+    return steps;
+  };
+  Start(ModelTwoColours);
+  Click(IdScheduleEnabled);
+  Click(IdStepBox + 1);
+  EXPECT_EQ(checkedSteps(), std::vector<int>{0});
+
+  Click(IdStepBox + 4);
+  EXPECT_EQ(checkedSteps(), (std::vector<int>{0, 1, 2, 3, 4}));
+
+  Choose(IdStepHour + 3, 7);
+  Click(IdStepBox + 2);
+  EXPECT_EQ(checkedSteps(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(window.SelectedRow(IdStepHour + 3), -1);
+}
+
+TEST_F(MainWindowTest, ATabChangeAsksOnlyAboutEditsAndShowsTheNewTabWhateverTheAnswer) {
+  enum Edit { NoEdit, ValidEdit, InvalidEdit };
+  struct Case {
+    const char* name;
+    Edit edit;
+    int answer;  // 0: no question expected
+    std::vector<std::string> titles;
+    bool stored;
+  };
+  const Case cases[] = {
+      {"no edit", NoEdit, 0, {}, false},
+      {"edit, no", ValidEdit, AnswerNo, {"スケジュール編集 確定確認"}, false},
+      {"edit, yes", ValidEdit, AnswerYes, {"スケジュール編集 確定確認"}, true},
+      {"invalid edit, yes", InvalidEdit, AnswerYes, {"スケジュール編集 確定確認", "設定エラー"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart(ModelTwoColours);
+    g_scheduleTable[1] = StoredMay;
+    ShowStored(0, StoredMarch);
+    if (c.edit == ValidEdit) Choose(IdStepRing, 70);
+    if (c.edit == InvalidEdit) Choose(IdEndMonth, 1);  // February: the period ends before it starts
+    ScheduleBlock edited;
+    GatherSchedule(window, 0, edited);
+    if (c.answer) window.QueueAnswer(c.answer);
+
+    ChooseTab(1);
+
+    std::vector<std::string> titles;
+    for (const RecordedBox& b : window.Boxes()) titles.push_back(b.title);
+    EXPECT_EQ(titles, c.titles);
+    if (c.answer) {
+      ExpectBox(window.Boxes()[0],
+                "スケジュールデータが変更されています。\n\r「編集確定」を押さずにスケジュール表示を切り替えると、"
+                "現在の設定は破棄されます。\n\r表示を切り替える前に、現在の設定を保存しますか？",
+                "スケジュール編集 確定確認", BoxIconQuestion | BoxYesNo);
+    }
+    EXPECT_TRUE(SameBytes(g_scheduleTable[0], c.stored ? edited : StoredMarch));
+    EXPECT_EQ(CurrentScheduleTab(), 1);
+    EXPECT_EQ(window.GetText(IdStartMonth), "5月");
+  }
+}
+
+TEST_F(MainWindowTest, TheCommitButtonStoresTheTabShown) {
+  Start(ModelTwoColours);
+  g_scheduleTable[2] = StoredMay;
+  ChooseTab(2);
+  Choose(IdStepRing, 90);
+  Click(IdCommit);
+  EXPECT_EQ(g_scheduleTable[2].steps[0].ringLevel, 90);
+  EXPECT_TRUE(window.Boxes().empty());
+}
+
+TEST_F(MainWindowTest, TheReadButtonRaisesEveryBlockRead) {
+  Start(ModelTwoColours);
+  Click(IdRead);
+  EXPECT_EQ(Raised(PendingRequests.readSchedule), AllFive);
+  EXPECT_TRUE(PendingRequests.readExternalInputs);
+  EXPECT_EQ(Raised(PendingRequests.writeSchedule), NoneOfFive);
+  EXPECT_FALSE(PendingRequests.writeExternalInputs);
+}
+
+TEST_F(MainWindowTest, TheWriteButtonStoresTheInputsAndRaisesEveryWriteButSendsNoUncommittedEdit) {
+  Start(ModelTwoColours);
+  ShowStored(0, StoredMarch);
+  Choose(IdStepRing, 90);
+  Click(IdContactBandBox + 1);
+  for (int id = 1204; id <= 1207; ++id) Choose(id, 10);
+  Choose(IdContactOn, 50);
+  Choose(IdContactOff, DimOff);
+
+  Click(IdWrite);
+  EXPECT_TRUE(window.Boxes().empty());
+  EXPECT_EQ(Raised(PendingRequests.writeSchedule), AllFive);
+  EXPECT_TRUE(PendingRequests.writeExternalInputs);
+  EXPECT_EQ(g_externalInputBlock.contactOnLevel, 50);
+  EXPECT_EQ(g_externalInputBlock.contactBands[1].endMinute, 0x10);
+  EXPECT_TRUE(SameBytes(g_scheduleTable[0], StoredMarch));
+}
+
+TEST_F(MainWindowTest, AnInvalidInputPanelStopsTheWholeWrite) {
+  Start(ModelTwoColours);
+  Click(IdContactBandBox);
+  Click(IdWrite);
+  ASSERT_EQ(window.Boxes().size(), 1u);
+  ExpectBox(window.Boxes()[0], "接点入力の時間帯に未設定項目があります。", "設定エラー", BoxIconExclamation);
+  EXPECT_EQ(Raised(PendingRequests.writeSchedule), NoneOfFive);
+  EXPECT_FALSE(PendingRequests.writeExternalInputs);
+  EXPECT_TRUE(SameBytes(g_externalInputBlock, UnsetInputs()));
+}
+
+TEST_F(MainWindowTest, AScheduleThatArrivesIsShownOnlyWhenItsTabIsShown) {
+  Start(ModelTwoColours);
+  ChooseTab(3);
+  g_scheduleTable[1] = StoredMarch;
+  EXPECT_TRUE(Post(UM_SCHEDULE_READ + 2));
+  EXPECT_FALSE(window.IsChecked(IdScheduleEnabled));
+
+  g_scheduleTable[3] = StoredMay;
+  EXPECT_TRUE(Post(UM_SCHEDULE_READ + 4));
+  EXPECT_EQ(window.GetText(IdStartMonth), "5月");
+  EXPECT_TRUE(window.Boxes().empty());
+}
+
+TEST_F(MainWindowTest, ArrivedExternalInputsReplaceThePanel) {
+  Start(ModelTwoColours);
+  Click(IdDimmingBandBox);
+  ExternalInputBlock stored = UnsetInputs();
+  stored.contactBands[1] = {0x01, 0x02, 0x03, 0x04};
+  g_externalInputBlock = stored;
+  EXPECT_TRUE(Post(UM_EXTINPUT_READ));
+  EXPECT_FALSE(window.IsChecked(IdDimmingBandBox));
+  EXPECT_TRUE(window.IsChecked(IdContactBandBox + 1));
+  EXPECT_EQ(window.SelectedRow(1207), 4);
+}
+
+using Posts = std::vector<std::pair<unsigned, uintptr_t>>;
+
+Posts FullReadAnswers() {
+  Posts posts = {{UM_EXTINPUT_READ, 0}};
+  for (unsigned n = 1; n <= 5; ++n) posts.push_back({UM_SCHEDULE_READ + n, 0});
+  return posts;
+}
+
+TEST_F(MainWindowTest, AFullReadEndsWithTheCompletionNoticeWhicheverTabIsShown) {
+  Start(ModelTwoColours);
+  ChooseTab(2);
+  Click(IdRead);
+  const Posts answers = FullReadAnswers();
+  for (size_t i = 0; i + 1 < answers.size(); ++i) EXPECT_TRUE(Post(answers[i].first));
+  EXPECT_TRUE(window.Boxes().empty());
+  EXPECT_TRUE(Post(UM_SCHEDULE_READ + 5));
+  ASSERT_EQ(window.Boxes().size(), 1u);
+  ExpectBox(window.Boxes()[0], "設定読込が完了しました。", "設定読込", BoxOk);
+}
+
+TEST_F(MainWindowTest, AFullReadWithADroppedBlockEndsWithTheFailureNotice) {
+  // Each case replaces one answer of the full read by a drop.
+  struct Case {
+    const char* name;
+    size_t dropped;     // index in the answer order: external inputs, then 1-5
+    uintptr_t selector;
+  };
+  const Case cases[] = {
+      {"external inputs", 0, 's'},
+      {"schedule 2", 2, '2'},
+      {"schedule 5", 5, '5'},
+      {"schedule 5, selector unknown", 5, 0},
+      {"schedule 3, selector garbled", 3, 'x'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart(ModelTwoColours);
+    Click(IdRead);
+    Posts answers = FullReadAnswers();
+    answers[c.dropped] = {UM_READ_DROPPED, c.selector};
+    for (const auto& [message, wParam] : answers) EXPECT_TRUE(Post(message, wParam));
+    ASSERT_EQ(window.Boxes().size(), 1u);
+    ExpectBox(window.Boxes()[0], "設定読込に失敗しました。", "設定エラー", BoxIconExclamation);
+  }
+}
+
+TEST_F(MainWindowTest, ANewReadForgetsTheDropsOfTheOneBefore) {
+  Start(ModelTwoColours);
+  Click(IdRead);
+  Post(UM_EXTINPUT_READ);
+  Post(UM_READ_DROPPED, '1');
+  Click(IdRead);
+  for (const auto& [message, wParam] : FullReadAnswers()) Post(message, wParam);
+  ASSERT_EQ(window.Boxes().size(), 1u);
+  EXPECT_EQ(window.Boxes()[0].text, "設定読込が完了しました。");
+}
+
+TEST_F(MainWindowTest, EveryReadAwaitsAllSixBlocksAgain) {
+  Start(ModelTwoColours);
+  Click(IdRead);
+  for (const auto& [message, wParam] : FullReadAnswers()) Post(message, wParam);
+  Click(IdRead);
+  Posts answers = FullReadAnswers();
+  answers[0] = {UM_READ_DROPPED, 0};
+  for (const auto& [message, wParam] : answers) Post(message, wParam);
+  ASSERT_EQ(window.Boxes().size(), 2u);
+  EXPECT_EQ(window.Boxes()[0].text, "設定読込が完了しました。");
+  EXPECT_EQ(window.Boxes()[1].text, "設定読込に失敗しました。");
+}
+
+TEST_F(MainWindowTest, ADropOutsideAFullReadStaysSilent) {
+  auto dropSome = [this] {
+    for (uintptr_t selector : {uintptr_t{'5'}, uintptr_t{'s'}, uintptr_t{0}}) {
+      EXPECT_TRUE(Post(UM_READ_DROPPED, selector));
+    }
+  };
+  Start(ModelTwoColours);
+  dropSome();
+  Click(IdRead);
+  for (const auto& [message, wParam] : FullReadAnswers()) Post(message, wParam);
+  dropSome();
+  ASSERT_EQ(window.Boxes().size(), 1u);
+  EXPECT_EQ(window.Boxes()[0].text, "設定読込が完了しました。");
+}
+
+TEST_F(MainWindowTest, WriteResultsAreReported) {
+  Start(ModelTwoColours);
+  EXPECT_TRUE(Post(UM_WRITE_DONE));
+  EXPECT_TRUE(Post(UM_WRITE_FAILED));
+  ASSERT_EQ(window.Boxes().size(), 2u);
+  ExpectBox(window.Boxes()[0], "設定書込が完了しました。", "設定書込", BoxOk);
+  ExpectBox(window.Boxes()[1], "設定書込に失敗しました。", "設定エラー", BoxIconExclamation);
+}
+
+TEST_F(MainWindowTest, OtherMessagesAreNotHandled) {
+  Start(ModelTwoColours);
+  for (unsigned message : {1024u, 1030u, 1031u, 1032u, 1033u, 1038u, 2000u}) {
+    EXPECT_FALSE(Post(message)) << message;
+  }
+  EXPECT_TRUE(window.Boxes().empty());
+}
+
+TEST_F(MainWindowTest, TheAboutBoxShowsTheToolsVersion) {
+  Start(ModelTwoColours);
+  EXPECT_TRUE(MainWindowCommand(window, IDM_HELP_ABOUT, 0));
+  EXPECT_EQ(log.back(), "about TORVALE 調光コントローラ 設定TOOL / Version 1.02.0");
+}
+
+TEST_F(MainWindowTest, TheDeviceItemsOpenTheirDialogsTheVersionAfterItsRequest) {
+  Start(ModelTwoColours);
+  bool versionRaisedAtOpen = false;
+  window.OnChild(IDD_DATETIME, [](MemoryDialog& child) { child.End(1); });
+  window.OnChild(IDD_VERSION, [&](MemoryDialog& child) {
+    versionRaisedAtOpen = PendingRequests.readVersion;
+    child.End(1);
+  });
+  EXPECT_TRUE(MainWindowCommand(window, IDM_DEVICE_CLOCK, 0));
+  EXPECT_FALSE(PendingRequests.readVersion);
+  EXPECT_TRUE(MainWindowCommand(window, IDM_DEVICE_VERSION, 0));
+  EXPECT_EQ(window.OpenedChildren(), (std::vector<int>{IDD_DATETIME, IDD_VERSION}));
+  EXPECT_TRUE(versionRaisedAtOpen);
+}
+
+TEST_F(MainWindowTest, SavingGoesToTheSaveHook) {
+  Start(ModelTwoColours);
+  EXPECT_TRUE(MainWindowCommand(window, IDM_FILE_SAVE, 0));
+  EXPECT_EQ(log.back(), "save");
+}
+
+TEST_F(MainWindowTest, OpeningAFileRedisplaysBothPanelsFromTheRecordsEvenWhenCancelled) {
+  for (int loaded : {1, 0}) {
+    SCOPED_TRACE(loaded);
+    Restart(ModelTwoColours);
+    g_scheduleTable[1] = StoredMarch;
+    ChooseTab(1);
+    Choose(IdStepRing, 90);
+    Click(IdDimmingBandBox);
+    g_mainWindowHooks.loadFile = [&](Dialog&) {
+      log.push_back("load");
+      if (loaded) g_scheduleTable[1] = StoredMay;
+      return loaded;
+    };
+
+    EXPECT_TRUE(MainWindowCommand(window, IDM_FILE_OPEN, 0));
+    EXPECT_EQ(log.back(), "load");
+    EXPECT_EQ(window.GetText(IdStartMonth), loaded ? "5月" : "3月");
+    EXPECT_EQ(window.SelectedRow(IdStepRing), loaded ? 40 : 50);
+    EXPECT_FALSE(window.IsChecked(IdDimmingBandBox));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+#include "ui/main_window.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "app/app_config.h"
+#include "link/controller_link.h"
+#include "protocol/scheduler.h"
+#include "protocol/seams.h"
+#include "ui/day_list.h"
+#include "ui/main_panels.h"
+#include "ui/main_window_texts.h"
+#include "ui/resources/main_window_ids.h"
+#include "ui/resources/resource_ids.h"
+
+namespace {
+
+namespace t = main_texts;
+
+int g_currentTab = 0;
+
+// A full read asks for six blocks: slot 0 the external inputs, slot n
+// schedule n. The worker serves them one at a time in slot order, so the
+// answer for schedule 5, arrived or dropped, ends the read; the read has
+// succeeded only when every slot arrived.
+enum class BlockRead : uint8_t { Awaited, Arrived, Dropped };
+constexpr int LastSlot = 5;
+
+struct FullRead {
+  bool running = false;
+  std::array<BlockRead, LastSlot + 1> slots{};
+};
+FullRead g_read;
+
+void StartFullRead() {
+  g_read.running = true;
+  g_read.slots.fill(BlockRead::Awaited);
+}
+
+// The slot of a dropped answer's selector. A selector that names no block
+// (or none passed) answered the request in flight: the first slot awaited.
+int DroppedSlot(uintptr_t selector) {
+  if (selector == 's') return 0;
+  if (selector >= '1' && selector <= '5') return static_cast<int>(selector - '0');
+  auto awaited = std::find(g_read.slots.begin(), g_read.slots.end(), BlockRead::Awaited);
+  return awaited == g_read.slots.end() ? -1 : static_cast<int>(awaited - g_read.slots.begin());
+}
+
+void SlotAnswered(Dialog& window, int slot, BlockRead outcome) {
+  if (!g_read.running) {
+    // Outside a full read a drop stays silent, as every dropped block does.
+    if (slot == LastSlot && outcome == BlockRead::Arrived) window.ShowBox(t::ReadDone, t::ReadDoneTitle, BoxOk);
+    return;
+  }
+  g_read.slots[slot] = outcome;
+  if (slot != LastSlot) return;
+  g_read.running = false;  // before the box: its modal loop handles further messages
+  const bool complete = std::all_of(g_read.slots.begin(), g_read.slots.end(),
+                                    [](BlockRead s) { return s == BlockRead::Arrived; });
+  if (complete)
+    window.ShowBox(t::ReadDone, t::ReadDoneTitle, BoxOk);
+  else
+    window.ShowBox(t::ReadFailed, t::ErrorTitle, BoxIconExclamation | BoxOk);
+}
+
+void ExitSequence(Dialog& window) {
+  window.End(1);
+  if (g_mainWindowHooks.shutdown) g_mainWindowHooks.shutdown();
+  window.Destroy();
+}
+
+void RaiseFullRead() {
+  StartFullRead();
+  for (auto& flag : PendingRequests.readSchedule) flag = true;
+  PendingRequests.readExternalInputs = true;
+}
+
+void RaiseFullWrite() {
+  for (auto& flag : PendingRequests.writeSchedule) flag = true;
+  PendingRequests.writeExternalInputs = true;
+}
+
+// The device dims 1-19 % at 20 % and treats 0 % as off; the list says so at once.
+void DimmingRangeRule(Dialog& window, int id, int row) {
+  if (row < 0 || row > 19) return;
+  window.ShowBox(t::DimmingRange, t::DimmingRangeTitle, BoxIconInformation | BoxOk);
+  window.SelectRow(id, row == 0 ? DimOff : 20);
+}
+
+// An unlit globe has no colour to choose: slot 0 again.
+void GlobeColourReset(Dialog& window, int globeList, int row) {
+  if (g_appConfig.model == ModelTwoColours && (row == 0 || row == DimOff))
+    window.SelectRow(globeList + (IdStepColour - IdStepGlobe), 0);
+}
+
+// The enabled steps stay an unbroken run from step 0.
+void StepChain(Dialog& window, int step) {
+  if (window.IsChecked(IdStepBox + step)) {
+    for (int i = 0; i <= step; ++i) SetStepEnabled(window, i, true);
+  } else {
+    for (int i = step; i < StepsPerSchedule; ++i) SetStepEnabled(window, i, false);
+  }
+}
+
+void About(Dialog& window) {
+  char version[32];
+  std::snprintf(version, sizeof version, t::VersionFormat, t::VersionMajor, t::VersionMinor,
+                t::VersionBuild);
+  if (g_mainWindowHooks.about) g_mainWindowHooks.about(window, t::AboutTitle, version);
+}
+
+bool InRange(int id, int first, int count) { return id >= first && id < first + count; }
+
+}  // namespace
+
+MainWindowHooks DefaultMainWindowHooks() {
+  MainWindowHooks hooks;
+  hooks.connect = [] { return g_controllerLink != nullptr && g_controllerLink->Connect() != 0; };
+  hooks.shutdown = [] { ShutdownComms(); };
+  return hooks;
+}
+
+MainWindowHooks g_mainWindowHooks = DefaultMainWindowHooks();
+
+int CurrentScheduleTab() { return g_currentTab; }
+
+bool MainWindowInit(Dialog& window) {
+  g_currentTab = 0;
+  g_read = {};
+  if (g_mainWindowHooks.connect && g_mainWindowHooks.connect()) {
+    window.Centre();
+    FillMainLists(window);
+    ShowExternalInputs(window);
+    ShowSchedule(window, 0);
+    return true;
+  }
+  window.ShowBox(t::ConnectFailed, t::ConnectFailedTitle, BoxIconExclamation | BoxOk);
+  if (g_mainWindowHooks.shutdown) g_mainWindowHooks.shutdown();
+  window.Destroy();
+  return true;
+}
+
+bool MainWindowNotify(Dialog& window, int code) {
+  if (code != TcnSelChange) return true;
+  // The strip already shows the new tab; the panel still shows the old one.
+  const auto shown = static_cast<uint8_t>(g_currentTab);
+  ScheduleBlock scratch;
+  if (GatherSchedule(window, shown, scratch) &&
+      window.ShowBox(t::KeepEdits, t::KeepEditsTitle, BoxIconQuestion | BoxYesNo) == AnswerYes) {
+    CommitSchedule(window, shown);  // a failed check has shown its message; the switch goes on
+  }
+  g_currentTab = window.SelectedTab(IdScheduleTabs);
+  ShowSchedule(window, static_cast<uint8_t>(g_currentTab));
+  return true;
+}
+
+bool MainWindowCommand(Dialog& window, int id, int code) {
+  const bool selChange = code == CbnSelChange;
+  if (id == IdCancel || id == IDM_FILE_EXIT) {
+    ExitSequence(window);
+  } else if (id == IdRead) {
+    RaiseFullRead();
+  } else if (id == IdWrite) {
+    if (GatherExternalInputs(window)) RaiseFullWrite();
+  } else if (id == IdContactOn || id == IdContactOff || InRange(id, IdStepRing, StepsPerSchedule)) {
+    if (selChange) DimmingRangeRule(window, id, window.SelectedRow(id));
+  } else if (InRange(id, IdStepGlobe, StepsPerSchedule)) {
+    if (selChange) {
+      const int row = window.SelectedRow(id);
+      DimmingRangeRule(window, id, row);
+      GlobeColourReset(window, id, row);
+    }
+  } else if (id == IdScheduleEnabled) {
+    SetScheduleEnabled(window, window.IsChecked(id));
+  } else if (id == IdCommit) {
+    CommitSchedule(window, static_cast<uint8_t>(window.SelectedTab(IdScheduleTabs)));
+  } else if (InRange(id, IdStepBox, StepsPerSchedule)) {
+    StepChain(window, id - IdStepBox);
+  } else if (id == IdStartMonth || id == IdEndMonth) {
+    if (selChange) RebuildDayList(window, id, false, false);
+  } else if (InRange(id, IdContactBandBox, 4)) {
+    SetTimeBandEnabled(window, id, BandFirstList(id), window.IsChecked(id));
+  } else if (id == IDM_HELP_ABOUT) {
+    About(window);
+  } else if (id == IDM_DEVICE_CLOCK) {
+    window.OpenChild(IDD_DATETIME);
+  } else if (id == IDM_DEVICE_VERSION) {
+    PendingRequests.readVersion = true;  // before the dialog, which then awaits the answer
+    window.OpenChild(IDD_VERSION);
+  } else if (id == IDM_FILE_SAVE) {
+    if (g_mainWindowHooks.saveFile) g_mainWindowHooks.saveFile(window);
+  } else if (id == IDM_FILE_OPEN) {
+    if (g_mainWindowHooks.loadFile) g_mainWindowHooks.loadFile(window);
+    ShowExternalInputs(window);
+    ShowSchedule(window, static_cast<uint8_t>(g_currentTab));
+  }
+  return true;
+}
+
+bool MainWindowMessage(Dialog& window, unsigned message, uintptr_t wParam) {
+  if (message > UM_SCHEDULE_READ && message <= UM_SCHEDULE_READ + ScheduleCount) {
+    const int n = static_cast<int>(message - UM_SCHEDULE_READ);
+    if (window.SelectedTab(IdScheduleTabs) == n - 1) ShowSchedule(window, static_cast<uint8_t>(n - 1));
+    SlotAnswered(window, n, BlockRead::Arrived);
+    return true;
+  }
+  switch (message) {
+    case UM_EXTINPUT_READ:
+      ShowExternalInputs(window);
+      SlotAnswered(window, 0, BlockRead::Arrived);
+      return true;
+    case UM_WRITE_DONE:
+      window.ShowBox(t::WriteDone, t::WriteDoneTitle, BoxOk);
+      return true;
+    case UM_WRITE_FAILED:
+      window.ShowBox(t::WriteFailed, t::ErrorTitle, BoxIconExclamation | BoxOk);
+      return true;
+    case UM_READ_DROPPED: {
+      const int slot = DroppedSlot(wParam);
+      if (slot >= 0) SlotAnswered(window, slot, BlockRead::Dropped);
+      return true;
+    }
+    default:
+      return false;
+  }
+}

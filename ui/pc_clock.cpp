@@ -1,0 +1,3 @@
+#include "ui/pc_clock.h"
+
+PcClock g_pcClock = PlatformLocalTime;
