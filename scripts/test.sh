@@ -18,8 +18,8 @@ configure() {  # dir, extra cmake args...
 configure build/native
 configure build/asan -DDIM_SANITIZE=address
 configure build/tsan -DDIM_SANITIZE=thread
-configure build/i686 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DDIM_WINEPREFIX="$root/build/wineprefix"
-configure build/x86_64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" -DDIM_WINEPREFIX="$root/build/wineprefix"
+configure build/i686 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DDIM_WINEPREFIX="$root/build/wineprefix" -DDIM_NATIVE_BUILD="$root/build/native"
+configure build/x86_64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" -DDIM_WINEPREFIX="$root/build/wineprefix" -DDIM_NATIVE_BUILD="$root/build/native"
 
 bash scripts/wineprefix.sh "$root/build/wineprefix"
 
