@@ -6,10 +6,18 @@
 
 AppConfig g_appConfig;
 
-bool IniPathBeside(const char* exePath, char separator, char* buffer, int size) {
+bool IniPathBeside(const char* exePath, char separator, char* buffer, int size,
+                   bool (*isLeadByte)(unsigned char)) {
   if (size <= 0) return false;
   buffer[0] = '\0';
-  const char* cut = std::strrchr(exePath, separator);
+  const char* cut = nullptr;
+  for (const char* c = exePath; *c != '\0'; ++c) {
+    if (isLeadByte != nullptr && isLeadByte(static_cast<unsigned char>(*c)) && c[1] != '\0') {
+      ++c;  // the trail byte is no separator
+    } else if (*c == separator) {
+      cut = c;
+    }
+  }
   if (cut == nullptr) return false;
   const size_t directory = static_cast<size_t>(cut - exePath);
   const size_t name = std::strlen(IniFileName);  // with its leading separator

@@ -5,7 +5,10 @@
 // Builds the INI path beside the executable at exePath, whose directories are
 // separated by separator. False, and an empty buffer, when exePath has no
 // directory or the directory leaves no room for the name in size bytes.
-bool IniPathBeside(const char* exePath, char separator, char* buffer, int size);
+// isLeadByte, when given, tells the first bytes of double-byte characters,
+// whose second byte may equal the separator (Shift-JIS 表 is 0x95 0x5C).
+bool IniPathBeside(const char* exePath, char separator, char* buffer, int size,
+                   bool (*isLeadByte)(unsigned char) = nullptr);
 
 // Sets the seconds-display flag from the INI file at iniPath; null means
 // there is no INI file to read.

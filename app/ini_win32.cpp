@@ -1,18 +1,30 @@
 #include <windows.h>
 
+#include <vector>
+
 #include "app/app_config.h"
 #include "app/ini_settings.h"
 
+namespace {
+
+bool AnsiLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != 0; }
+
+// Room for any module path: a long file name must not hide a directory short
+// enough for the INI path.
+constexpr DWORD ModulePathSize = 32768;
+
+}  // namespace
+
 bool IniFilePath(char* buffer, int size) {
-  char exe[IniPathSize];
-  const DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
+  std::vector<char> exe(ModulePathSize);
+  const DWORD n = GetModuleFileNameA(nullptr, exe.data(), ModulePathSize);
   // A full buffer means the path was cut, and its last backslash may not be
   // the one before the file name.
-  if (n == 0 || n >= sizeof exe) {
+  if (n == 0 || n >= ModulePathSize) {
     if (size > 0) buffer[0] = '\0';
     return false;
   }
-  return IniPathBeside(exe, '\\', buffer, size);
+  return IniPathBeside(exe.data(), '\\', buffer, size, AnsiLeadByte);
 }
 
 void ReadProfileText(const char* section, const char* key, const char* fallback, char* value, int size,

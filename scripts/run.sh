@@ -1,3 +1,114 @@
 #!/bin/bash
-echo "run: the tool's window is not there yet; see the open issues." >&2
-exit 1
+# Builds the tool (i686, as shipped) and starts it under Wine against the
+# device simulator, which Wine sees as COM1: choose COM1 in the start-up
+# dialog. The simulator keeps what it was written in build/run/device.SDT.
+#
+#   DIM_DEVICE=/dev/ttyUSB0 bash scripts/run.sh   # a real device on COM1 instead
+#
+# Without a display (or with DIM_HEADLESS=1) it runs on a virtual display,
+# walks through start-up, a full read and the controller dialogs by itself
+# and leaves screenshots in build/screenshots/run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+
+bash scripts/setup.sh
+jobs=$(nproc)
+cmake -S "$root" -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build/native -j "$jobs" --target devsim
+cmake -S "$root" -B build/i686 -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
+cmake --build build/i686 -j "$jobs" --target KRV_PZ_Mnt wine_driver
+
+export WINEPREFIX="$root/build/wineprefix-run" WINEDEBUG=-all LANG=ja_JP.UTF-8
+bash scripts/wineprefix.sh "$WINEPREFIX"
+run="$root/build/run"
+mkdir -p "$run"
+
+headless=""
+if [ -z "${DISPLAY:-}" ] || [ -n "${DIM_HEADLESS:-}" ]; then headless=1; fi
+
+pids=()
+cleanup() {
+  wineserver -k 2>/dev/null || true  # this script's own prefix only
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+if [ -n "${DIM_DEVICE:-}" ]; then
+  [ -e "$DIM_DEVICE" ] || { echo "run: $DIM_DEVICE does not exist" >&2; exit 2; }
+  port="$DIM_DEVICE"
+  echo "run: COM1 is $port"
+else
+  rm -f "$run/pty"
+  load=()
+  [ -f "$run/device.SDT" ] && load=(--load "$run/device.SDT")
+  build/native/tools/devsim --link "$run/pty" "${load[@]}" --save "$run/device.SDT" \
+    --log "$run/devsim.log" >"$run/devsim.out" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 100); do [ -e "$run/pty" ] && break; sleep 0.05; done
+  [ -e "$run/pty" ] || { echo "run: the simulator did not start:" >&2; cat "$run/devsim.out" >&2; exit 1; }
+  port="$(readlink "$run/pty")"
+  echo "run: the device simulator serves COM1 ($port); its log is build/run/devsim.log"
+fi
+wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$port" /f >/dev/null 2>&1
+wineserver -w
+# Started here so that what it prints when it ends goes to a log.
+wineserver 2>>"$run/wineserver.log"
+tool="$root/build/i686/KRV_PZ_Mnt.exe"
+
+if [ -z "$headless" ]; then
+  for app in KRV_PZ_Mnt.exe wine_driver.exe; do
+    wine reg delete "HKCU\\Software\\Wine\\AppDefaults\\$app\\Explorer" /f >/dev/null 2>&1 || true
+  done
+  echo "run: starting the tool on $DISPLAY; choose COM1"
+  status=0
+  wine "$tool" || status=$?
+  echo "run: the tool ended with status $status"
+  exit 0
+fi
+
+# No display: a virtual one, one Wine desktop that draws the window frames,
+# and a short walk through the tool.
+display=":$((300 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY="$display"
+for app in KRV_PZ_Mnt.exe wine_driver.exe; do
+  wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$app\\Explorer" /v Desktop /t REG_SZ /d run /f >/dev/null 2>&1
+done
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v run /t REG_SZ /d 1024x768 /f >/dev/null 2>&1
+shots="$root/build/screenshots/run"
+mkdir -p "$shots"
+drive() { wine "$root/build/i686/tests/wine_driver.exe" "$@"; }
+shot() { sleep 0.7; import -window root "$shots/$1.png" && echo "run: screenshot build/screenshots/run/$1.png"; }
+
+echo "run: no display, so the tool runs on the virtual display $display"
+wine "$tool" 2>"$run/tool.log" &
+pids+=($!)
+STARTUP="【起動設定】 TORVALE 調光コントローラ 設定ツール "
+MAIN="TORVALE 調光コントローラ 設定ツール"
+drive wait "$STARTUP"
+drive select "$STARTUP" 1103 0
+drive select "$STARTUP" 1104 0
+shot startup
+drive click "$STARTUP" 1
+drive wait "$MAIN"
+drive click "$MAIN" 1013
+echo "run: $(drive box "設定読込")"
+drive gone "設定読込"
+shot main-window
+drive command "$MAIN" 40003
+drive wait "制御装置 日時設定"
+drive click "制御装置 日時設定" 126
+sleep 2
+shot datetime
+drive command "制御装置 日時設定" 2
+drive command "$MAIN" 40004
+drive wait "制御装置バージョン"
+sleep 2
+shot version
+drive command "制御装置バージョン" 2
+drive command "$MAIN" 40001
+wait "${pids[-1]}" || true
+echo "run: done; the screenshots are in build/screenshots/run"

@@ -4,12 +4,15 @@
 set -euo pipefail
 prefix="$1"
 export WINEPREFIX="$prefix" WINEDEBUG=-all LANG=ja_JP.UTF-8
-if [ -f "$prefix/.dim-ready" ]; then exit 0; fi
+if [ -f "$prefix/.dim-ready-2" ]; then exit 0; fi
 mkdir -p "$prefix"
 echo "wineprefix: creating $prefix"
 wineboot -i >/dev/null 2>&1 || true
 for font in "MS UI Gothic" "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "ＭＳ Ｐゴシック" "MS PGothic" "ＭＳ ゴシック" "MS Gothic"; do
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$font" /t REG_SZ /d IPAPGothic /f >/dev/null 2>&1
 done
+# A crash prints its backtrace and ends the program instead of waiting in a
+# crash dialog that nobody closes.
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 wineserver -w
-touch "$prefix/.dim-ready"
+touch "$prefix/.dim-ready-2"

@@ -71,6 +71,27 @@ TEST(IniPath, BuiltBesideTheExecutable) {
   EXPECT_STREQ(buffer, "");
 }
 
+// Shift-JIS: a lead byte's partner may be 0x5C, the backslash.
+bool Cp932LeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+TEST(IniPath, SecondBytesOfDoubleByteCharactersAreNoBackslashes) {
+  struct Case { const char* exe; const char* ini; } cases[] = {
+      {"C:\\Tools\\\x95\\.exe", "C:\\Tools\\KRV_PZ_Mnt.ini"},                     // 表.exe
+      {"C:\\Tools\\\x83\\\x8F\\.exe", "C:\\Tools\\KRV_PZ_Mnt.ini"},             // ソ十.exe
+      {"C:\\\x95\\\\tool.exe", "C:\\\x95\\\\KRV_PZ_Mnt.ini"},                   // directory 表
+      {"C:\\\x83\\\x8F\\\\\x94\\.exe", "C:\\\x83\\\x8F\\\\KRV_PZ_Mnt.ini"},
+      {"C:\\Tools\\tool\x95", "C:\\Tools\\KRV_PZ_Mnt.ini"},                         // lead byte last
+  };
+  for (const auto& c : cases) {
+    char buffer[IniPathSize];
+    EXPECT_TRUE(IniPathBeside(c.exe, '\\', buffer, IniPathSize, Cp932LeadByte)) << c.exe;
+    EXPECT_STREQ(buffer, c.ini);
+  }
+  char buffer[IniPathSize] = "x";
+  EXPECT_FALSE(IniPathBeside("\x95\\.exe", '\\', buffer, IniPathSize, Cp932LeadByte));
+  EXPECT_STREQ(buffer, "");
+}
+
 TEST(IniPath, DirectoryOver240CharactersMeansNoIni) {
   constexpr int Guard = 64;
   for (size_t length : {240u, 241u, 250u, 255u, 300u}) {

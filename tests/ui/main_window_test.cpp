@@ -127,6 +127,55 @@ TEST_F(MainWindowTest, OnlyASelectionChangeOfALevelListCountsForTheRule) {
   EXPECT_EQ(window.SelectedRow(IdStepRing), 5);
 }
 
+TEST_F(MainWindowTest, ListsHeedOnlyASelectionChangeWhileButtonsHeedAnyCode) {
+  // CBN_EDITCHANGE, CBN_DROPDOWN, CBN_CLOSEUP, CBN_SELENDOK; for buttons also
+  // an accelerator (1) and BN_DOUBLECLICKED (5).
+  const int otherCodes[] = {5, 7, 8, 9};
+  Start(ModelTwoColours);
+  Click(IdScheduleEnabled);
+  Click(IdContactBandBox);
+  Choose(IdStartDay, 30);
+  Choose(IdStepColour + 3, 1);
+  struct ListCase {
+    int id, row;
+  };
+  for (const ListCase& c : {ListCase{IdStartMonth, 1}, ListCase{IdEndMonth, 3}, ListCase{IdStepRing, 5},
+                            ListCase{IdStepGlobe + 3, 0}, ListCase{IdContactOn, 0}, ListCase{IdContactOff, 19}}) {
+    window.ChooseRow(c.id, c.row);
+    for (int code : otherCodes) {
+      SCOPED_TRACE(std::to_string(c.id) + " code " + std::to_string(code));
+      EXPECT_TRUE(MainWindowCommand(window, c.id, code));
+      EXPECT_EQ(window.SelectedRow(c.id), c.row);
+    }
+  }
+  EXPECT_TRUE(window.Boxes().empty());
+  EXPECT_EQ(window.RowCount(IdStartDay), 31);
+  EXPECT_EQ(window.RowCount(IdEndDay), 31);
+  EXPECT_EQ(window.SelectedRow(IdStartDay), 30);
+  EXPECT_EQ(window.SelectedRow(IdStepColour + 3), 1);
+
+  for (int code : {1, 5}) {
+    SCOPED_TRACE(code);
+    Restart(ModelTwoColours);
+    LowerAllRequests();
+    EXPECT_TRUE(MainWindowCommand(window, IdRead, code));
+    EXPECT_EQ(Raised(PendingRequests.readSchedule), AllFive);
+    window.Click(IdScheduleEnabled);
+    EXPECT_TRUE(MainWindowCommand(window, IdScheduleEnabled, code));
+    EXPECT_TRUE(window.IsEnabled(IdStepHour + 9));
+    window.Click(IdStepBox + 2);
+    EXPECT_TRUE(MainWindowCommand(window, IdStepBox + 2, code));
+    EXPECT_FALSE(window.IsEnabled(IdStepHour + 9));
+    window.Click(IdDimmingBandBox + 1);
+    EXPECT_TRUE(MainWindowCommand(window, IdDimmingBandBox + 1, code));
+    EXPECT_TRUE(window.IsEnabled(1212));
+    EXPECT_TRUE(MainWindowCommand(window, IDM_HELP_ABOUT, code));
+    EXPECT_EQ(log.back(), "about TORVALE 調光コントローラ 設定TOOL / Version 1.02.0");
+    EXPECT_TRUE(MainWindowCommand(window, IdCancel, code));
+    EXPECT_TRUE(window.Ended());
+  }
+}
+
 TEST_F(MainWindowTest, AnUnlitGlobeOfTwoColoursFallsBackToTheFirstColour) {
   struct Case {
     int globeRow;

@@ -1,0 +1,54 @@
+// The tool's entry point: communication machinery first, then the start-up
+// dialog and the main window, each modal and without an owner.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include "app/app_config.h"
+#include "protocol/scheduler.h"
+#include "protocol/seams.h"
+#include "ui/main_window.h"
+#include "ui/resources/resource_ids.h"
+#include "ui/win32/dialog_procs.h"
+#include "ui/win32/notifier.h"
+#include "ui/win32/settings_file_dialogs.h"
+#include "ui/win32/win32_dialog.h"
+
+namespace {
+
+HWND WindowOf(Dialog& dialog) {
+  auto* real = dynamic_cast<Win32Dialog*>(&dialog);
+  return real ? real->Handle() : MainWindowHandle();
+}
+
+void SetMainWindowHooks() {
+  MainWindowHooks hooks = DefaultMainWindowHooks();
+  hooks.about = [](Dialog& window, const std::string& title, const std::string& text) {
+    ShellAboutA(WindowOf(window), title.c_str(), text.c_str(), nullptr);
+  };
+  hooks.saveFile = [](Dialog& window) { SaveSettingsFile(WindowOf(window), window); };
+  hooks.loadFile = [](Dialog& window) { return LoadSettingsFile(WindowOf(window), window); };
+  g_mainWindowHooks = hooks;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  g_appConfig.instance = instance;
+  LoadIniSettings();
+  // Set before the threads exist, which read it without a lock.
+  static Win32Notifier notifier;
+  g_notifier = &notifier;
+  // TimeoutLock is a static mutex: it exists before any thread does.
+  if (!StartProtocolWorker()) return 0;
+  if (!StartResponseWatchdog()) return 0;
+
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES};
+  InitCommonControlsEx(&controls);
+  SetMainWindowHooks();
+
+  DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_STARTUP), nullptr, StartupDialogProc, 0);
+  DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_MAIN_WINDOW), nullptr, MainWindowProc, 0);
+  return 1;
+}

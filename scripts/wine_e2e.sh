@@ -1,0 +1,271 @@
+#!/bin/bash
+# The real tool end to end: KRV_PZ_Mnt.exe under Wine, on its own virtual
+# display, against the device simulator on a pty mapped as a COM port, driven
+# from outside by tests/wine/driver (wine_driver.exe). Takes screenshots of
+# every dialog into build/screenshots/<name of the Windows build dir>.
+#
+#   scripts/wine_e2e.sh [WINDOWS_BUILD_DIR [NATIVE_BUILD_DIR]]
+#
+# Defaults: build/i686 (the tool and the driver) and build/native (devsim).
+# Uses its own Wine prefix, build/wineprefix-e2e, whose registry it changes
+# (the COM port, a virtual desktop for the tool and the driver).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+windows_build="$(realpath "${1:-build/i686}")"
+native_build="$(realpath "${2:-build/native}")"
+tool="$windows_build/KRV_PZ_Mnt.exe"
+driver="$windows_build/tests/wine_driver.exe"
+devsim="$native_build/tools/devsim"
+shots="$root/build/screenshots/$(basename "$windows_build")"
+for f in "$tool" "$driver" "$devsim"; do
+  [ -x "$f" ] || [ -f "$f" ] || { echo "e2e: $f is missing; build it first" >&2; exit 2; }
+done
+
+export WINEPREFIX="$root/build/wineprefix-e2e" WINEDEBUG=-all LANG=ja_JP.UTF-8
+bash scripts/wineprefix.sh "$WINEPREFIX"
+work="$(mktemp -d /tmp/dim-e2e.XXXXXX)"
+mkdir -p "$shots"
+
+display=":$((200 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY="$display"
+devsim_pid=""
+tool_pid=""
+cleanup() {
+  [ -n "$tool_pid" ] && kill "$tool_pid" 2>/dev/null || true
+  [ -n "$devsim_pid" ] && kill "$devsim_pid" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true  # this script's own prefix only
+  kill "$xvfb_pid" 2>/dev/null || true
+  if [ -n "${E2E_KEEP:-}" ]; then echo "e2e: work files kept in $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+# Every window of the tool and the driver on one Wine desktop, which draws
+# the window frames that a bare X server would not.
+for app in KRV_PZ_Mnt.exe wine_driver.exe; do
+  wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$app\\Explorer" /v Desktop /t REG_SZ /d shot /f >/dev/null 2>&1
+done
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shot /t REG_SZ /d 1024x768 /f >/dev/null 2>&1
+
+failures=0
+checks=0
+pass() { checks=$((checks + 1)); echo "  ok: $1"; }
+fail() { checks=$((checks + 1)); failures=$((failures + 1)); echo "  FAILED: $1" >&2; }
+expect() {  # what, wanted, got
+  if [ "$2" == "$3" ]; then pass "$1"; else fail "$1: wanted '$2', got '$3'"; fi
+}
+drive() { wine "$driver" "$@"; }
+shot() { sleep 0.7; import -window root "$shots/$1.png" && echo "  screenshot ${shots#$root/}/$1.png"; }
+# Polls a step until it prints the wanted text (long deadline, not a timing check).
+wait_text() {  # wanted, driver args...
+  local wanted="$1"; shift
+  local got=""
+  for _ in $(seq 1 100); do
+    got="$(drive "$@" 2>/dev/null || true)"
+    [ "$got" == "$wanted" ] && break
+    sleep 0.3
+  done
+  echo "$got"
+}
+
+# Settings images: 64 bytes external inputs, then schedules 1-5.
+python3 - "$work" <<'EOF'
+import sys
+work = sys.argv[1]
+def bcd(n): return (n // 10) << 4 | n % 10
+def ext():
+    b = bytearray([0xFF] * 64)
+    b[0], b[1], b[2] = 80, 101, 10             # contact ON 80 %, OFF "消灯", threshold 10 %
+    b[4:8] = bytes([bcd(18), bcd(0), bcd(23), bcd(0)])   # dimming band 1
+    b[12:16] = bytes([bcd(8), bcd(0), bcd(17), bcd(0)])  # contact band 1
+    return b
+def schedule(steps, period=(1, 1, 12, 31)):
+    b = bytearray([0xFF] * 64)
+    b[0:4] = bytes(bcd(x) for x in period)
+    for i, (h, m, ring, globe, colour) in enumerate(steps):
+        b[4 + 6 * i: 10 + 6 * i] = bytes([bcd(h), bcd(m), 0x2A, ring, globe, colour])
+    return b
+empty = bytes([0xFF] * 64)
+def image(ring):
+    s1 = schedule([(6, 0, ring, 60, 0), (18, 30, 100, 101, 1)])
+    return bytes(ext() + s1 + empty * 4)
+open(f"{work}/device.sdt", "wb").write(image(50))     # what the device holds at first
+open(f"{work}/written.sdt", "wb").write(image(75))    # after the edit and the write
+open(f"{work}/other.sdt", "wb").write(image(30))      # a file the tool opens
+EOF
+
+start_devsim() {  # extra devsim options...
+  rm -f "$work/pty"
+  "$devsim" --link "$work/pty" --load "$work/device.sdt" --save "$work/device-saved.sdt" \
+    --log "$work/devsim.log" --version 2.10.5 "$@" >"$work/devsim.out" 2>&1 &
+  devsim_pid=$!
+  for _ in $(seq 1 100); do [ -e "$work/pty" ] && break; sleep 0.05; done
+  # COM2, so that the start-up dialog's port list is used for real.
+  wineserver -w
+  wine reg add 'HKLM\Software\Wine\Ports' /v COM2 /t REG_SZ /d "$(readlink "$work/pty")" /f >/dev/null 2>&1
+  wineserver -w
+  # Started here so that what it prints when it ends goes to a log.
+  wineserver 2>>"$work/wineserver.log"
+}
+stop_devsim() { kill "$devsim_pid" 2>/dev/null || true; wait "$devsim_pid" 2>/dev/null || true; devsim_pid=""; }
+start_tool() {
+  rm -f "$work/tool.status"
+  ( status=0; wine "$tool" 2>>"$work/tool.log" || status=$?; echo "$status" >"$work/tool.status" ) &
+  tool_pid=$!
+}
+expect_tool_status() {  # what, wanted: waits for the tool to end
+  wait "$tool_pid" 2>/dev/null || true
+  tool_pid=""
+  expect "$1" "$2" "$(cat "$work/tool.status" 2>/dev/null || echo "none")"
+}
+
+STARTUP="【起動設定】 TORVALE 調光コントローラ 設定ツール "
+GLOBE="グローブ部 光色選択"
+MAIN="TORVALE 調光コントローラ 設定ツール"
+CLOCK="制御装置 日時設定"
+VERSION="制御装置バージョン"
+# start-up dialog: port row, model row (the globe colour dialog is answered with OK at once)
+start_up() {
+  drive wait "$STARTUP"
+  drive select "$STARTUP" 1103 "$1"
+  drive select "$STARTUP" 1104 "$2"
+  if [ "$2" != 0 ]; then drive click "$GLOBE" 1; drive gone "$GLOBE"; fi
+  drive click "$STARTUP" 1
+}
+
+echo "== start-up, read, edit and write, clock, version, files"
+start_devsim
+start_tool
+drive wait "$STARTUP"
+shot 106-startup
+drive select "$STARTUP" 1103 1
+drive select "$STARTUP" 1104 2
+drive wait "$GLOBE"
+expect "globe colour dialog: colour 2 group enabled for two colours" 1 "$(drive enabled "$GLOBE" 1152)"
+drive click "$GLOBE" 1142
+drive click "$GLOBE" 1152
+shot 109-globe-colour
+drive click "$GLOBE" 1
+expect "two equal colours are refused" "「その他」以外では、「光色１」「光色２」を
+同じ色に設定できません。" "$(drive box "設定エラー" | tr -d '\r')"
+drive wait "$GLOBE"
+drive click "$GLOBE" 1151
+drive click "$GLOBE" 1
+drive gone "$GLOBE"
+drive click "$STARTUP" 1
+drive wait "$MAIN"
+expect "colour lists hold the two chosen colours" 2 "$(drive count "$MAIN" 1090)"
+
+drive click "$MAIN" 1013
+expect "full read completes" "設定読込が完了しました。" "$(drive box "設定読込")"
+drive gone "設定読込"
+shot 101-main-after-read
+read_checks=(
+  "checked 1028 1" "selected 1111 0" "selected 1112 0" "selected 1113 11" "selected 1114 30"
+  "selected 1040 6" "selected 1050 0" "selected 1070 50" "selected 1080 60" "selected 1090 0"
+  "selected 1041 18" "selected 1051 30" "selected 1071 100" "selected 1081 101" "selected 1091 1"
+  "checked 1102 1" "checked 1103 0" "enabled 1042 0"
+  "checked 1220 1" "selected 1200 8" "selected 1201 0" "selected 1202 17" "selected 1203 0"
+  "checked 1221 0" "selected 1016 80" "selected 1017 101"
+  "checked 1222 1" "selected 1208 18" "selected 1210 23" "selected 1018 9"
+)
+for c in "${read_checks[@]}"; do
+  set -- $c
+  expect "after the read, $1 $2" "$3" "$(drive "$1" "$MAIN" "$2")"
+done
+
+drive select "$MAIN" 1070 75
+drive click "$MAIN" 1039
+drive click "$MAIN" 1014
+expect "full write completes" "設定書込が完了しました。" "$(drive box "設定書込")"
+kill -USR1 "$devsim_pid"
+for _ in $(seq 1 100); do grep -q "saved" "$work/devsim.out" && break; sleep 0.1; done
+if cmp -s "$work/written.sdt" "$work/device-saved.sdt"; then pass "the device holds the written settings byte for byte"
+else fail "the device's settings differ from what was written"; cmp -l "$work/written.sdt" "$work/device-saved.sdt" | head >&2 || true; fi
+
+drive command "$MAIN" 40003
+drive wait "$CLOCK"
+expect "date/time dialog starts with 100 years" 100 "$(drive count "$CLOCK" 120)"
+drive click "$CLOCK" 5812
+today_year=$(( $(date +%Y) - 2000 ))
+expect "PC clock fills the year" "$today_year" "$(wait_text "$today_year" selected "$CLOCK" 120)"
+drive click "$CLOCK" 125
+sleep 1
+drive click "$CLOCK" 126
+clock_text=""
+for _ in $(seq 1 100); do
+  clock_text="$(drive text "$CLOCK" 130)"
+  [ -n "$clock_text" ] && break
+  sleep 0.3
+done
+case "$clock_text" in
+  "$(date +%Y年%m月%d日) "[0-2][0-9]時[0-5][0-9]分) pass "clock read back: $clock_text" ;;
+  *) fail "clock text '$clock_text'" ;;
+esac
+grep -q "^T1 $(date +%Y%m%d)" "$work/devsim.log" && pass "the device got its clock set" || fail "no T1 in the device log"
+drive select "$CLOCK" 128 2
+drive click "$CLOCK" 129
+drive select "$CLOCK" 128 5
+drive click "$CLOCK" 127
+expect "correction read back as + 3 s" 2 "$(wait_text 2 selected "$CLOCK" 128)"
+grep -q "^T4 C7" "$work/devsim.log" && pass "the device got correction C7" || fail "no T4 C7 in the device log"
+shot 104-datetime
+drive command "$CLOCK" 2
+drive gone "$CLOCK"
+
+drive command "$MAIN" 40004
+drive wait "$VERSION"
+expect "version read" "2.10.5" "$(wait_text 2.10.5 text "$VERSION" 1102)"
+shot 105-version
+drive command "$VERSION" 2
+drive gone "$VERSION"
+
+drive command "$MAIN" 40007
+drive wait "設定ファイル保存"
+shot file-save-dialog
+drive file "設定ファイル保存" "$(winepath -w "$work/saved.SDT")"
+drive gone "設定ファイル保存"
+for _ in $(seq 1 100); do [ -s "$work/saved.SDT" ] && break; sleep 0.1; done
+if cmp -s "$work/written.sdt" "$work/saved.SDT"; then pass "the saved file holds the settings byte for byte"
+else fail "the saved file differs"; fi
+drive command "$MAIN" 40008
+drive file "設定ファイル選択" "$(winepath -w "$work/other.sdt")"
+drive gone "設定ファイル選択"
+expect "the opened file is shown" 30 "$(wait_text 30 selected "$MAIN" 1070)"
+
+drive command "$MAIN" 40001
+expect_tool_status "the tool ends with status 1" 1
+stop_devsim
+
+echo "== a silent device"
+start_devsim --fault silent
+start_tool
+start_up 1 0
+drive wait "$MAIN"
+drive click "$MAIN" 1013
+echo "  (the product's 20-second time-out)"
+drive --wait 60 wait "通信エラー"
+shot comm-error-box
+expect "the owner of the error box is the main window" "$MAIN" "$(drive owner "通信エラー")"
+expect "communication error" "制御装置との通信に失敗しました。
+接続ケーブルや装置の電源状態を確認してください。" "$(drive box "通信エラー" | tr -d '\r')"
+drive gone "通信エラー"
+drive command "$MAIN" 2
+expect_tool_status "the tool ends with status 1" 1
+stop_devsim
+
+echo "== a port that does not open"
+start_tool
+start_up 8 0
+expect "COM9 cannot be opened" "通信部の起動に失敗しました。アプリケーションを終了します。
+接続ケーブルやＣＯＭポート設定を確認してください。" "$(drive box "COM Initialize Error" | tr -d '\r')"
+expect_tool_status "the tool still ends with status 1" 1
+
+if [ "$failures" -ne 0 ]; then
+  echo "-- device log"; cat "$work/devsim.log" >&2 || true
+  echo "-- tool's standard error"; cat "$work/tool.log" >&2 || true
+fi
+echo "$((checks - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,219 @@
+// wine_driver: drives the running tool from outside, one step a call, for the
+// end-to-end script. Windows are found by their titles (UTF-8 on the command
+// line), controls by their IDs; texts come out as UTF-8. Every step first
+// waits for its window (enabled, visible) up to --wait seconds (default 30).
+//
+//   wait TITLE                 the window is there
+//   gone TITLE                 no such window any more
+//   select TITLE ID ROW        CB_SETCURSEL, then CBN_SELCHANGE to the dialog
+//   click TITLE ID             BM_CLICK on the control (posted)
+//   command TITLE ID           WM_COMMAND ID to the window (posted), e.g. a menu item
+//   text TITLE ID              prints the control's text
+//   selected TITLE ID          prints the list's selected row (-1: none)
+//   count TITLE ID             prints the list's row count
+//   checked TITLE ID           prints 1 or 0
+//   enabled TITLE ID           prints 1 or 0
+//   box TITLE [BUTTON]         prints the message box's text, then presses BUTTON (default IDOK)
+//   file TITLE PATH            types PATH into a file dialog and presses its OK button
+//   owner TITLE                prints the title of the window's owner
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Utf8(const std::wstring& w) {
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), bytes, nullptr, nullptr);
+  return out;
+}
+
+void Print(const std::wstring& w) {
+  std::string s = Utf8(w) + "\n";
+  fwrite(s.data(), 1, s.size(), stdout);
+  fflush(stdout);
+}
+
+std::wstring TextOf(HWND window) {
+  // WM_GETTEXT crosses process boundaries; GetWindowText would not for controls.
+  int length = static_cast<int>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  int got = static_cast<int>(SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
+  text.resize(static_cast<size_t>(got));
+  return text;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+struct Search {
+  std::wstring title;
+  HWND found;
+};
+
+BOOL CALLBACK Match(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<Search*>(param);
+  if (IsWindowVisible(window) && IsWindowEnabled(window) && TextOf(window) == search->title) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND Find(const std::wstring& title) {
+  Search search{title, nullptr};
+  EnumWindows(Match, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+int waitSeconds = 30;
+
+HWND WaitFor(const std::wstring& title) {
+  DWORD end = GetTickCount() + static_cast<DWORD>(waitSeconds) * 1000;
+  for (;;) {
+    if (HWND w = Find(title)) return w;
+    if (static_cast<LONG>(GetTickCount() - end) > 0) {
+      fprintf(stderr, "wine_driver: no window \"%s\"\n", Utf8(title).c_str());
+      exit(1);
+    }
+    Sleep(50);
+  }
+}
+
+HWND Item(HWND window, int id) {
+  HWND item = GetDlgItem(window, id);
+  if (!item) {
+    fprintf(stderr, "wine_driver: the window has no control %d\n", id);
+    exit(1);
+  }
+  return item;
+}
+
+struct BoxScan {
+  std::wstring text;
+};
+
+BOOL CALLBACK ScanStatic(HWND child, LPARAM param) {
+  auto* scan = reinterpret_cast<BoxScan*>(param);
+  if (IsWindowVisible(child) && lstrcmpiW(ClassOf(child).c_str(), L"Static") == 0) {
+    std::wstring t = TextOf(child);
+    if (!t.empty()) scan->text += t;
+  }
+  return TRUE;
+}
+
+struct EditScan {
+  HWND edit;
+};
+
+BOOL CALLBACK FirstEdit(HWND child, LPARAM param) {
+  auto* scan = reinterpret_cast<EditScan*>(param);
+  if (IsWindowVisible(child) && lstrcmpiW(ClassOf(child).c_str(), L"Edit") == 0) {
+    scan->edit = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+int Usage() {
+  fprintf(stderr, "usage: wine_driver [--wait SECONDS] STEP TITLE [ARGS]; see the source for the steps\n");
+  return 2;
+}
+
+}  // namespace
+
+int main() {
+  _setmode(_fileno(stdout), _O_BINARY);  // plain LF, as the script compares
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::wstring> args(argv + 1, argv + argc);
+  if (args.size() >= 2 && args[0] == L"--wait") {
+    waitSeconds = _wtoi(args[1].c_str());
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.size() < 2) return Usage();
+  const std::wstring& step = args[0];
+  const std::wstring& title = args[1];
+  auto number = [&](size_t i) { return i < args.size() ? _wtoi(args[i].c_str()) : 0; };
+
+  if (step == L"gone") {
+    DWORD end = GetTickCount() + static_cast<DWORD>(waitSeconds) * 1000;
+    while (Find(title)) {
+      if (static_cast<LONG>(GetTickCount() - end) > 0) return 1;
+      Sleep(50);
+    }
+    return 0;
+  }
+
+  HWND window = WaitFor(title);
+  if (step == L"wait") return 0;
+  if (step == L"select" && args.size() == 4) {
+    HWND list = Item(window, number(2));
+    SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(number(3)), 0);
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(number(2), CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    return 0;
+  }
+  if (step == L"click" && args.size() == 3) {
+    PostMessageW(Item(window, number(2)), BM_CLICK, 0, 0);
+    return 0;
+  }
+  if (step == L"command" && args.size() == 3) {
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(number(2), 0), 0);
+    return 0;
+  }
+  if (step == L"text" && args.size() == 3) {
+    Print(TextOf(Item(window, number(2))));
+    return 0;
+  }
+  if (step == L"selected" && args.size() == 3) {
+    Print(std::to_wstring(static_cast<int>(SendMessageW(Item(window, number(2)), CB_GETCURSEL, 0, 0))));
+    return 0;
+  }
+  if (step == L"count" && args.size() == 3) {
+    Print(std::to_wstring(static_cast<int>(SendMessageW(Item(window, number(2)), CB_GETCOUNT, 0, 0))));
+    return 0;
+  }
+  if (step == L"checked" && args.size() == 3) {
+    Print(SendMessageW(Item(window, number(2)), BM_GETCHECK, 0, 0) == BST_CHECKED ? L"1" : L"0");
+    return 0;
+  }
+  if (step == L"enabled" && args.size() == 3) {
+    Print(IsWindowEnabled(Item(window, number(2))) ? L"1" : L"0");
+    return 0;
+  }
+  if (step == L"box" && (args.size() == 2 || args.size() == 3)) {
+    BoxScan scan;
+    EnumChildWindows(window, ScanStatic, reinterpret_cast<LPARAM>(&scan));
+    Print(scan.text);
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(args.size() == 3 ? number(2) : IDOK, BN_CLICKED), 0);
+    return 0;
+  }
+  if (step == L"file" && args.size() == 3) {
+    EditScan scan{nullptr};
+    EnumChildWindows(window, FirstEdit, reinterpret_cast<LPARAM>(&scan));
+    if (!scan.edit) {
+      fprintf(stderr, "wine_driver: the file dialog has no name field\n");
+      return 1;
+    }
+    SendMessageW(scan.edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(args[2].c_str()));
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return 0;
+  }
+  if (step == L"owner") {
+    HWND owner = GetWindow(window, GW_OWNER);
+    Print(owner ? TextOf(owner) : L"");
+    return 0;
+  }
+  return Usage();
+}
