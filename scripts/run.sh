@@ -51,7 +51,8 @@ else
   port="$(readlink "$run/pty")"
   echo "run: the device simulator serves COM1 ($port); its log is build/run/devsim.log"
 fi
-wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$port" /f >/dev/null 2>&1
+source scripts/wine_com.sh
+map_com_port 1 "$port"
 wineserver -w
 # Started here so that what it prints when it ends goes to a log.
 wineserver 2>>"$run/wineserver.log"

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Builds the native, sanitized and Windows (i686, x86_64) targets and runs
 # every test: native ones directly, Windows ones under Wine on a virtual
-# display. Screenshots land in build/screenshots.
+# display. Screenshots of the tool land in build/screenshots/<build>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -47,5 +47,6 @@ run "native tests, ThreadSanitizer" build/tsan "$jobs"
 run "Windows i686 tests under Wine" build/i686 1
 run "Windows x86_64 tests under Wine" build/x86_64 1
 
+echo "screenshots of every dialog: build/screenshots/i686 and build/screenshots/x86_64"
 if [ $status -ne 0 ]; then echo "some tests failed"; fi
 exit $status

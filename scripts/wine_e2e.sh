@@ -24,6 +24,7 @@ done
 
 export WINEPREFIX="$root/build/wineprefix-e2e" WINEDEBUG=-all LANG=ja_JP.UTF-8
 bash scripts/wineprefix.sh "$WINEPREFIX"
+source scripts/wine_com.sh
 work="$(mktemp -d /tmp/dim-e2e.XXXXXX)"
 mkdir -p "$shots"
 
@@ -104,7 +105,7 @@ start_devsim() {  # extra devsim options...
   for _ in $(seq 1 100); do [ -e "$work/pty" ] && break; sleep 0.05; done
   # COM2, so that the start-up dialog's port list is used for real.
   wineserver -w
-  wine reg add 'HKLM\Software\Wine\Ports' /v COM2 /t REG_SZ /d "$(readlink "$work/pty")" /f >/dev/null 2>&1
+  map_com_port 2 "$(readlink "$work/pty")"
   wineserver -w
   # Started here so that what it prints when it ends goes to a log.
   wineserver 2>>"$work/wineserver.log"

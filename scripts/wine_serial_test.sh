@@ -46,9 +46,8 @@ if [ -z "$pty" ]; then
   exit 1
 fi
 
-# Wine makes dosdevices/com1 anew at every start; the registry mapping
-# holds, once the server has gone and read it again.
-if ! wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$pty" /f >/dev/null 2>&1; then
+source scripts/wine_com.sh
+if ! map_com_port 1 "$pty"; then
   echo "wine_serial_test: cannot map COM1 in $prefix" >&2
   exit 1
 fi
