@@ -21,7 +21,7 @@ configure build/tsan -DDIM_SANITIZE=thread
 configure build/i686 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DDIM_WINEPREFIX="$root/build/wineprefix" -DDIM_NATIVE_BUILD="$root/build/native"
 configure build/x86_64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" -DDIM_WINEPREFIX="$root/build/wineprefix" -DDIM_NATIVE_BUILD="$root/build/native"
 
-bash scripts/wineprefix.sh "$root/build/wineprefix"
+bash scripts/wineprefix.sh "$root/build/wineprefix" desktop
 
 # A virtual display for the Windows dialogs.
 if [ -z "${DISPLAY:-}" ] || [ -n "${CI:-}" ]; then
