@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include "app/app_config.h"
+#include "app/start_comms.h"
 #include "protocol/scheduler.h"
 #include "protocol/seams.h"
 #include "ui/main_window.h"
@@ -41,8 +42,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   static Win32Notifier notifier;
   g_notifier = &notifier;
   // TimeoutLock is a static mutex: it exists before any thread does.
-  if (!StartProtocolWorker()) return 0;
-  if (!StartResponseWatchdog()) return 0;
+  if (!StartComms()) return 0;
 
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES};
   InitCommonControlsEx(&controls);
