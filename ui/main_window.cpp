@@ -22,8 +22,9 @@ int g_currentTab = 0;
 
 // A full read asks for six blocks: slot 0 the external inputs, slot n
 // schedule n. The worker serves them one at a time in slot order, so the
-// answer for schedule 5, arrived or dropped, ends the read; the read has
-// succeeded only when every slot arrived.
+// answer for schedule 5, arrived or dropped, ends the read; it has failed
+// when any slot was dropped. A slot still awaited then was asked for by a
+// second press during the read, which the earlier answers already served.
 enum class BlockRead : uint8_t { Awaited, Arrived, Dropped };
 constexpr int LastSlot = 5;
 
@@ -56,9 +57,9 @@ void SlotAnswered(Dialog& window, int slot, BlockRead outcome) {
   g_read.slots[slot] = outcome;
   if (slot != LastSlot) return;
   g_read.running = false;  // before the box: its modal loop handles further messages
-  const bool complete = std::all_of(g_read.slots.begin(), g_read.slots.end(),
-                                    [](BlockRead s) { return s == BlockRead::Arrived; });
-  if (complete)
+  const bool failed = std::any_of(g_read.slots.begin(), g_read.slots.end(),
+                                  [](BlockRead s) { return s == BlockRead::Dropped; });
+  if (!failed)
     window.ShowBox(t::ReadDone, t::ReadDoneTitle, BoxOk);
   else
     window.ShowBox(t::ReadFailed, t::ErrorTitle, BoxIconExclamation | BoxOk);

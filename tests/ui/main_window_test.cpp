@@ -389,6 +389,17 @@ TEST_F(MainWindowTest, ANewReadForgetsTheDropsOfTheOneBefore) {
   EXPECT_EQ(window.Boxes()[0].text, "設定読込が完了しました。");
 }
 
+TEST_F(MainWindowTest, ASecondPressDuringAReadIsNoFailure) {
+  Start(ModelTwoColours);
+  Click(IdRead);
+  const Posts answers = FullReadAnswers();
+  for (size_t i = 0; i < 3; ++i) Post(answers[i].first);
+  Click(IdRead);
+  for (size_t i = 3; i < answers.size(); ++i) Post(answers[i].first);
+  ASSERT_EQ(window.Boxes().size(), 1u);
+  EXPECT_EQ(window.Boxes()[0].text, "設定読込が完了しました。");
+}
+
 TEST_F(MainWindowTest, EveryReadAwaitsAllSixBlocksAgain) {
   Start(ModelTwoColours);
   Click(IdRead);
