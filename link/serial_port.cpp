@@ -51,9 +51,11 @@ void SerialPort::Close() {
   // The device is never closed under a reader that may still use it, and
   // the reader is never killed (it may hold LinkLock): after the ten looks
   // Close keeps ending the wait and looking until the reader is out.
-  for (int look = 1; !readerEnded_; ++look) {
+  // Each look follows its sleep, also when the reader has already ended.
+  for (int look = 1;; ++look) {
     std::this_thread::sleep_for(LookInterval);
-    if (look >= Looks && !readerEnded_) device_->EndWait();
+    if (readerEnded_) break;
+    if (look >= Looks) device_->EndWait();
   }
   if (reader_.joinable()) reader_.join();
   device_->Escape(LineOp::ClearDtr);

@@ -139,6 +139,15 @@ TEST_F(ControllerLinkTest, IndicesWrapPast65536AndBytesStayInOrder) {
   EXPECT_EQ(link.RxWriteIndex(), total % RxRingSize);
 }
 
+// The ring holds 65,535 unread bytes: the byte that would make the indices
+// equal again, and the rest of its chunk, are dropped.
+TEST_F(ControllerLinkTest, FullRingDropsTheRestOfTheChunk) {
+  const Bytes chunk(RxRingSize + 100, 'x');
+  link.OnReceive(chunk.data(), static_cast<int32_t>(chunk.size()));
+  EXPECT_EQ(link.RxWriteIndex(), RxRingSize - 1);
+  EXPECT_EQ(link.RxReadIndex(), RxRingSize - 1);
+}
+
 TEST_F(ControllerLinkTest, TransmitAgainstAFailingDeviceMakesExactlyTenWrites) {
   ASSERT_EQ(link.Connect(), 1);
   line->writeResult = [](uint32_t) { return 0u; };

@@ -134,6 +134,18 @@ TEST_F(SerialPortTest, ReaderThatCannotArmItsWaitEndsAndTheDeviceStaysOpenUntilC
   EXPECT_FALSE(port.IsOpen());
 }
 
+// The first look at the reader's end mark comes after the first sleep.
+TEST_F(SerialPortTest, CloseOfAnOpenPortSleepsBeforeItsFirstLookEvenWithTheReaderEnded) {
+  line->armFails = true;
+  ASSERT_EQ(port.Open(LineSettings, 0x11, 0x13), 1);
+  ASSERT_TRUE(WaitUntil([&] { return line->Get(line->arms) == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the reader is out
+  const auto start = std::chrono::steady_clock::now();
+  port.Close();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_FALSE(port.IsOpen());
+}
+
 // An adapter pulled out: every wait fails at once. The reader must neither
 // spin nor stop looking at its running flag.
 TEST_F(SerialPortTest, FailingWaitIsRetriedSlowlyAndCloseStillEndsTheReader) {
