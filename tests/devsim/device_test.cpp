@@ -23,9 +23,9 @@ TEST_F(DeviceAnswers, EachReadGetsItsExactAnswer) {
     std::function<void()> request;
     Bytes_ answer;
   } cases[] = {
-      {"T2", SendReadClock, Frame("T320001225093015")},
-      {"T5", SendReadCorrection, Frame("T6A7")},
-      {"V1", SendReadVersion, Frame("V21020")},
+      {"T2", SendReadClock, MakeFrame("T320001225093015")},
+      {"T5", SendReadCorrection, MakeFrame("T6A7")},
+      {"V1", SendReadVersion, MakeFrame("V21020")},
   };
   for (const auto& c : cases) EXPECT_EQ(Ask(c.request), c.answer) << c.name;
   EXPECT_EQ(device.Log(), (std::vector<std::string>{"T2", "T5", "V1"}));
@@ -58,7 +58,7 @@ TEST_F(DeviceAnswers, SetsClockAndCorrection) {
   ClockCorrection = 0xC7;
   EXPECT_EQ(Ask(SendSetCorrection), Bytes_{ACK});
   EXPECT_EQ(device.Correction(), 0xC7);
-  EXPECT_EQ(Ask(SendReadCorrection), Frame("T6C7"));
+  EXPECT_EQ(Ask(SendReadCorrection), MakeFrame("T6C7"));
   EXPECT_EQ(device.Log(), (std::vector<std::string>{"T1 20001225093000", "T4 C7", "T5"}));
 }
 
@@ -79,7 +79,7 @@ TEST_F(DeviceAnswers, RefusesAClockOrCodeItCannotTake) {
   };
   for (const auto& c : cases) {
     device.ClearLog();
-    EXPECT_EQ(device.Receive(Frame(c.payload)), Bytes_{WriteErrorByte}) << c.payload;
+    EXPECT_EQ(device.Receive(MakeFrame(c.payload)), Bytes_{WriteErrorByte}) << c.payload;
     EXPECT_EQ(device.Log(), std::vector<std::string>{c.log});
   }
   EXPECT_EQ(device.Clock(), (DeviceClock{2010, 1, 1, 0, 0, 0}));
@@ -97,7 +97,7 @@ TEST_F(DeviceAnswers, StoresAScheduleWriteAsTheToolWouldDecodeIt) {
   // The tool's own decoder, given the write as if it were an answer.
   Bytes_ asAnswer = write;
   asAnswer[2] = '3';
-  FixCheck(asAnswer);
+  FixBlockCheck(asAnswer);
   SetUnset(g_scheduleTable[2]);
   ASSERT_TRUE(DecodeScheduleBlock(ToBuffer(asAnswer), 2));
   EXPECT_TRUE(SameBlock(device.Schedule(2), g_scheduleTable[2]));
@@ -139,7 +139,7 @@ TEST_F(DeviceAnswers, ReadAnswersHaveTheWriteLayout) {
     ASSERT_EQ(device.Receive(write), Bytes_{ACK}) << c.name;
     Bytes_ expected = write;
     expected[2] = '3';
-    FixCheck(expected);
+    FixBlockCheck(expected);
     const char selector = c.selector;
     EXPECT_EQ(Ask([selector] { SendReadBlock(selector); }), expected) << c.name;
   }
@@ -191,7 +191,7 @@ TEST_F(DeviceAnswers, AWriteWithAWrongDataSumGetsTheWriteErrorByte) {
   for (const auto& c : cases) {
     Bytes_ f = Sent(c.write);
     f[c.position] ^= 0x01;
-    FixCheck(f);
+    FixBlockCheck(f);
     device.ClearLog();
     EXPECT_EQ(device.Receive(f), Bytes_{WriteErrorByte}) << c.log << " at " << c.position;
     EXPECT_EQ(device.Log(), std::vector<std::string>{c.log});
@@ -217,12 +217,12 @@ TEST_F(DeviceAnswers, MalformedRequests) {
     Bytes_ answer;
     std::string log;
   } cases[] = {
-      {Frame("X9"), {NAK}, "X9 unknown code"},
-      {Frame("D2x"), {NAK}, "D2 x bad selector"},
-      {Frame("D2"), {NAK}, "D2 <00> bad selector"},
-      {Frame("D16"), {WriteErrorByte}, "D1 6 bad selector"},
-      {Frame("D11"), {WriteErrorByte}, "D1 1 bad length 7"},
-      {Frame(""), {NAK}, " unknown code"},
+      {MakeFrame("X9"), {NAK}, "X9 unknown code"},
+      {MakeFrame("D2x"), {NAK}, "D2 x bad selector"},
+      {MakeFrame("D2"), {NAK}, "D2 <00> bad selector"},
+      {MakeFrame("D16"), {WriteErrorByte}, "D1 6 bad selector"},
+      {MakeFrame("D11"), {WriteErrorByte}, "D1 1 bad length 7"},
+      {MakeFrame(""), {NAK}, " unknown code"},
   };
   for (const auto& c : cases) {
     device.ClearLog();
@@ -245,8 +245,8 @@ TEST_F(DeviceAnswers, AWrongBlockCheckIsIgnoredOrNaked) {
 TEST_F(DeviceAnswers, AssemblesFramesAsTheToolDoes) {
   device.SetClock({2000, 1, 2, 3, 4, 5});
   const Bytes_ t2 = Sent(SendReadClock);  // 02 54 32 03 36 35
-  const Bytes_ t3 = Frame("T320000102030405");
-  const Bytes_ v2 = Frame("V21020");
+  const Bytes_ t3 = MakeFrame("T320000102030405");
+  const Bytes_ v2 = MakeFrame("V21020");
   auto join = [](std::initializer_list<Bytes_> parts) {
     Bytes_ all;
     for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
@@ -281,7 +281,7 @@ TEST_F(DeviceAnswers, FaultsSpoilTheAnswers) {
   g_scheduleTable[0] = SampleSchedule();
   ASSERT_EQ(Ask([] { SendWriteSchedule(1); }), Bytes_{ACK});
   device.SetClock({2000, 12, 25, 9, 30, 15});
-  const Bytes_ t3 = Frame("T320001225093015");
+  const Bytes_ t3 = MakeFrame("T320001225093015");
 
   struct Case {
     Fault fault;
@@ -332,7 +332,7 @@ TEST_F(DeviceAnswers, FaultsSpoilTheAnswers) {
          EXPECT_GT(b.size(), size_t{FrameCapacity});
          EXPECT_EQ(a[a.size() - 3], ETX);
          Bytes_ fixed = a;
-         FixCheck(fixed);
+         FixBlockCheck(fixed);
          EXPECT_EQ(fixed, a) << "only the length is wrong";
          ToolReceives(b);
          EXPECT_EQ(g_scheduleTable[0].period.startMonth, UnsetByte);
@@ -395,7 +395,7 @@ TEST_F(DeviceAnswers, AFaultCanBeLimitedToOneRequest) {
   o.faultKey = "T";
   device.SetOptions(o);
   EXPECT_EQ(Ask(SendReadClock), Bytes_{NAK});
-  EXPECT_EQ(Ask(SendReadVersion), Frame("V21020"));
+  EXPECT_EQ(Ask(SendReadVersion), MakeFrame("V21020"));
 }
 
 TEST(FaultNames, RoundTrip) {

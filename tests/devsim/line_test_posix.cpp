@@ -65,11 +65,11 @@ TEST(SerialLine, ServesARequestOverThePty) {
 
   ToolEnd tool(line.Path());
   ASSERT_TRUE(tool.ok());
-  tool.Send(Frame("T2"));
-  const Bytes_ expected = Frame("T320001225093015");
+  tool.Send(MakeFrame("T2"));
+  const Bytes_ expected = MakeFrame("T320001225093015");
   EXPECT_EQ(tool.Receive(expected.size()), expected);
-  tool.Send(Frame("V1"));
-  EXPECT_EQ(tool.Receive(10), Frame("V21020"));
+  tool.Send(MakeFrame("V1"));
+  EXPECT_EQ(tool.Receive(10), MakeFrame("V21020"));
   EXPECT_EQ(device.Log(), (std::vector<std::string>{"T2", "V1"}));
 
   line.Stop();
@@ -86,8 +86,8 @@ TEST(SerialLine, TheToolMayCloseAndReopenThePort) {
   for (int round = 0; round < 2; ++round) {
     ToolEnd tool(line.Path());
     ASSERT_TRUE(tool.ok());
-    tool.Send(Frame("V1"));
-    EXPECT_EQ(tool.Receive(10), Frame("V21020")) << "round " << round;
+    tool.Send(MakeFrame("V1"));
+    EXPECT_EQ(tool.Receive(10), MakeFrame("V21020")) << "round " << round;
   }
 }
 
@@ -105,8 +105,8 @@ TEST(SerialLine, MakesAndRemovesTheLink) {
     EXPECT_EQ(std::string(target), line.Path());
     ToolEnd tool(link);
     ASSERT_TRUE(tool.ok());
-    tool.Send(Frame("T5"));
-    EXPECT_EQ(tool.Receive(8), Frame("T6FF"));
+    tool.Send(MakeFrame("T5"));
+    EXPECT_EQ(tool.Receive(8), MakeFrame("T6FF"));
     std::string again;
     EXPECT_FALSE(line.Start({}, again));
     EXPECT_NE(again.find("already"), std::string::npos) << again;
@@ -139,7 +139,7 @@ TEST(SerialLine, WaitsTheDelayAndPacesAtTheLineRate) {
   ToolEnd tool(line.Path());
   ASSERT_TRUE(tool.ok());
   const auto start = std::chrono::steady_clock::now();
-  tool.Send(Frame("D2s"));
+  tool.Send(MakeFrame("D2s"));
   const Bytes_ answer = tool.Receive(99);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(answer.size(), 99u);
@@ -156,7 +156,7 @@ TEST(SerialLine, StopsWhileAnAnswerIsStillDue) {
   std::string error;
   ASSERT_TRUE(line.Start({}, error)) << error;
   ToolEnd tool(line.Path());
-  tool.Send(Frame("V1"));
+  tool.Send(MakeFrame("V1"));
   while (device.Log().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   line.Stop();
   EXPECT_FALSE(line.Running());

@@ -193,9 +193,9 @@ TEST_F(DevsimServing, ServesLoadsSavesAndStopsCleanly) {
   reference.LoadImage(image.data());
   const Bytes_ readSchedule = Sent([] { SendReadBlock('1'); });
   EXPECT_EQ(exchange(readSchedule, 98), reference.Receive(readSchedule));
-  EXPECT_EQ(exchange(Frame("V1"), 10), Frame("V22345"));
-  EXPECT_EQ(exchange(Frame("T2"), 20), Frame("T320001225093000"));
-  EXPECT_EQ(exchange(Frame("T5"), 8), Frame("T6A7"));
+  EXPECT_EQ(exchange(MakeFrame("V1"), 10), MakeFrame("V22345"));
+  EXPECT_EQ(exchange(MakeFrame("T2"), 20), MakeFrame("T320001225093000"));
+  EXPECT_EQ(exchange(MakeFrame("T5"), 8), MakeFrame("T6A7"));
 
   g_scheduleTable[1] = SampleSchedule();
   EXPECT_EQ(exchange(Sent([] { SendWriteSchedule(2); }), 1), Bytes_{ACK});
@@ -228,7 +228,7 @@ TEST(DevsimProgram, StopsOnInterruptAndLogsToStandardError) {
   tcgetattr(fd, &t);
   cfmakeraw(&t);
   tcsetattr(fd, TCSANOW, &t);
-  const Bytes_ f = Frame("Q7");
+  const Bytes_ f = MakeFrame("Q7");
   ASSERT_EQ(::write(fd, f.data(), f.size()), static_cast<ssize_t>(f.size()));
   EXPECT_TRUE(child.ErrorHas("Q7 unknown code\n")) << child.err;
   ::close(fd);

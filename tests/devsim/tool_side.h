@@ -14,12 +14,13 @@
 #include "protocol/commands.h"
 #include "protocol/frame.h"
 #include "protocol/seams.h"
+#include "protocol/wire_fixture.h"
 #include "settings/records.h"
 #include "tools/devsim/device.h"
 
 namespace devsim_test {
 
-using Bytes_ = std::vector<uint8_t>;
+using Bytes_ = wire_fixture::ByteVec;
 
 class CaptureLink : public LinkPort {
  public:
@@ -39,32 +40,10 @@ class CaptureNotifier : public WindowNotifier {
   std::vector<unsigned> posts;
 };
 
-// STX, text, ETX and the block check in nibble form, built here by hand.
-inline Bytes_ Frame(const Bytes_& body) {
-  Bytes_ f{STX};
-  f.insert(f.end(), body.begin(), body.end());
-  f.push_back(ETX);
-  uint8_t x = 0;
-  for (size_t i = 1; i < f.size(); ++i) x ^= f[i];
-  f.push_back(static_cast<uint8_t>(0x30 + (x >> 4)));
-  f.push_back(static_cast<uint8_t>(0x30 + (x & 0x0F)));
-  return f;
-}
-inline Bytes_ Frame(const std::string& text) { return Frame(Bytes_(text.begin(), text.end())); }
-
-inline void FixCheck(Bytes_& f) {
-  uint8_t x = 0;
-  for (size_t i = 1; i + 2 < f.size(); ++i) x ^= f[i];
-  f[f.size() - 2] = static_cast<uint8_t>(0x30 + (x >> 4));
-  f[f.size() - 1] = static_cast<uint8_t>(0x30 + (x & 0x0F));
-}
-
-inline FrameBuffer ToBuffer(const Bytes_& bytes) {
-  FrameBuffer f{};
-  std::memcpy(f.data, bytes.data(), std::min<size_t>(bytes.size(), FrameCapacity));
-  f.length = static_cast<uint16_t>(std::min<size_t>(bytes.size(), FrameCapacity));
-  return f;
-}
+// Frames built by hand, shared with the protocol tests.
+using wire_fixture::FixBlockCheck;
+using wire_fixture::MakeFrame;
+using wire_fixture::ToBuffer;
 
 inline bool SameBlock(const ScheduleBlock& a, const ScheduleBlock& b) { return SameBytes(a, b); }
 
@@ -73,13 +52,7 @@ class ToolSide : public ::testing::Test {
   void SetUp() override {
     g_linkPort = &link;
     g_notifier = &notifier;
-    ResetFrameState();
-    for (ScheduleBlock& b : g_scheduleTable.blocks) SetUnset(b);
-    SetUnset(g_externalInputBlock);
-    ClockToSet = {};
-    ClockRead = {};
-    ClockCorrection = 0;
-    std::memset(DeviceVersion, 0, sizeof DeviceVersion);
+    wire_fixture::ResetSharedRecords();
     device.SetClockRunning(false);
   }
   void TearDown() override {

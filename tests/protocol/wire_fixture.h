@@ -117,18 +117,23 @@ inline FrameBuffer ToBuffer(const ByteVec& bytes) {
   return f;
 }
 
+// The frame state and every record the protocol shares, back at their start.
+inline void ResetSharedRecords() {
+  ResetFrameState();
+  for (ScheduleBlock& b : g_scheduleTable.blocks) SetUnset(b);
+  SetUnset(g_externalInputBlock);
+  ClockToSet = {};
+  ClockRead = {};
+  ClockCorrection = 0;
+  std::memset(DeviceVersion, 0, sizeof DeviceVersion);
+}
+
 class WireTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_linkPort = &link;
     g_notifier = &notifier;
-    ResetFrameState();
-    for (ScheduleBlock& b : g_scheduleTable.blocks) SetUnset(b);
-    SetUnset(g_externalInputBlock);
-    ClockToSet = {};
-    ClockRead = {};
-    ClockCorrection = 0;
-    std::memset(DeviceVersion, 0, sizeof DeviceVersion);
+    ResetSharedRecords();
     link.locks = 0;
   }
   void TearDown() override {
