@@ -51,7 +51,7 @@ else
   port="$(readlink "$run/pty")"
   echo "run: the device simulator serves COM1 ($port); its log is build/run/devsim.log"
 fi
-source scripts/wine_com.sh
+source scripts/wine_lib.sh
 map_com_port 1 "$port"
 wineserver -w
 # Started here so that what it prints when it ends goes to a log.
@@ -59,9 +59,7 @@ wineserver 2>>"$run/wineserver.log"
 tool="$root/build/i686/KRV_PZ_Mnt.exe"
 
 if [ -z "$headless" ]; then
-  for app in KRV_PZ_Mnt.exe wine_driver.exe; do
-    wine reg delete "HKCU\\Software\\Wine\\AppDefaults\\$app\\Explorer" /f >/dev/null 2>&1 || true
-  done
+  as_bare_windows
   echo "run: starting the tool on $DISPLAY; choose COM1"
   status=0
   wine "$tool" || status=$?
@@ -75,10 +73,7 @@ display=":$((300 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 export DISPLAY="$display"
-for app in KRV_PZ_Mnt.exe wine_driver.exe; do
-  wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$app\\Explorer" /v Desktop /t REG_SZ /d run /f >/dev/null 2>&1
-done
-wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v run /t REG_SZ /d 1024x768 /f >/dev/null 2>&1
+on_one_desktop run
 shots="$root/build/screenshots/run"
 mkdir -p "$shots"
 drive() { wine "$root/build/i686/tests/wine_driver.exe" "$@"; }
@@ -87,8 +82,6 @@ shot() { sleep 0.7; import -window root "$shots/$1.png" && echo "run: screenshot
 echo "run: no display, so the tool runs on the virtual display $display"
 wine "$tool" 2>"$run/tool.log" &
 pids+=($!)
-STARTUP="【起動設定】 TORVALE 調光コントローラ 設定ツール "
-MAIN="TORVALE 調光コントローラ 設定ツール"
 drive wait "$STARTUP"
 drive select "$STARTUP" 1103 0
 drive select "$STARTUP" 1104 0
@@ -100,16 +93,16 @@ echo "run: $(drive box "設定読込")"
 drive gone "設定読込"
 shot main-window
 drive command "$MAIN" 40003
-drive wait "制御装置 日時設定"
-drive click "制御装置 日時設定" 126
+drive wait "$CLOCK"
+drive click "$CLOCK" 126
 sleep 2
 shot datetime
-drive command "制御装置 日時設定" 2
+drive command "$CLOCK" 2
 drive command "$MAIN" 40004
-drive wait "制御装置バージョン"
+drive wait "$VERSION"
 sleep 2
 shot version
-drive command "制御装置バージョン" 2
+drive command "$VERSION" 2
 drive command "$MAIN" 40001
 wait "${pids[-1]}" || true
 echo "run: done; the screenshots are in build/screenshots/run"

@@ -24,7 +24,7 @@ done
 
 export WINEPREFIX="$root/build/wineprefix-e2e" WINEDEBUG=-all LANG=ja_JP.UTF-8
 bash scripts/wineprefix.sh "$WINEPREFIX"
-source scripts/wine_com.sh
+source scripts/wine_lib.sh
 work="$(mktemp -d /tmp/dim-e2e.XXXXXX)"
 mkdir -p "$shots"
 
@@ -43,12 +43,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Every window of the tool and the driver on one Wine desktop, which draws
-# the window frames that a bare X server would not.
-for app in KRV_PZ_Mnt.exe wine_driver.exe; do
-  wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$app\\Explorer" /v Desktop /t REG_SZ /d shot /f >/dev/null 2>&1
-done
-wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shot /t REG_SZ /d 1024x768 /f >/dev/null 2>&1
+on_one_desktop shot
 
 failures=0
 checks=0
@@ -122,11 +117,6 @@ expect_tool_status() {  # what, wanted: waits for the tool to end
   expect "$1" "$2" "$(cat "$work/tool.status" 2>/dev/null || echo "none")"
 }
 
-STARTUP="【起動設定】 TORVALE 調光コントローラ 設定ツール "
-GLOBE="グローブ部 光色選択"
-MAIN="TORVALE 調光コントローラ 設定ツール"
-CLOCK="制御装置 日時設定"
-VERSION="制御装置バージョン"
 # start-up dialog: port row, model row (the globe colour dialog is answered with OK at once)
 start_up() {
   drive wait "$STARTUP"

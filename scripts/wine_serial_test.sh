@@ -46,7 +46,7 @@ if [ -z "$pty" ]; then
   exit 1
 fi
 
-source scripts/wine_com.sh
+source scripts/wine_lib.sh
 if ! map_com_port 1 "$pty"; then
   echo "wine_serial_test: cannot map COM1 in $prefix" >&2
   exit 1
