@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "protocol/seams.h"
+#include "settings/domain.h"
 
 SystemTime ClockToSet;
 SystemTime ClockRead;
@@ -65,6 +66,33 @@ void DecodeClock(const FrameBuffer& f) {
   ClockRead.wSecond = TwoDigits(f, 15);
 }
 
+bool IsControl(uint8_t b) { return b == STX || b == ETX || b == ACK || b == NAK || b == WriteErrorByte; }
+
+uint8_t ColourChar(uint8_t slot) { return slot == UnsetByte ? UnsetByte : static_cast<uint8_t>(slot + 0x30); }
+
+// The copy a write is built from. A field that would travel as one of the
+// frame's own control bytes (only a record no panel can make holds one) is
+// sent unset instead, so the device never sees a frame cut short or an answer
+// inside a request; the DataSum is taken over the same copy.
+ScheduleBlock WireCopy(const ScheduleBlock& held) {
+  ScheduleBlock block = held;
+  for (ScheduleStep& step : block.steps) {
+    if (IsControl(step.marker)) step.marker = UnsetByte;
+    if (IsControl(EncodeDimming(step.ringLevel, StepLevelClass))) step.ringLevel = UnsetByte;
+    if (IsControl(EncodeDimming(step.globeLevel, StepLevelClass))) step.globeLevel = UnsetByte;
+    if (IsControl(ColourChar(step.colourSlot))) step.colourSlot = UnsetByte;
+  }
+  return block;
+}
+
+ExternalInputBlock WireCopy(const ExternalInputBlock& held) {
+  ExternalInputBlock block = held;
+  if (IsControl(EncodeDimming(block.contactOnLevel, ContactLevelClass))) block.contactOnLevel = UnsetByte;
+  if (IsControl(EncodeDimming(block.contactOffLevel, ContactLevelClass))) block.contactOffLevel = UnsetByte;
+  if (IsControl(EncodeDimming(block.changeThreshold, ThresholdClass))) block.changeThreshold = UnsetByte;
+  return block;
+}
+
 }  // namespace
 
 void SendSetClock() {
@@ -104,7 +132,7 @@ void SendReadBlock(char selector) {
 
 void SendWriteSchedule(int n) {
   if (n < 1 || n > ScheduleCount) return;
-  const ScheduleBlock& block = g_scheduleTable[n - 1];
+  const ScheduleBlock block = WireCopy(g_scheduleTable[n - 1]);
   const char selector = static_cast<char>('0' + n);
   uint8_t image[BlockSize];
   SumImage(block, image);
@@ -124,13 +152,13 @@ void SendWriteSchedule(int n) {
     AppendByte(step.marker);
     AppendByte(EncodeDimming(step.ringLevel, StepLevelClass));
     AppendByte(EncodeDimming(step.globeLevel, StepLevelClass));
-    AppendByte(step.colourSlot == UnsetByte ? UnsetByte : static_cast<uint8_t>(step.colourSlot + 0x30));
+    AppendByte(ColourChar(step.colourSlot));
   }
   EndFrameAndSend();
 }
 
 void SendWriteExternalInputs() {
-  const ExternalInputBlock& block = g_externalInputBlock;
+  const ExternalInputBlock block = WireCopy(g_externalInputBlock);
   uint8_t image[BlockSize];
   SumImage(block, image);
 
@@ -231,6 +259,8 @@ bool DecodeScheduleBlock(const FrameBuffer& f, int index) {
     image.steps[i].globeLevel = m[6];
   }
   if (!SumMatches(f, DataSum(static_cast<char>(f.data[3]), Bytes(image)))) return false;
+  // A block no panel could hold is dropped like one whose DataSum fails.
+  if (FindDomainFault(block, index + 1).Found()) return false;
   g_scheduleTable[index] = block;
   return true;
 }
@@ -247,6 +277,7 @@ bool DecodeExternalInputBlock(const FrameBuffer& f) {
   std::memcpy(image, bytes, BlockSize);
   for (int k = 0; k < 3; ++k) image[k] = f.data[LevelCodePos + k];
   if (!SumMatches(f, DataSum('s', image))) return false;
+  if (FindDomainFault(block).Found()) return false;
   g_externalInputBlock = block;
   return true;
 }

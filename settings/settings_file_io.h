@@ -24,8 +24,9 @@ class SettingsFileIo {
   // Read access, no sharing, the file must exist; positioned at offset 0.
   // Null when it cannot be opened (missing, held by another program).
   virtual std::unique_ptr<IoFile> OpenForReading(const std::string& path) = 0;
-  // Write access, no sharing, created or emptied; null on failure.
-  virtual std::unique_ptr<IoFile> Create(const std::string& path) = 0;
+  // A new, empty file with a name no other file has, in the folder of
+  // target; write access, no sharing. Null on failure; name gets its path.
+  virtual std::unique_ptr<IoFile> CreateBeside(const std::string& target, std::string& name) = 0;
   // True when path may be replaced: it is missing, or it opens for writing
   // without sharing (no other program holds it, it is not read-only).
   virtual bool CanReplace(const std::string& path) = 0;

@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "settings/settings_file_io.h"
 
@@ -71,14 +73,20 @@ class PosixFileIo : public SettingsFileIo {
     return std::make_unique<PosixFile>(fd, false);
   }
 
-  std::unique_ptr<IoFile> Create(const std::string& path) override {
-    // Truncate only once the lock is ours, so a held file keeps its bytes.
-    const int fd = OpenExclusive(path, O_WRONLY | O_CREAT, 0644);
+  std::unique_ptr<IoFile> CreateBeside(const std::string& target, std::string& name) override {
+    // A short name, so a target near the length limit still has room.
+    const size_t slash = target.find_last_of('/');
+    std::string pattern = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".sdtXXXXXX";
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return nullptr;
-    if (ftruncate(fd, 0) != 0) {
+    // mkstemp makes it 0600; a settings file is as readable as any other.
+    fchmod(fd, 0644);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       close(fd);
+      unlink(pattern.c_str());
       return nullptr;
     }
+    name = pattern;
     return std::make_unique<PosixFile>(fd, true);
   }
 

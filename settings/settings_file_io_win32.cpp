@@ -60,9 +60,21 @@ class Win32FileIo : public SettingsFileIo {
                   false);
   }
 
-  std::unique_ptr<IoFile> Create(const std::string& path) override {
-    return Opened(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
-                  true);
+  std::unique_ptr<IoFile> CreateBeside(const std::string& target, std::string& name) override {
+    // GetTempFileNameA makes "sdtXXXX.tmp" in the folder, a name no file has
+    // yet, and creates it; it is then opened without sharing.
+    const size_t slash = target.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    char unique[MAX_PATH];
+    if (GetTempFileNameA(folder.c_str(), "sdt", 0, unique) == 0) return nullptr;
+    auto file = Opened(
+        CreateFileA(unique, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr), true);
+    if (!file) {
+      DeleteFileA(unique);
+      return nullptr;
+    }
+    name = unique;
+    return file;
   }
 
   bool CanReplace(const std::string& path) override {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/app_config.h"
-#include "settings/validation.h"
+#include "ui/validation.h"
 #include "ui/day_list.h"
 #include "ui/main_window_texts.h"
 #include "ui/resources/main_window_ids.h"

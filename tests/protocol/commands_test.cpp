@@ -196,7 +196,7 @@ TEST_F(CommandsTest, ScheduleRoundTripThroughTheDevice) {
   for (int n = 1; n <= ScheduleCount; ++n) {
     ScheduleBlock b;
     SetUnset(b);
-    b.period = {0x03, 0x21, static_cast<uint8_t>(0x10 + n), 0x31};
+    b.period = {0x03, 0x21, NumberToBcd(7 + n), 0x31};
     const uint8_t levels[] = {1, 37, 100, DimOff, DimLinked};
     for (int i = 0; i < 8; ++i) {
       b.steps[i] = Step(NumberToBcd(2 * i + n), NumberToBcd(5 * i), levels[i % 5], levels[(i + 2) % 5],
@@ -469,6 +469,7 @@ TEST_F(CommandsTest, AnswerShorterThanItsLayoutEndsTheWaitAndIsDropped) {
 TEST_F(CommandsTest, BlockAnswerCutAtTheEndOfItsLayout) {
   ScheduleBlock b;
   SetUnset(b);
+  b.period = {0x01, 0x01, 0x12, 0x31};
   b.steps[9] = Step(0x23, 0x00, 40, 60, ColourSlot2);
   g_scheduleTable[0] = b;
   SendWriteSchedule(1);

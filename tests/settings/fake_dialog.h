@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings_file.h"
+#include "ui/file_commands.h"
 #include "ui/dialog.h"
 
 struct ShownBox {

@@ -2,24 +2,28 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "fake_dialog.h"
 #include "held_file.h"
 #include "settings/records.h"
-#include "settings/settings_file.h"
+#include "ui/file_commands.h"
 #include "settings/temp_dir.h"
+#include "settings/random_records.h"
 
 namespace {
 
 using Image = std::vector<uint8_t>;
 
+// A sound image of its own for each seed.
 Image Pattern(uint8_t seed) {
-  Image bytes(SettingsFileSize);
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7);
-  return bytes;
+  const SettingsImage image = RandomRecords(seed).Image();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&image);
+  return Image(bytes, bytes + SettingsFileSize);
 }
 
 void SetRecords(const Image& image) {
@@ -39,6 +43,13 @@ const ShownBox OpenFailed{"設定ファイルの読み込みに失敗しまし�
 
 class SettingsFile : public ::testing::Test {
  protected:
+  // Files in the folder other than the target: a scratch file left behind.
+  int Leftovers() const {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+      if (entry.path().filename() != "settings.SDT") ++n;
+    return n;
+  }
   void SetUp() override { SetRecords(Pattern(0x40)); }
   TempDir dir_;
   const std::string path_ = dir_.File("settings.SDT");
@@ -53,7 +64,7 @@ TEST_F(SettingsFile, SaveRightAfterStartGivesAllFF) {
   EXPECT_EQ(ReadBytes(path_), Image(384, 0xFF));
   EXPECT_TRUE(owner_.boxes.empty());
   EXPECT_EQ(cursor_.shown, (std::vector<std::string>{"wait", "arrow"}));
-  EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp"));
+  EXPECT_EQ(Leftovers(), 0);
 }
 
 TEST_F(SettingsFile, SaveReplacesAnOlderLongerFileWithTheRecordsInFileOrder) {
@@ -134,7 +145,7 @@ TEST_F(SettingsFile, FileHeldByAnotherProgramCanBeNeitherOpenedNorSaved) {
     EXPECT_FALSE(cursor_.Waiting());
   }
   EXPECT_EQ(ReadBytes(path_), old);
-  EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp"));
+  EXPECT_EQ(Leftovers(), 0);
 }
 
 // The platform's files, except that one write stops short or the final
@@ -149,8 +160,8 @@ class FaultyIo : public SettingsFileIo {
   std::unique_ptr<IoFile> OpenForReading(const std::string& path) override {
     return PlatformFileIo().OpenForReading(path);
   }
-  std::unique_ptr<IoFile> Create(const std::string& path) override {
-    auto real = PlatformFileIo().Create(path);
+  std::unique_ptr<IoFile> CreateBeside(const std::string& target, std::string& name) override {
+    auto real = PlatformFileIo().CreateBeside(target, name);
     if (!real) return nullptr;
     return std::make_unique<File>(std::move(real), *this);
   }
@@ -207,10 +218,107 @@ TEST_F(SettingsFile, FailedSaveLeavesTheOldFileWhole) {
       if (existed) {
         EXPECT_EQ(ReadBytes(path_), old);
       }
-      EXPECT_FALSE(std::filesystem::exists(path_ + ".tmp"));
+      EXPECT_EQ(Leftovers(), 0);
       EXPECT_EQ(cursor_.shown, (std::vector<std::string>{"wait", "arrow"}));
     }
   }
+}
+
+TEST_F(SettingsFile, OutOfDomainFileIsRefusedAndChangesNothing) {
+  struct Case { const char* name; int offset; uint8_t value; const char* record; const char* field; } cases[] = {
+      {"schedule 1 step 1 hour 0x9A", 64 + 4, 0x9A, "スケジュール１", "ステップ１ 設定時刻（時）"},
+      {"schedule 3 step 10 minute 0x60", 192 + 4 + 54 + 1, 0x60, "スケジュール３", "ステップ１０ 設定時刻（分）"},
+      {"schedule 2 ring level 103", 128 + 4 + 6 + 3, 103, "スケジュール２", "ステップ２ リング部調光値"},
+      {"schedule 5 colour slot 0xC4", 320 + 4 + 5, 0xC4, "スケジュール５", "ステップ１ グローブ部光色"},
+      {"schedule 4 start month 0x13", 256, 0x13, "スケジュール４", "適用期間 開始月"},
+      {"schedule 4 end day 0x00", 256 + 3, 0x00, "スケジュール４", "適用期間 終了日"},
+      {"external threshold 0xC0", 2, 0xC0, "外部入力", "調光入力変化量 閾値"},
+      {"external contact band 2 end minute 0x5A", 16 + 3, 0x5A, "外部入力", "接点入力 時間帯２ 終了時刻（分）"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsImage image = RandomRecords(7).Image();
+    // Every record enabled with its first step set, so the field counts.
+    for (ScheduleBlock& b : image.schedules.blocks) {
+      b.period = {0x01, 0x01, 0x12, 0x31};
+      b.steps[0] = {0x08, 0x00, StepMarker, 50, 50, 0};
+      b.steps[1] = {0x09, 0x00, StepMarker, 50, 50, 0};
+      b.steps[9] = {0x23, 0x00, StepMarker, 50, 50, 0};
+    }
+    image.inputs.contactBands[1] = {0x08, 0x00, 0x09, 0x00};
+    auto* bytes = reinterpret_cast<uint8_t*>(&image);
+    bytes[c.offset] = c.value;
+    WriteBytes(path_, Image(bytes, bytes + SettingsFileSize));
+    owner_.boxes.clear();
+
+    EXPECT_EQ(LoadSettingsFromPath(path_, owner_, cursor_), 0);
+    EXPECT_EQ(Records(), Pattern(0x40));
+    char value[8];
+    std::snprintf(value, sizeof value, "0x%02X", c.value);
+    const std::string text = std::string("設定ファイルの内容に誤りがあります。\n\n　レコード=") + c.record +
+                             "\n　項目=" + c.field + "\n　値=" + value;
+    EXPECT_EQ(owner_.boxes, (std::vector<ShownBox>{{text, "File Open Error", BoxOk}}));
+  }
+}
+
+// A damaged stick or another tool's file: random schedules behind a sound
+// external-input record.
+TEST_F(SettingsFile, RandomBytesBehindASoundRecordAreRefused) {
+  std::mt19937 random(3);
+  int refused = 0;
+  for (int round = 0; round < 200; ++round) {
+    Image file(SettingsFileSize, 0xFF);
+    for (size_t i = 64; i < file.size(); ++i) file[i] = static_cast<uint8_t>(random());
+    WriteBytes(path_, file);
+    owner_.boxes.clear();
+    if (LoadSettingsFromPath(path_, owner_, cursor_) == 0) ++refused;
+    EXPECT_EQ(Records(), Pattern(0x40));
+  }
+  EXPECT_EQ(refused, 200);
+}
+
+TEST_F(SettingsFile, EverySoundImageSavesAndOpensToTheSameBytes) {
+  for (uint32_t seed = 0; seed < 500; ++seed) {
+    SCOPED_TRACE(seed);
+    const SettingsImage image = RandomRecords(1000 + seed).Image();
+    ASSERT_FALSE(FindDomainFault(image).Found());
+    ASSERT_TRUE(WriteSettingsFile(path_, image).Ok());
+    SettingsImage back;
+    SetUnset(back);
+    ASSERT_TRUE(ReadSettingsFile(path_, back).Ok());
+    ASSERT_EQ(std::memcmp(&image, &back, sizeof image), 0);
+  }
+}
+
+TEST_F(SettingsFile, SaveLeavesAFileNamedLikeAScratchFileAlone) {
+  const Image own(10, 0x5A);
+  WriteBytes(path_ + ".tmp", own);
+  SaveSettingsToPath(path_, owner_, cursor_);
+  EXPECT_TRUE(owner_.boxes.empty());
+  EXPECT_EQ(ReadBytes(path_ + ".tmp"), own);
+  EXPECT_EQ(ReadBytes(path_), Pattern(0x40));
+  EXPECT_EQ(Leftovers(), 1);
+}
+
+TEST_F(SettingsFile, SaveWritesATargetWhoseNameIsAsLongAsTheSystemAllows) {
+  // The longest name a folder entry takes here; a scratch name made longer
+  // than the target could not be created.
+  size_t longest = 0;
+  for (size_t n : {255, 240, 200, 150}) {
+    std::string name(n - 4, 'a');
+    name += ".SDT";
+    WriteBytes(dir_.File(name), {1});
+    if (std::filesystem::exists(dir_.File(name))) {
+      longest = n;
+      std::filesystem::remove(dir_.File(name));
+      break;
+    }
+  }
+  ASSERT_GT(longest, 0u);
+  const std::string target = dir_.File(std::string(longest - 4, 'a') + ".SDT");
+  SaveSettingsToPath(target, owner_, cursor_);
+  EXPECT_TRUE(owner_.boxes.empty()) << owner_.boxes.front();
+  EXPECT_EQ(ReadBytes(target), Pattern(0x40));
 }
 
 }  // namespace

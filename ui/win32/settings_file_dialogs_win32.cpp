@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "settings/settings_file.h"
+#include "ui/file_commands.h"
 #include "ui/win32/win32_dialog.h"
 
 namespace {

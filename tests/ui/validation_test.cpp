@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "fake_dialog.h"
+#include "settings/fake_dialog.h"
 #include "settings/records.h"
-#include "settings/validation.h"
+#include "ui/validation.h"
 #include "ui/resources/main_window_ids.h"
 
 namespace {

@@ -1,0 +1,64 @@
+// Random records whose every field lies in its domain, as a panel, a file or
+// a sound device can hold them (not necessarily passing the rules).
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+#include "settings/records.h"
+#include "settings/settings_file.h"
+
+class RandomRecords {
+ public:
+  explicit RandomRecords(uint32_t seed) : random_(seed) {}
+
+  uint8_t Bcd(int low, int high) { return NumberToBcd(Int(low, high)); }
+  uint8_t Level() { return static_cast<uint8_t>(Int(0, DimLinked)); }
+  bool Chance(int percent) { return Int(0, 99) < percent; }
+  int Int(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+  ScheduleBlock Schedule() {
+    ScheduleBlock b;
+    SetUnset(b);
+    if (Chance(20)) return b;
+    b.period = {Bcd(1, 12), Bcd(1, 31), Bcd(1, 12), Bcd(1, 31)};
+    for (ScheduleStep& s : b.steps) {
+      if (Chance(30)) {
+        if (Chance(10)) s.marker = static_cast<uint8_t>(Int(0, 255));  // the marker is the device's
+        continue;
+      }
+      s = {Bcd(0, 23), Bcd(0, 59), Chance(90) ? StepMarker : static_cast<uint8_t>(Int(0, 255)), Level(), Level(),
+           static_cast<uint8_t>(Int(0, 1))};
+    }
+    return b;
+  }
+
+  TimeBand Band() {
+    if (Chance(30)) return {UnsetByte, UnsetByte, UnsetByte, UnsetByte};
+    return {Bcd(0, 23), Bcd(0, 59), Bcd(0, 23), Bcd(0, 59)};
+  }
+
+  uint8_t LevelOrUnset() { return Chance(15) ? UnsetByte : Level(); }
+
+  ExternalInputBlock Inputs() {
+    ExternalInputBlock b;
+    SetUnset(b);
+    b.contactOnLevel = LevelOrUnset();
+    b.contactOffLevel = LevelOrUnset();
+    b.changeThreshold = LevelOrUnset();
+    for (TimeBand& band : b.dimmingBands) band = Band();
+    for (TimeBand& band : b.contactBands) band = Band();
+    if (Chance(10)) b.reserved = static_cast<uint8_t>(Int(0, 255));  // kept as it is
+    return b;
+  }
+
+  SettingsImage Image() {
+    SettingsImage image;
+    image.inputs = Inputs();
+    for (ScheduleBlock& b : image.schedules.blocks) b = Schedule();
+    return image;
+  }
+
+ private:
+  std::mt19937 random_;
+};
