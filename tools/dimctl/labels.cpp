@@ -1,7 +1,6 @@
 #include "tools/dimctl/labels.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "settings/domain.h"
 
