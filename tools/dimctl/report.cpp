@@ -12,59 +12,28 @@
 namespace dimctl {
 namespace {
 
-// ---- values in words ------------------------------------------------------
-
-enum class LevelKind { Ring, Globe, Contact };
+// The report speaks Japanese; its values are worded as dimctl show words them.
+constexpr Lang Ja = Lang::Ja;
 
 std::string Percent(int v) { return std::to_string(v) + "%"; }
 
-std::string LevelWords(uint8_t v, LevelKind kind, int model) {
-  if (kind == LevelKind::Globe && model == ModelNoGlobe) return "－－";
-  if (v == UnsetByte) return "未設定";
-  if (v <= 100) return Percent(v);
-  if (v == DimOff) return "消灯";
-  return kind == LevelKind::Contact ? "設定無" : "調光入力連動";
-}
+std::string TimeWords(uint8_t hour, uint8_t minute) { return TimeText(hour, minute, Ja); }
 
-std::string ThresholdWords(uint8_t v) {
-  if (v >= 1 && v <= 100) return Percent(v);
-  return "未設定";
-}
+// The slot a colour list shows for a stored slot: a one-colour luminaire's
+// list holds colour 1 alone.
+int ShownSlot(uint8_t slot, const Labels& labels) { return labels.model == ModelOneColour ? 0 : slot & 1; }
 
-std::string ColourWords(uint8_t slot, const ReportOptions& o) {
-  if (o.model == ModelNoGlobe) return "－－";
-  const int colour = slot <= 1 ? o.colours[slot] : -1;
-  if (colour >= 0 && colour <= 4) return ColourNames[5 * slot + colour];
-  return slot == 0 ? "光色１" : "光色２";
-}
-
-std::string TwoDigits(int v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", v);
-  return text;
-}
-
-std::string TimeWords(uint8_t hour, uint8_t minute) {
-  return TwoDigits(BcdToNumber(hour)) + ":" + TwoDigits(BcdToNumber(minute));
-}
-
-std::string DayWords(uint8_t month, uint8_t day) {
-  return std::to_string(BcdToNumber(month)) + "月" + std::to_string(BcdToNumber(day)) + "日";
-}
-
-constexpr const char* ModelNames[3] = {
-    "LUMREN FIELD (Ptype)", "LUMREN FIELD (Ktype グローブ部：１色)", "LUMREN FIELD (Ktype グローブ部：２色)"};
+// The GlobeColour codes by name, for the page's heading.
 constexpr const char* ColourCodeNames[5] = {"昼白色", "電球色", "青色", "緑色", "その他"};
 
 // ---- page pieces ------------------------------------------------------------
 
-constexpr const char* ScheduleNames[5] = {"スケジュール１", "スケジュール２", "スケジュール３", "スケジュール４",
-                                          "スケジュール５"};
-constexpr const char* StepNumbers[10] = {"１", "２", "３", "４", "５", "６", "７", "８", "９", "１０"};
 constexpr const char* ScheduleColours[5] = {"#2f6fde", "#17a589", "#e67e22", "#8e44ad", "#c2185b"};
 // What a globe colour looks like, for the colour strip of a day curve.
 constexpr const char* LightColours[5] = {"#fdf6d8", "#ffb347", "#4a90e2", "#4caf50", "#b0b0b0"};
 constexpr const char* SlotShades[2] = {"#e4e8ee", "#9aa5b4"};
+
+std::string ScheduleName(int n) { return RecordLabel(n + 1, Ja); }
 
 bool Enabled(const ScheduleBlock& b) { return b.period.startMonth != UnsetByte; }
 bool Enabled(const ScheduleStep& s) { return s.hour != UnsetByte; }
@@ -144,7 +113,7 @@ std::vector<Overlap> Overlaps(const ScheduleTable& table) {
 
 std::string OverlapWords(const Overlap& o) {
   std::string names;
-  for (int n : o.schedules) names += (names.empty() ? "" : "・") + std::string(ScheduleNames[n]);
+  for (int n : o.schedules) names += (names.empty() ? "" : "・") + ScheduleName(n);
   return names + "：" + DayText(o.days.first) + "～" + DayText(o.days.last);
 }
 
@@ -180,7 +149,7 @@ std::string YearStrip(const ScheduleTable& table, int highlight) {
     const double y = top + n * rowH;
     const bool pale = highlight >= 0 && highlight != n;
     s += "<text class=\"row-name" + std::string(highlight == n ? " current" : "") + "\" x=\"" + Fmt(x0 - 8) +
-         "\" y=\"" + Fmt(y + 15) + "\" text-anchor=\"end\">" + ScheduleNames[n] + "</text>";
+         "\" y=\"" + Fmt(y + 15) + "\" text-anchor=\"end\">" + ScheduleName(n) + "</text>";
     if (!Enabled(table[n])) {
       s += "<text class=\"disabled\" x=\"" + Fmt(x0 + 6) + "\" y=\"" + Fmt(y + 15) + "\">無効</text>";
       continue;
@@ -213,7 +182,7 @@ std::string YearStrip(const ScheduleTable& table, int highlight) {
 
 // Where a level lies on the day curve: percent on the scale, 消灯 at 0 %,
 // 調光入力連動 on a lane of its own above it.
-constexpr double CurveX0 = 70, CurveX1 = 744, CurveTop = 44, CurveBottom = 204, LinkedY = 16;
+constexpr double CurveX0 = 70, CurveX1 = 744, CurveTop = 44, CurveBottom = 224, LinkedY = 16;
 
 double LevelY(uint8_t v) {
   if (v == DimLinked) return LinkedY;
@@ -266,7 +235,7 @@ std::string HourAxis(double top, double bottom, double labelY, bool grid) {
 
 std::string DayCurve(const ScheduleBlock& block, const ReportOptions& o) {
   const std::vector<Step> steps = StepsByTime(block);
-  const bool globe = o.model != ModelNoGlobe;
+  const bool globe = o.labels.model != ModelNoGlobe;
   constexpr double stripTop = CurveBottom + 8, stripH = 10;
   const double axisY = stripTop + (globe ? stripH + 16 : 8);
   const double markerY = axisY + 18;
@@ -318,15 +287,16 @@ std::string DayCurve(const ScheduleBlock& block, const ReportOptions& o) {
       const int to = i < steps.size() ? steps[i].minute : 1440;
       if (to <= from) continue;
       const uint8_t slot = st.step->colourSlot;
-      const int colour = slot <= 1 ? o.colours[slot] : -1;
-      const char* fill = colour >= 0 ? LightColours[colour] : SlotShades[slot & 1];
+      const int shown = ShownSlot(slot, o.labels);
+      const int colour = o.labels.colours[shown];
+      const char* fill = colour >= 0 && colour <= ColourOther ? LightColours[colour] : SlotShades[shown];
       const double a = MinuteX(from), w = MinuteX(to) - a;
       s += "<rect class=\"colour\" x=\"" + Fmt(a) + "\" y=\"" + Fmt(stripTop) + "\" width=\"" + Fmt(w) +
            "\" height=\"" + Fmt(stripH) + "\" fill=\"" + fill + "\" stroke=\"#8a94a3\" stroke-width=\"0.5\"><title>" +
-           ColourWords(slot, o) + "</title></rect>";
+           ColourText(slot, o.labels) + "</title></rect>";
       if (w > 46)
         s += "<text class=\"colour-name\" x=\"" + Fmt(a + w / 2) + "\" y=\"" + Fmt(stripTop + 8.5) +
-             "\" text-anchor=\"middle\">" + ColourWords(slot, o) + "</text>";
+             "\" text-anchor=\"middle\">" + ColourText(slot, o.labels) + "</text>";
     }
   }
   s += "<path class=\"ring\" d=\"" + StepPath(steps, &ScheduleStep::ringLevel) +
@@ -339,7 +309,7 @@ std::string DayCurve(const ScheduleBlock& block, const ReportOptions& o) {
 }
 
 // The four bands on a day axis, with the levels and the threshold they use.
-std::string BandChart(const ExternalInputBlock& in) {
+std::string BandChart(const ExternalInputBlock& in, const Labels& labels) {
   constexpr double laneH = 18;
   struct Lane {
     const TimeBand* band;
@@ -357,11 +327,11 @@ std::string BandChart(const ExternalInputBlock& in) {
                   "xmlns=\"http://www.w3.org/2000/svg\">";
   s += "<text class=\"group\" x=\"4\" y=\"18\">接点入力（優先度：高）</text>";
   s += "<text class=\"levels\" x=\"" + Fmt(CurveX1) + "\" y=\"18\" text-anchor=\"end\">ＯＮ時 調光値 " +
-       LevelWords(in.contactOnLevel, LevelKind::Contact, -1) + "　／　ＯＦＦ時 調光値 " +
-       LevelWords(in.contactOffLevel, LevelKind::Contact, -1) + "</text>";
+       LevelText(in.contactOnLevel, LevelList::Contact, labels) + "　／　ＯＦＦ時 調光値 " +
+       LevelText(in.contactOffLevel, LevelList::Contact, labels) + "</text>";
   s += "<text class=\"group\" x=\"4\" y=\"100\">調光入力（優先度：中）</text>";
   s += "<text class=\"levels\" x=\"" + Fmt(CurveX1) + "\" y=\"100\" text-anchor=\"end\">調光入力変化量 閾値 " +
-       ThresholdWords(in.changeThreshold) + "</text>";
+       ThresholdText(in.changeThreshold, Ja) + "</text>";
   s += HourAxis(24, 158, 176, true);
   for (const Lane& lane : lanes) {
     s += "<text class=\"lane\" x=\"" + Fmt(CurveX0 - 6) + "\" y=\"" + Fmt(lane.y + 13) + "\" text-anchor=\"end\">" +
@@ -418,10 +388,6 @@ std::string FirstLine(RuleId id) {
   return EscapeHtml(text.substr(0, text.find("\r\n")));
 }
 
-std::string PeriodWords(const SchedulePeriod& p) {
-  return DayWords(p.startMonth, p.startDay) + " ～ " + DayWords(p.endMonth, p.endDay);
-}
-
 int StepCount(const ScheduleBlock& b) {
   int count = 0;
   for (const ScheduleStep& s : b.steps) count += Enabled(s);
@@ -435,51 +401,46 @@ std::string StepTable(const ScheduleBlock& block, const ReportOptions& o) {
   for (int i = 0; i < StepsPerSchedule; ++i) {
     const ScheduleStep& st = block.steps[i];
     if (!Enabled(st)) {
-      s += "<tr class=\"off\"><td>" + std::string(StepNumbers[i]) +
+      s += "<tr class=\"off\"><td>" + std::to_string(i + 1) +
            "</td><td colspan=\"4\">無効</td></tr>";
       continue;
     }
-    s += "<tr><td>" + std::string(StepNumbers[i]) + "</td><td>" + TimeWords(st.hour, st.minute) + "</td><td>" +
-         LevelWords(st.ringLevel, LevelKind::Ring, o.model) + "</td><td>" +
-         LevelWords(st.globeLevel, LevelKind::Globe, o.model) + "</td><td>" + ColourWords(st.colourSlot, o) +
+    s += "<tr><td>" + std::to_string(i + 1) + "</td><td>" + TimeWords(st.hour, st.minute) + "</td><td>" +
+         LevelText(st.ringLevel, LevelList::Ring, o.labels) + "</td><td>" +
+         LevelText(st.globeLevel, LevelList::Globe, o.labels) + "</td><td>" + ColourText(st.colourSlot, o.labels) +
          "</td></tr>";
   }
   return s + "</tbody></table>";
 }
 
-std::string BandWords(const TimeBand& b) {
-  if (!Enabled(b)) return "無効";
-  return TimeWords(b.startHour, b.startMinute) + " ～ " + TimeWords(b.endHour, b.endMinute);
-}
-
-std::string InputTable(const ExternalInputBlock& in) {
+std::string InputTable(const ExternalInputBlock& in, const Labels& labels) {
   auto row = [](const char* group, const char* item, const std::string& value) {
     return "<tr><th>" + std::string(group) + "</th><td>" + item + "</td><td>" + value + "</td></tr>";
   };
   std::string s = "<table class=\"values inputs\"><tbody>";
-  s += row("接点入力（優先度：高）", "時間帯１", BandWords(in.contactBands[0]));
-  s += row("", "時間帯２", BandWords(in.contactBands[1]));
-  s += row("", "ＯＮ時 調光値", LevelWords(in.contactOnLevel, LevelKind::Contact, -1));
-  s += row("", "ＯＦＦ時 調光値", LevelWords(in.contactOffLevel, LevelKind::Contact, -1));
-  s += row("調光入力（優先度：中）", "時間帯１", BandWords(in.dimmingBands[0]));
-  s += row("", "時間帯２", BandWords(in.dimmingBands[1]));
-  s += row("", "調光入力変化量 閾値", ThresholdWords(in.changeThreshold));
+  s += row("接点入力（優先度：高）", "時間帯１", BandText(in.contactBands[0], Ja));
+  s += row("", "時間帯２", BandText(in.contactBands[1], Ja));
+  s += row("", "ＯＮ時 調光値", LevelText(in.contactOnLevel, LevelList::Contact, labels));
+  s += row("", "ＯＦＦ時 調光値", LevelText(in.contactOffLevel, LevelList::Contact, labels));
+  s += row("調光入力（優先度：中）", "時間帯１", BandText(in.dimmingBands[0], Ja));
+  s += row("", "時間帯２", BandText(in.dimmingBands[1], Ja));
+  s += row("", "調光入力変化量 閾値", ThresholdText(in.changeThreshold, Ja));
   return s + "</tbody></table>";
 }
 
 std::string Legend(const ReportOptions& o) {
   std::string s = "<div class=\"legend\"><span><i class=\"key ring\"></i>リング部調光値</span>";
-  if (o.model != ModelNoGlobe) s += "<span><i class=\"key globe\"></i>グローブ部調光値</span>";
+  if (o.labels.model != ModelNoGlobe) s += "<span><i class=\"key globe\"></i>グローブ部調光値</span>";
   s += "<span><i class=\"key dim20\"></i>1～19%は20%で点灯</span>"
        "<span>0:00から最初のステップまでは、最後のステップの値が続きます</span></div>";
   return s;
 }
 
 std::string ModelWords(const ReportOptions& o) {
-  if (o.model < 0 || o.model > 2) return "指定なし（値は記録のまま、光色はスロットで表示）";
-  std::string s = ModelNames[o.model];
-  for (int slot = 0; slot < ModelTable[o.model].colourEntries; ++slot) {
-    const int c = o.colours[slot];
+  if (o.labels.model < 0 || o.labels.model > 2) return "指定なし（値は記録のまま、光色はスロットで表示）";
+  std::string s = ModelTable[o.labels.model].listRow;
+  for (int slot = 0; slot < ModelTable[o.labels.model].colourEntries; ++slot) {
+    const int c = o.labels.colours[slot];
     s += std::string("　光色") + (slot == 0 ? "１" : "２") + "：" + (c >= 0 && c <= 4 ? ColourCodeNames[c] : "指定なし");
   }
   return s;
@@ -526,7 +487,6 @@ tr.off td{color:#9aa5b4}
 .key.ring{border-top:3px solid #1f5fd1}.key.globe{border-top:2.5px dashed #e8590c}
 .key.dim20{height:3mm;background:#fff4e0;border:1px solid #f2d9a8}
 .period{font-size:11pt;margin:0 0 2mm}
-footer{margin-top:5mm;font-size:8.5pt;color:#9aa5b4;text-align:right}
 @page{size:A4;margin:12mm}
 @media print{
  body{background:#fff}
@@ -611,35 +571,35 @@ std::string RenderReport(const SettingsImage& image, const ReportOptions& o) {
   for (int n = 0; n < ScheduleCount; ++n) {
     const ScheduleBlock& b = table[n];
     page += "<tr><td><i class=\"swatch\" style=\"background:" + std::string(ScheduleColours[n]) + "\"></i>" +
-            ScheduleNames[n] + "</td>";
+            ScheduleName(n) + "</td>";
     if (!Enabled(b)) {
       page += "<td class=\"state-off\">無効</td><td>－</td><td>－</td><td>－</td></tr>";
       continue;
     }
     const RuleId rule = CheckSchedule(b, n, table, in.changeThreshold);
-    page += "<td class=\"state-on\">有効</td><td>" + PeriodWords(b.period) + "</td><td>" +
+    page += "<td class=\"state-on\">有効</td><td>" + PeriodText(b.period, Ja) + "</td><td>" +
             std::to_string(StepCount(b)) + "</td><td>" +
             (rule == RuleId::None ? std::string("問題なし") : "<span class=\"state-warn\">" + FirstLine(rule) + "</span>") +
             "</td></tr>";
   }
   page += "</tbody></table>\n";
 
-  page += "<h2>外部入力設定</h2><div class=\"keep\">" + BandChart(in) + "</div>" + RuleNotice(CheckExternalInputs(in)) +
-          InputTable(in) + "</section>\n";
+  page += "<h2>外部入力設定</h2><div class=\"keep\">" + BandChart(in, o.labels) + "</div>" + RuleNotice(CheckExternalInputs(in)) +
+          InputTable(in, o.labels) + "</section>\n";
 
   // A page for each enabled schedule.
   for (int n = 0; n < ScheduleCount; ++n) {
     const ScheduleBlock& b = table[n];
     if (!Enabled(b)) continue;
     page += "<section class=\"page schedule\" id=\"schedule" + std::to_string(n + 1) + "\"><h2>" +
-            ScheduleNames[n] + "<span class=\"sub\">" + title + "</span></h2>";
-    page += "<p class=\"period\">適用期間　<b>" + PeriodWords(b.period) + "</b></p>";
+            ScheduleName(n) + "<span class=\"sub\">" + title + "　" + file + "　" + EscapeHtml(o.date) + "</span></h2>";
+    page += "<p class=\"period\">適用期間　<b>" + PeriodText(b.period, Ja) + "</b></p>";
     page += YearStrip(table, n);
     page += RuleNotice(CheckSchedule(b, n, table, in.changeThreshold));
     page += "<h2>一日の調光値<span class=\"sub\">ステップ " + std::to_string(StepCount(b)) + "</span></h2>";
     page += Legend(o) + DayCurve(b, o);
     page += StepTable(b, o);
-    page += "<footer>" + file + "　" + EscapeHtml(o.date) + "</footer></section>\n";
+    page += "</section>\n";
   }
   page += "</body></html>\n";
   return page;
@@ -667,14 +627,6 @@ constexpr const char* ReportUsage =
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "dimctl report: %s\n%s", problem.c_str(), ReportUsage);
   return ExitUsage;
-}
-
-int ColourByName(const std::string& name) {
-  static constexpr const char* English[5] = {"daylight", "bulb", "blue", "green", "other"};
-  static constexpr const char* Japanese[5] = {"昼白色", "電球色", "青色", "緑色", "その他"};
-  for (int c = 0; c < 5; ++c)
-    if (name == English[c] || name == Japanese[c] || name == std::to_string(c)) return c;
-  return -1;
 }
 
 std::string Today() {
@@ -709,7 +661,6 @@ int RunReport(const Args& args) {
   std::string input, output;
   ReportOptions options;
   std::string colours;
-  bool modelGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& into) {
@@ -727,9 +678,7 @@ int RunReport(const Args& args) {
       if (!value(options.title)) return Usage("--title needs a text");
     } else if (a == "--model") {
       std::string m;
-      if (!value(m) || (m != "0" && m != "1" && m != "2")) return Usage("--model takes 0, 1 or 2");
-      options.model = m[0] - '0';
-      modelGiven = true;
+      if (!value(m) || !ParseModel(m, options.labels.model)) return Usage("--model takes 0, 1 or 2");
     } else if (a == "--colours" || a == "--colors") {
       if (!value(colours) || colours.empty()) return Usage("--colours needs one or two colour names");
     } else if (!a.empty() && a[0] == '-' && a != "-") {
@@ -743,18 +692,13 @@ int RunReport(const Args& args) {
   if (input.empty()) return Usage("no settings file given");
   if (output.empty()) return Usage("no output file given (-o REPORT.html)");
   if (!colours.empty()) {
-    if (!modelGiven || options.model == ModelNoGlobe) return Usage("--colours goes with --model 1 or 2");
-    const size_t comma = colours.find(',');
-    const std::string names[2] = {colours.substr(0, comma),
-                                  comma == std::string::npos ? std::string() : colours.substr(comma + 1)};
-    const int wanted = ModelTable[options.model].colourEntries;
-    if ((comma == std::string::npos ? 1 : 2) != wanted)
-      return Usage(std::string("model ") + std::to_string(options.model) + " has " + std::to_string(wanted) +
-                   (wanted == 1 ? " colour" : " colours"));
-    for (int slot = 0; slot < wanted; ++slot) {
-      options.colours[slot] = ColourByName(names[slot]);
-      if (options.colours[slot] < 0) return Usage("unknown colour '" + names[slot] + "'");
-    }
+    const int model = options.labels.model;
+    if (model != ModelOneColour && model != ModelTwoColours) return Usage("--colours goes with --model 1 or 2");
+    if (!ParseColours(colours, options.labels.colours)) return Usage("unknown colours '" + colours + "'");
+    // As the start-up dialog asks: one colour for model 1, two for model 2.
+    const int given = options.labels.colours[1] >= 0 ? 2 : 1;
+    if (given != ModelTable[model].colourEntries)
+      return Usage("model " + std::to_string(model) + " takes " + (model == 1 ? "one colour" : "two colours"));
   }
 
   SettingsImage image;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "settings/settings_file.h"
+#include "tools/dimctl/labels.h"
 #include "tools/dimctl/verbs.h"
 
 namespace dimctl {
@@ -15,8 +16,7 @@ struct ReportOptions {
   std::string title;     // UTF-8; empty: the default title
   std::string fileName;  // UTF-8, as the user named the file
   std::string date;      // UTF-8, the day the report was made
-  int model = -1;        // LuminaireModel, -1 when not given
-  int colours[2] = {-1, -1};  // GlobeColour of slot 1 and 2, -1 when not given
+  Labels labels;         // the model and colours, when given; the language is Japanese
 };
 
 // The whole page, UTF-8. Every outside text is escaped.
