@@ -236,7 +236,7 @@ std::string HourAxis(double top, double bottom, double labelY, bool grid) {
 std::string DayCurve(const ScheduleBlock& block, const ReportOptions& o) {
   const std::vector<Step> steps = StepsByTime(block);
   const bool globe = o.labels.model != ModelNoGlobe;
-  constexpr double stripTop = CurveBottom + 8, stripH = 10;
+  constexpr double stripTop = CurveBottom + 12, stripH = 10;
   const double axisY = stripTop + (globe ? stripH + 16 : 8);
   const double markerY = axisY + 18;
   std::string s = "<svg class=\"day-curve\" viewBox=\"0 0 760 " + Fmt(markerY + 44) +
