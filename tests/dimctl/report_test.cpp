@@ -278,19 +278,16 @@ TEST_F(ReportVerb, BadUsage) {
     Args args;
     const char* error;
   } cases[] = {
-      {{}, "no settings file"},
+      {{}, "one settings file expected"},
       {{sdt}, "no output file"},
-      {{sdt, "-o"}, "-o needs"},
-      {{sdt, "-o", html, "--title"}, "--title needs"},
-      {{sdt, "-o", html, "--frobnicate"}, "unknown option"},
-      {{sdt, sdt, "-o", html}, "one settings file only"},
+      {{sdt, "-o"}, "-o needs a value"},
+      {{sdt, "-o", html, "--title"}, "--title needs a value"},
+      {{sdt, "-o", html, "--frobnicate"}, "unknown option --frobnicate"},
+      {{sdt, "-o", html, "--lang", "en"}, "unknown option --lang"},  // the page is Japanese
+      {{sdt, "-o", html, "-o", html}, "given twice"},
+      {{sdt, sdt, "-o", html}, "one settings file expected"},
       {{sdt, "-o", html, "--model", "3"}, "--model takes"},
-      {{sdt, "-o", html, "--model"}, "--model takes"},
-      {{sdt, "-o", html, "--colours", "blue"}, "--colours goes with --model 1 or 2"},
-      {{sdt, "-o", html, "--model", "0", "--colours", "blue"}, "--colours goes with"},
-      {{sdt, "-o", html, "--model", "1", "--colours", "blue,green"}, "takes one colour"},
-      {{sdt, "-o", html, "--model", "2", "--colours", "blue"}, "takes two colours"},
-      {{sdt, "-o", html, "--model", "2", "--colours", "blue,pink"}, "unknown colours"},
+      {{sdt, "-o", html, "--model", "2", "--colours", "blue,pink"}, "--colours takes"},
   };
   for (const Case& c : cases) {
     std::string err;

@@ -51,7 +51,7 @@ std::string FindChromium() {
 
 // Runs a shell command under a time limit; its exit status.
 int Shell(const std::string& command) {
-  const int status = std::system(("timeout 60 " + command).c_str());
+  const int status = std::system(("timeout 60 sh -c " + Quote(command)).c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -103,7 +103,9 @@ TEST_F(ReportBrowser, LoadsPrintsOnA4AndShowsChartsAndTexts) {
                  dom = out_ / "report-dom.html";
   for (const fs::path& old : {html, png, pdf, dom}) fs::remove(old);
   const std::string dimctl = std::string(DIM_BINARY_DIR) + "/tools/dimctl";
-  ASSERT_EQ(Shell(Quote(dimctl) + " report " + Quote(sdt) + " -o " + Quote(html.string()) +
+  // Run where the file is, so the page names it as a user would.
+  ASSERT_EQ(Shell("cd " + Quote(dir_.Path().string()) + " && " + Quote(dimctl) + " report " +
+                  Quote(fs::path(sdt).filename().string()) + " -o " + Quote(html.string()) +
                   " --title 'A棟 <屋外照明> & \"B\"' --model 2 --colours daylight,bulb"),
             0);
   const std::string url = "file://" + html.string();
@@ -135,7 +137,7 @@ TEST_F(ReportBrowser, LoadsPrintsOnA4AndShowsChartsAndTexts) {
   EXPECT_EQ(Count(tree, "<rect class=\"overlap\""), 1 + dimctl::ReportFixtureEnabled);
   EXPECT_NE(tree.find("<title>A棟 &lt;屋外照明&gt; &amp; \"B\"</title>"), std::string::npos);
   EXPECT_NE(tree.find("<h1>A棟 &lt;屋外照明&gt; &amp; \"B\"</h1>"), std::string::npos);
-  EXPECT_NE(tree.find("A棟 &lt;屋外&gt;.SDT"), std::string::npos);
+  EXPECT_NE(tree.find("<dd class=\"file\">A棟 &lt;屋外&gt;.SDT</dd>"), std::string::npos);
   EXPECT_EQ(tree.find("<屋外"), std::string::npos);
   for (const char* text : {"スケジュール設定（優先度：低）", "期間の重複", "外部入力設定", "調光入力変化量 閾値",
                            "1月1日～3月31日", "06:00～08:59", "調光入力連動", "電球色"})

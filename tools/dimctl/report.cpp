@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <ctime>
 #include <vector>
 
 #include "settings/rules.h"
+#include "tools/dimctl/console.h"
+#include "tools/dimctl/options.h"
+#include "tools/dimctl/text_file.h"
 
 namespace dimctl {
 namespace {
@@ -437,12 +438,14 @@ std::string Legend(const ReportOptions& o) {
 }
 
 std::string ModelWords(const ReportOptions& o) {
-  if (o.labels.model < 0 || o.labels.model > 2) return "指定なし（値は記録のまま、光色はスロットで表示）";
-  std::string s = ModelTable[o.labels.model].listRow;
-  for (int slot = 0; slot < ModelTable[o.labels.model].colourEntries; ++slot) {
+  const int model = o.labels.model;
+  std::string s = model >= 0 && model <= 2 ? ModelTable[model].listRow : "指定なし（値は記録のまま）";
+  const int slots = model >= 0 && model <= 2 ? ModelTable[model].colourEntries : 2;
+  for (int slot = 0; slot < slots; ++slot) {
     const int c = o.labels.colours[slot];
-    s += std::string("　光色") + (slot == 0 ? "１" : "２") + "：" + (c >= 0 && c <= 4 ? ColourCodeNames[c] : "指定なし");
+    if (c >= 0 && c <= ColourOther) s += std::string("　光色") + (slot == 0 ? "１" : "２") + "：" + ColourCodeNames[c];
   }
+  if (model != ModelNoGlobe && o.labels.colours[0] < 0) s += "　光色はスロット（光色１・光色２）で表示";
   return s;
 }
 
@@ -611,23 +614,22 @@ namespace dimctl {
 namespace {
 
 constexpr const char* ReportUsage =
-    "usage: dimctl report FILE.SDT -o REPORT.html [--title TEXT] [--model 0|1|2] [--colours A[,B]]\n"
-    "\n"
-    "Writes the settings of FILE.SDT as one self-contained HTML page, printable on A4:\n"
-    "the periods on a year strip, each enabled schedule's day curve, the external-input\n"
-    "bands, and every value in a table.\n"
-    "\n"
-    "  -o, --output FILE  the HTML file to write (written whole or not at all)\n"
-    "  --title TEXT       the page's title\n"
-    "  --model N          the luminaire model: 0 Ptype, 1 Ktype one colour, 2 Ktype two colours\n"
-    "  --colours A[,B]    the globe colours of the model (1: one, 2: two), each one of\n"
-    "                     daylight, bulb, blue, green, other (or 昼白色, 電球色, 青色, 緑色, その他)\n"
-    "Without --model every value is shown as stored and a colour as its slot.\n";
+    "usage: dimctl report FILE.SDT -o REPORT.html [--title TEXT] [--model N] [--colours A,B]\n";
 
-int Usage(const std::string& problem) {
-  std::fprintf(stderr, "dimctl report: %s\n%s", problem.c_str(), ReportUsage);
-  return ExitUsage;
-}
+constexpr const char* ReportHelp =
+    "Writes the settings of FILE.SDT as one self-contained HTML page, printable on A4:\n"
+    "the five periods on a year strip (overlaps in red), each enabled schedule's day\n"
+    "curve of ring and globe levels, the external-input bands, and every value in a\n"
+    "table. The page fetches nothing; open it in any browser or print it.\n\n"
+    "  -o REPORT.html   the page to write (written whole or not at all)\n"
+    "  --title TEXT     the page's title\n"
+    "  --model 0|1|2    the luminaire model, as the start-up dialog offers it:\n"
+    "                   0 without globe dimming, 1 globe with one colour, 2 with two\n"
+    "  --colours A[,B]  the globe colours of slot 1 and 2: 昼白色 電球色 青色 緑色 その他\n"
+    "                   (or daylight bulb blue green other); without them a colour\n"
+    "                   is shown as its slot, 光色１ or 光色２\n";
+
+const std::vector<OptionSpec> ReportSpecs = {{"-o", true}, {"--title", true}, {"--model", true}, {"--colours", true}};
 
 std::string Today() {
   const std::time_t now = std::time(nullptr);
@@ -636,81 +638,34 @@ std::string Today() {
   return text;
 }
 
-// The page through a new file beside the target, put in its place only once
-// it is all written.
-bool WriteWhole(const std::string& target, const std::string& text, SettingsFileIo& io) {
-  std::string scratch;
-  std::unique_ptr<IoFile> file = io.CreateBeside(target, scratch);
-  if (!file) return false;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  bool ok = true;
-  for (size_t done = 0; ok && done < text.size();) {
-    const int chunk = static_cast<int>(std::min<size_t>(text.size() - done, 1 << 20));
-    ok = file->Write(bytes + done, chunk) == chunk;
-    done += chunk;
-  }
-  ok = file->Close() && ok;
-  ok = ok && io.Replace(scratch, target);
-  if (!ok) io.Remove(scratch);
-  return ok;
-}
-
 }  // namespace
 
 int RunReport(const Args& args) {
-  std::string input, output;
+  const CommandLine line = ParseCommandLine(args, ReportSpecs);
+  if (line.help) {
+    Out(std::string(ReportUsage) + "\n" + ReportHelp);
+    return ExitDone;
+  }
+  if (!line.error.empty()) return UsageError("report", line.error, ReportUsage);
+  if (line.operands.size() != 1) return UsageError("report", "one settings file expected", ReportUsage);
+  if (!line.Has("-o")) return UsageError("report", "no output file given (-o REPORT.html)", ReportUsage);
   ReportOptions options;
-  std::string colours;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) return false;
-      into = args[++i];
-      return true;
-    };
-    if (a == "--help" || a == "-h") {
-      std::fputs(ReportUsage, stdout);
-      return ExitDone;
-    }
-    if (a == "-o" || a == "--output") {
-      if (!value(output)) return Usage("-o needs a file name");
-    } else if (a == "--title") {
-      if (!value(options.title)) return Usage("--title needs a text");
-    } else if (a == "--model") {
-      std::string m;
-      if (!value(m) || !ParseModel(m, options.labels.model)) return Usage("--model takes 0, 1 or 2");
-    } else if (a == "--colours" || a == "--colors") {
-      if (!value(colours) || colours.empty()) return Usage("--colours needs one or two colour names");
-    } else if (!a.empty() && a[0] == '-' && a != "-") {
-      return Usage("unknown option '" + a + "'");
-    } else if (input.empty()) {
-      input = a;
-    } else {
-      return Usage("one settings file only ('" + a + "' is a second)");
-    }
-  }
-  if (input.empty()) return Usage("no settings file given");
-  if (output.empty()) return Usage("no output file given (-o REPORT.html)");
-  if (!colours.empty()) {
-    const int model = options.labels.model;
-    if (model != ModelOneColour && model != ModelTwoColours) return Usage("--colours goes with --model 1 or 2");
-    if (!ParseColours(colours, options.labels.colours)) return Usage("unknown colours '" + colours + "'");
-    // As the start-up dialog asks: one colour for model 1, two for model 2.
-    const int given = options.labels.colours[1] >= 0 ? 2 : 1;
-    if (given != ModelTable[model].colourEntries)
-      return Usage("model " + std::to_string(model) + " takes " + (model == 1 ? "one colour" : "two colours"));
-  }
+  std::string error;
+  if (!LabelsFrom(line, options.labels, error)) return UsageError("report", error, ReportUsage);
 
+  const std::string& input = line.operands[0];
+  const std::string& output = line.options.at("-o");
   SettingsImage image;
   const FileResult read = ReadSettingsFile(input, image);
   if (!read.Ok()) {
-    std::fprintf(stderr, "dimctl report: %s: %s\n", input.c_str(), FileErrorText(read).c_str());
+    Err("dimctl report: " + ArgText(input) + ": " + FileErrorText(read) + "\n");
     return ExitUsage;
   }
-  options.fileName = input;
+  if (line.Has("--title")) options.title = ArgText(line.options.at("--title"));
+  options.fileName = ArgText(input);
   options.date = Today();
-  if (!WriteWhole(output, RenderReport(image, options), PlatformFileIo())) {
-    std::fprintf(stderr, "dimctl report: %s: cannot write the report\n", output.c_str());
+  if (WriteTextFile(output, RenderReport(image, options)) != TextFileError::None) {
+    Err("dimctl report: " + ArgText(output) + ": cannot write the report\n");
     return ExitUsage;
   }
   return ExitDone;
