@@ -276,7 +276,8 @@ std::string DayCurve(const ScheduleBlock& block, const ReportOptions& o) {
     s += "<g class=\"step-marker\" data-step=\"" + std::to_string(st.index + 1) + "\"><circle cx=\"" + Fmt(x) +
          "\" cy=\"" + Fmt(y) + "\" r=\"7.5\" fill=\"#334155\"/><text class=\"step-no\" x=\"" + Fmt(x) + "\" y=\"" +
          Fmt(y + 3.5) + "\" text-anchor=\"middle\">" + std::to_string(st.index + 1) + "</text><text class=\"step-at\" x=\"" +
-         Fmt(x + 10) + "\" y=\"" + Fmt(y + 4) + "\">" + TimeWords(st.step->hour, st.step->minute) + "</text></g>";
+         (x + 40 < 760 ? Fmt(x + 10) + "\"" : Fmt(x - 10) + "\" text-anchor=\"end\"") + " y=\"" + Fmt(y + 4) + "\">" +
+         TimeWords(st.step->hour, st.step->minute) + "</text></g>";
   }
   // The globe colour of each stretch of the day.
   if (globe) {
@@ -360,13 +361,16 @@ std::string BandChart(const ExternalInputBlock& in, const Labels& labels) {
            "\" fill-opacity=\"0.85\"" + (wraps ? " stroke=\"#e03131\" stroke-dasharray=\"4 2\"" : "") + "><title>" +
            words + "</title></rect>";
     }
-    const double xa = MinuteX(parts[0].first), w = MinuteX(parts[0].second) - xa;
+    // The times go on the widest part, or beside it where there is room.
+    const auto& widest = parts.size() > 1 && parts[1].second - parts[1].first > parts[0].second - parts[0].first
+                             ? parts[1] : parts[0];
+    const double xa = MinuteX(widest.first), w = MinuteX(widest.second) - xa;
     if (w > 84)
       s += "<text class=\"band-time\" x=\"" + Fmt(xa + w / 2) + "\" y=\"" + Fmt(lane.y + 13) +
            "\" text-anchor=\"middle\">" + words + "</text>";
     else
-      s += "<text class=\"band-time outside\" x=\"" + Fmt(xa + w + 4) + "\" y=\"" + Fmt(lane.y + 13) + "\">" +
-           words + "</text>";
+      s += "<text class=\"band-time outside\" x=\"" + (xa + w + 90 < CurveX1 ? Fmt(xa + w + 4) + "\"" : Fmt(xa - 4) + "\" text-anchor=\"end\"") +
+           " y=\"" + Fmt(lane.y + 13) + "\">" + words + "</text>";
   }
   s += "</svg>";
   return s;
@@ -415,17 +419,18 @@ std::string StepTable(const ScheduleBlock& block, const ReportOptions& o) {
 }
 
 std::string InputTable(const ExternalInputBlock& in, const Labels& labels) {
-  auto row = [](const char* group, const char* item, const std::string& value) {
-    return "<tr><th>" + std::string(group) + "</th><td>" + item + "</td><td>" + value + "</td></tr>";
+  // The two inputs side by side, as the window's panel has them one above the other.
+  auto cells = [](const char* item, const std::string& value) {
+    return "<td class=\"item\">" + std::string(item) + "</td><td>" + value + "</td>";
   };
-  std::string s = "<table class=\"values inputs\"><tbody>";
-  s += row("接点入力（優先度：高）", "時間帯１", BandText(in.contactBands[0], Ja));
-  s += row("", "時間帯２", BandText(in.contactBands[1], Ja));
-  s += row("", "ＯＮ時 調光値", LevelText(in.contactOnLevel, LevelList::Contact, labels));
-  s += row("", "ＯＦＦ時 調光値", LevelText(in.contactOffLevel, LevelList::Contact, labels));
-  s += row("調光入力（優先度：中）", "時間帯１", BandText(in.dimmingBands[0], Ja));
-  s += row("", "時間帯２", BandText(in.dimmingBands[1], Ja));
-  s += row("", "調光入力変化量 閾値", ThresholdText(in.changeThreshold, Ja));
+  std::string s = "<table class=\"values inputs\"><thead><tr><th colspan=\"2\">接点入力（優先度：高）</th>"
+                  "<th colspan=\"2\">調光入力（優先度：中）</th></tr></thead><tbody>";
+  s += "<tr>" + cells("時間帯１", BandText(in.contactBands[0], Ja)) + cells("時間帯１", BandText(in.dimmingBands[0], Ja)) + "</tr>";
+  s += "<tr>" + cells("時間帯２", BandText(in.contactBands[1], Ja)) + cells("時間帯２", BandText(in.dimmingBands[1], Ja)) + "</tr>";
+  s += "<tr>" + cells("ＯＮ時 調光値", LevelText(in.contactOnLevel, LevelList::Contact, labels)) +
+       cells("調光入力変化量 閾値", ThresholdText(in.changeThreshold, Ja)) + "</tr>";
+  s += "<tr>" + cells("ＯＦＦ時 調光値", LevelText(in.contactOffLevel, LevelList::Contact, labels)) +
+       "<td class=\"item\"></td><td></td></tr>";
   return s + "</tbody></table>";
 }
 
@@ -456,7 +461,8 @@ body{margin:0;background:#e8ebf0;color:#1f2733;
  font-family:"IPAPGothic","IPAGothic","Noto Sans CJK JP","Hiragino Sans","Yu Gothic","Meiryo",sans-serif;font-size:10.5pt;line-height:1.45}
 .page{width:210mm;min-height:297mm;margin:8mm auto;padding:13mm 14mm;background:#fff;box-shadow:0 2px 10px rgba(0,0,0,.18)}
 header{border-bottom:3px solid #1f5fd1;padding-bottom:3mm;margin-bottom:5mm}
-h1{font-size:19pt;margin:0 0 2mm;letter-spacing:.04em}
+h1{font-size:19pt;margin:0 0 2mm;letter-spacing:.04em;overflow-wrap:anywhere}
+h1.long{font-size:13pt}
 h2{font-size:13.5pt;margin:6mm 0 2.5mm;padding-left:3mm;border-left:5px solid #1f5fd1}
 h2 .sub{font-size:10pt;font-weight:normal;color:#5b6677;margin-left:3mm}
 .schedule h2{margin-top:0}
@@ -478,13 +484,14 @@ table{border-collapse:collapse;width:100%;font-size:9.5pt;margin:2mm 0}
 th,td{border:1px solid #d5dae1;padding:1.2mm 2.5mm;text-align:left}
 thead th{background:#eef2f8;font-weight:bold}
 table.steps td:first-child{text-align:center;width:12mm}
-table.inputs th{background:#f6f8fb;width:50mm;border-bottom-color:transparent}
-table.inputs tr:has(+ tr th:not(:empty)) th, table.inputs tr:last-child th{border-bottom-color:#d5dae1}
+table.inputs td.item{background:#f6f8fb;color:#5b6677;white-space:nowrap;width:1%}
+table.summary td:not(:last-child),table.summary th{white-space:nowrap}
 tr.off td{color:#9aa5b4}
 .state-on{color:#17a589;font-weight:bold}.state-off{color:#9aa5b4}
 .swatch{display:inline-block;width:3mm;height:3mm;border-radius:1mm;margin-right:1.5mm;vertical-align:-.3mm}
 .notice{margin:2mm 0;padding:2mm 3mm;border-left:4px solid #e03131;background:#fff1f1;font-size:9.5pt}
-.overlaps{margin:1mm 0 0;padding-left:5mm;color:#c92a2a;font-size:9.5pt}
+.overlaps{margin:1mm 0 0;color:#c92a2a;font-size:9pt}
+.running{margin:0 0 2mm;font-size:8.5pt;color:#5b6677;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
 .legend{display:flex;flex-wrap:wrap;gap:1mm 6mm;font-size:9pt;color:#5b6677;margin:1mm 0 2mm}
 .key{display:inline-block;width:8mm;height:0;vertical-align:middle;margin-right:1.5mm}
 .key.ring{border-top:3px solid #1f5fd1}.key.globe{border-top:2.5px dashed #e8590c}
@@ -496,6 +503,7 @@ tr.off td{color:#9aa5b4}
  .page{width:auto;min-height:0;margin:0;padding:0;box-shadow:none}
  .page + .page{break-before:page}
  .schedule,table,svg,.keep{break-inside:avoid}
+ h2{break-after:avoid}
 }
 )CSS";
 
@@ -557,7 +565,9 @@ std::string RenderReport(const SettingsImage& image, const ReportOptions& o) {
                      "<title>" + title + "</title><style>" + Style + "</style></head><body>\n";
 
   // Page 1: what the file holds at a glance.
-  page += "<section class=\"page overview\"><header><h1>" + title +
+  // A long title takes a smaller type, so the overview keeps to its page.
+  const bool longTitle = o.title.size() > 90;
+  page += std::string("<section class=\"page overview\"><header><h1") + (longTitle ? " class=\"long\"" : "") + ">" + title +
           "</h1><dl class=\"meta\"><dt>設定ファイル</dt><dd class=\"file\">" + file +
           "</dd><dt>作成日</dt><dd class=\"date\">" + EscapeHtml(o.date) + "</dd><dt>機種</dt><dd>" +
           ModelWords(o) + "</dd></dl></header>\n";
@@ -565,9 +575,9 @@ std::string RenderReport(const SettingsImage& image, const ReportOptions& o) {
   page += "<h2>スケジュール設定（優先度：低）<span class=\"sub\">適用期間</span></h2>" + YearStrip(table, -1);
   const std::vector<Overlap> overlaps = Overlaps(table);
   if (!overlaps.empty()) {
-    page += "<ul class=\"overlaps\">";
-    for (const Overlap& ov : overlaps) page += "<li>期間の重複　" + OverlapWords(ov) + "</li>";
-    page += "</ul>";
+    page += "<p class=\"overlaps\"><b>期間の重複</b>";
+    for (size_t i = 0; i < overlaps.size(); ++i) page += (i ? "　／　" : "　") + OverlapWords(overlaps[i]);
+    page += "</p>";
   }
   page += "<table class=\"values summary\"><thead><tr><th>スケジュール</th><th>状態</th><th>適用期間</th>"
           "<th>ステップ数</th><th>設定の確認</th></tr></thead><tbody>";
@@ -587,15 +597,17 @@ std::string RenderReport(const SettingsImage& image, const ReportOptions& o) {
   }
   page += "</tbody></table>\n";
 
-  page += "<h2>外部入力設定</h2><div class=\"keep\">" + BandChart(in, o.labels) + "</div>" + RuleNotice(CheckExternalInputs(in)) +
-          InputTable(in, o.labels) + "</section>\n";
+  // Kept whole: where a long title and many overlaps leave too little room,
+  // the external inputs move to a page of their own rather than split.
+  page += "<div class=\"keep\"><h2>外部入力設定</h2>" + BandChart(in, o.labels) + RuleNotice(CheckExternalInputs(in)) +
+          InputTable(in, o.labels) + "</div></section>\n";
 
   // A page for each enabled schedule.
   for (int n = 0; n < ScheduleCount; ++n) {
     const ScheduleBlock& b = table[n];
     if (!Enabled(b)) continue;
-    page += "<section class=\"page schedule\" id=\"schedule" + std::to_string(n + 1) + "\"><h2>" +
-            ScheduleName(n) + "<span class=\"sub\">" + title + "　" + file + "　" + EscapeHtml(o.date) + "</span></h2>";
+    page += "<section class=\"page schedule\" id=\"schedule" + std::to_string(n + 1) + "\"><p class=\"running\">" +
+            title + "　" + file + "　" + EscapeHtml(o.date) + "</p><h2>" + ScheduleName(n) + "</h2>";
     page += "<p class=\"period\">適用期間　<b>" + PeriodText(b.period, Ja) + "</b></p>";
     page += YearStrip(table, n);
     page += RuleNotice(CheckSchedule(b, n, table, in.changeThreshold));
