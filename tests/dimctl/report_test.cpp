@@ -91,6 +91,9 @@ TEST(ReportPage, ChartsForEachEnabledSchedule) {
   EXPECT_EQ(Count(page, "<g class=\"step-marker\" data-step=\"10\""), 1);
   // Each year strip draws the three enabled periods.
   EXPECT_EQ(Count(page, "<rect class=\"period\""), 3 * (1 + ReportFixtureEnabled));
+  // Levels in words on the curve: winter's 12:00 stretch, ring 70 %, globe linked.
+  EXPECT_NE(page.find("<text class=\"level ring-level\" x=\"410\" y=\"93\">70%</text>"), std::string::npos);
+  EXPECT_NE(page.find("<text class=\"level globe-level\" x=\"410\" y=\"36\">連動</text>"), std::string::npos);
   // Three bands set, one off.
   EXPECT_EQ(Count(page, "<rect class=\"band\""), 3);
 }

@@ -1,6 +1,7 @@
 #include "tools/dimctl/report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -234,6 +235,42 @@ std::string HourAxis(double top, double bottom, double labelY, bool grid) {
   return s;
 }
 
+// A stretch's levels in words on the curve: the ring's above its line, the
+// globe's below its own (above it when the line lies on the floor), where the
+// stretch is wide enough to hold them.
+std::string ShortLevel(uint8_t v) {
+  if (v == DimOff) return "消灯";
+  if (v == DimLinked) return "連動";
+  return Percent(v);
+}
+
+std::string LevelLabels(const std::vector<Step>& steps, bool globe) {
+  std::string s;
+  for (size_t i = 0; i <= steps.size(); ++i) {
+    const ScheduleStep& st = *(i == 0 ? steps.back() : steps[i - 1]).step;
+    const int from = i == 0 ? 0 : steps[i - 1].minute;
+    const int to = i < steps.size() ? steps[i].minute : 1440;
+    const double x = MinuteX(from) + 3, w = MinuteX(to) - MinuteX(from);
+    if (w < 34) continue;
+    // A linked level's words go just under its lane.
+    constexpr double linkedText = LinkedY + 20;
+    const double ringY = st.ringLevel == DimLinked ? linkedText : LevelY(st.ringLevel) - 5;
+    s += "<text class=\"level ring-level\" x=\"" + Fmt(x) + "\" y=\"" + Fmt(ringY) + "\">" + ShortLevel(st.ringLevel) +
+         "</text>";
+    if (!globe) continue;
+    double globeY = LevelY(st.globeLevel) + 13;
+    double globeX = x;
+    if (st.globeLevel == DimLinked) globeY = linkedText;
+    if (globeY > CurveBottom - 2) globeY = LevelY(st.globeLevel) - 5;
+    // Where both labels would meet, the globe's moves along.
+    if (std::abs(globeY - ringY) < 11) globeX += 34;
+    if (globeX - x > 0 && w < 70) continue;
+    s += "<text class=\"level globe-level\" x=\"" + Fmt(globeX) + "\" y=\"" + Fmt(globeY) + "\">" +
+         ShortLevel(st.globeLevel) + "</text>";
+  }
+  return s;
+}
+
 std::string DayCurve(const ScheduleBlock& block, const ReportOptions& o) {
   const std::vector<Step> steps = StepsByTime(block);
   const bool globe = o.labels.model != ModelNoGlobe;
@@ -306,6 +343,7 @@ std::string DayCurve(const ScheduleBlock& block, const ReportOptions& o) {
   if (globe)
     s += "<path class=\"globe\" d=\"" + StepPath(steps, &ScheduleStep::globeLevel) +
          "\" fill=\"none\" stroke=\"#e8590c\" stroke-width=\"2.5\" stroke-dasharray=\"7 4\" stroke-linejoin=\"round\"/>";
+  s += LevelLabels(steps, globe);
   s += "</svg>";
   return s;
 }
@@ -480,6 +518,8 @@ svg .step-no{fill:#fff;font-size:9.5px;font-weight:bold}
 svg .step-at{font-size:10px;fill:#1f2733}
 svg .band-time{fill:#fff;font-weight:bold}svg .band-time.outside{fill:#1f2733;font-weight:normal}
 svg .colour-name{font-size:8.5px;fill:#1f2733}
+svg .level{font-size:9.5px;font-weight:bold;paint-order:stroke;stroke:#fff;stroke-width:3px;stroke-linejoin:round}
+svg .ring-level{fill:#1f5fd1}svg .globe-level{fill:#c2410c}
 table{border-collapse:collapse;width:100%;font-size:9.5pt;margin:2mm 0}
 th,td{border:1px solid #d5dae1;padding:1.2mm 2.5mm;text-align:left}
 thead th{background:#eef2f8;font-weight:bold}
