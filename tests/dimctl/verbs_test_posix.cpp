@@ -119,6 +119,8 @@ TEST_F(DimctlProgram, VerbsOnCraftedFiles) {
       {{"show", "a.sdt", "b.sdt"}, 2, "", "one settings file expected"},
       {{"show", "a.sdt", "--model", "3"}, 2, "", "--model takes 0, 1 or 2"},
       {{"show", "a.sdt", "--colours", "red"}, 2, "", "--colours takes"},
+      {{"show", "a.sdt", "--model", "2", "--colours", "青色,blue"}, 2, "", "「光色１」「光色２」を同じ色に設定できません"},
+      {{"show", "a.sdt", "--model", "2", "--colours", "その他,other"}, 0, "グローブ部光色 光色２\n", ""},
       {{"show", "a.sdt", "--lang"}, 2, "", "option --lang needs a value"},
       {{"show", "a.sdt", "--colour", "blue"}, 2, "", "unknown option --colour"},
       {{"show", "--help"}, 0, "usage: dimctl show FILE.SDT", ""},
