@@ -132,7 +132,7 @@ void SendReadBlock(char selector) {
 
 void SendWriteSchedule(int n) {
   if (n < 1 || n > ScheduleCount) return;
-  const ScheduleBlock block = WireCopy(g_scheduleTable[n - 1]);
+  const ScheduleBlock block = WireCopy(HeldSchedule(n - 1));
   const char selector = static_cast<char>('0' + n);
   uint8_t image[BlockSize];
   SumImage(block, image);
@@ -158,7 +158,7 @@ void SendWriteSchedule(int n) {
 }
 
 void SendWriteExternalInputs() {
-  const ExternalInputBlock block = WireCopy(g_externalInputBlock);
+  const ExternalInputBlock block = WireCopy(HeldExternalInputs());
   uint8_t image[BlockSize];
   SumImage(block, image);
 
@@ -261,7 +261,7 @@ bool DecodeScheduleBlock(const FrameBuffer& f, int index) {
   if (!SumMatches(f, DataSum(static_cast<char>(f.data[3]), Bytes(image)))) return false;
   // A block no panel could hold is dropped like one whose DataSum fails.
   if (FindDomainFault(block, index + 1).Found()) return false;
-  g_scheduleTable[index] = block;
+  HoldSchedule(index, block);
   return true;
 }
 
@@ -278,7 +278,7 @@ bool DecodeExternalInputBlock(const FrameBuffer& f) {
   for (int k = 0; k < 3; ++k) image[k] = f.data[LevelCodePos + k];
   if (!SumMatches(f, DataSum('s', image))) return false;
   if (FindDomainFault(block).Found()) return false;
-  g_externalInputBlock = block;
+  HoldExternalInputs(block);
   return true;
 }
 
