@@ -26,6 +26,7 @@
 #include "protocol/frame.h"
 #include "protocol/scheduler.h"
 #include "protocol/seams.h"
+#include "protocol/wire_trace.h"
 #include "settings/rules.h"
 #include "settings/settings_file.h"
 #include "tools/devsim/device.h"
@@ -52,6 +53,7 @@ struct Options {
   int awayPercent = 3;    // cycles in which the line goes away
   long rssSlackKb = 4096; // growth of the resident set allowed after warm-up
   bool quiet = false;
+  std::string trace;  // the wire trace, when given
 };
 
 // The windows as the protocol threads see them: posts queue for the main
@@ -450,6 +452,7 @@ bool Soak::FaultCycles() {
 
 int Soak::Run() {
   if (!StartLine()) return 1;
+  if (!options_.trace.empty() && !StartWireTrace(options_.trace)) std::printf("the trace file did not open\n");
   g_notifier = &notifier_;
   g_appConfig.comPort = 1;
   g_appConfig.model = ModelTwoColours;
@@ -477,6 +480,7 @@ int Soak::Run() {
   ClearAllRequests();
   ShutdownComms();
   line_.Stop();
+  StopWireTrace();
   g_notifier = nullptr;
   std::printf("soak: %s\n", status == 0 ? "every cycle passed" : "FAILED");
   return status;
@@ -514,12 +518,14 @@ int main(int argc, char** argv) {
       o.awayPercent = static_cast<int>(v);
     } else if (a == "--rss-slack" && value(0, 100000000)) {
       o.rssSlackKb = v;
+    } else if (a == "--trace" && hasValue) {
+      o.trace = argv[++i];
     } else if (a == "--quiet") {
       o.quiet = true;
     } else {
       std::fprintf(stderr,
                    "usage: soak [--connects N] [--cycles N] [--tick MS] [--seed N] [--faults PERCENT] "
-                   "[--away PERCENT] [--rss-slack KB] [--quiet]\n");
+                   "[--away PERCENT] [--rss-slack KB] [--trace FILE] [--quiet]\n");
       return 2;
     }
   }
