@@ -98,8 +98,12 @@ uint8_t BlockCheck(const uint8_t* bytes, int length) {
 void OnFrameByte(uint8_t b) {
   switch (b) {
     case STX: {
-      if (RxFrame.length > 1 && !rxDropping && !(LinkState & CheckCharSeen))
-        TraceDropped(RxFrame.data, RxFrame.length, "incomplete when the next frame began");
+      if (RxFrame.length > 1 && !rxDropping) {
+        if (LinkState & FrameReady)
+          TraceDropped(RxFrame.data, RxFrame.length, "not yet taken when the next frame began");
+        else if (!(LinkState & CheckCharSeen))
+          TraceDropped(RxFrame.data, RxFrame.length, "incomplete when the next frame began");
+      }
       RxFrame.data[0] = STX;
       RxFrame.length = 1;
       rxDropping = false;

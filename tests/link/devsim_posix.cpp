@@ -221,7 +221,9 @@ TEST_F(TracedDevsimTest, FaultsShowAsDroppedFramesAndTimeOuts) {
     StopWireTrace();
     const std::vector<std::string> labels = Labels(TraceLines(trace));
     EXPECT_NE(std::find(labels.begin(), labels.end(), c.line), labels.end()) << c.line;
-    if (c.fault == devsim::Fault::Silent || c.fault == devsim::Fault::Nak) EXPECT_GT(notifier.BoxesShown(), boxes);
+    if (c.fault == devsim::Fault::Silent || c.fault == devsim::Fault::Nak) {
+      EXPECT_GT(notifier.BoxesShown(), boxes) << c.line;
+    }
   }
 }
 

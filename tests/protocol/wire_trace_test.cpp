@@ -42,9 +42,11 @@ TEST(WireTrace, PastItsBoundTheFileBecomesTheOlderOneAndOnlyOneIsKept) {
   ASSERT_FALSE(newer.empty());
   EXPECT_NE(newer.back().find("-- time-out"), std::string::npos) << "the newest line is in the file itself";
   for (const auto* lines : {&older, &newer}) {
-    for (const std::string& line : *lines)
-      if (line.find("time-out") == std::string::npos)
+    for (const std::string& line : *lines) {
+      if (line.find("time-out") == std::string::npos) {
         EXPECT_NE(line.find(" tx D2 3 read | 02 44 32 33 03 30 30"), std::string::npos) << line;
+      }
+    }
   }
   EXPECT_LT(older.size() + newer.size(), static_cast<size_t>(Frames)) << "the oldest lines are gone";
 }
