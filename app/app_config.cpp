@@ -5,6 +5,7 @@
 #include "app/ini_settings.h"
 
 AppConfig g_appConfig;
+std::string g_traceFile;
 
 bool IniPathBeside(const char* exePath, char separator, char* buffer, int size,
                    bool (*isLeadByte)(unsigned char)) {
@@ -32,6 +33,9 @@ void LoadIniSettingsFrom(const char* iniPath) {
   char value[256] = "FALSE";
   if (iniPath != nullptr) ReadProfileText("SYSINF", "TIMESECDISP", "FALSE", value, sizeof value, iniPath);
   g_appConfig.secondsDisplay = std::strcmp(value, "TRUE") == 0 ? 1 : 0;
+  char trace[256] = "";
+  if (iniPath != nullptr) ReadProfileText("SYSINF", "TRACEFILE", "", trace, sizeof trace, iniPath);
+  g_traceFile = trace;
 }
 
 void LoadIniSettings() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "settings/records.h"
 
@@ -15,6 +16,10 @@ struct AppConfig {
 };
 
 extern AppConfig g_appConfig;
+
+// [SYSINF] TRACEFILE: the file the wire trace goes to; empty (no key) for no
+// trace, which is the default.
+extern std::string g_traceFile;
 
 constexpr int IniPathSize = 256;
 constexpr const char* IniFileName = "\\KRV_PZ_Mnt.ini";

@@ -9,6 +9,7 @@
 #include "app/start_comms.h"
 #include "protocol/scheduler.h"
 #include "protocol/seams.h"
+#include "protocol/wire_trace.h"
 #include "ui/main_window.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/win32/dialog_procs.h"
@@ -41,14 +42,21 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // Set before the threads exist, which read it without a lock.
   static Win32Notifier notifier;
   g_notifier = &notifier;
+  // Opt-in; a trace file that cannot be opened leaves the tool as it is.
+  if (!g_traceFile.empty()) StartWireTrace(g_traceFile);
   // TimeoutLock is a static mutex: it exists before any thread does.
-  if (!StartComms()) return 0;
+  if (!StartComms()) {
+    StopWireTrace();
+    return 0;
+  }
 
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES};
   InitCommonControlsEx(&controls);
   SetMainWindowHooks();
 
-  DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_STARTUP), nullptr, StartupDialogProc, 0);
-  DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_MAIN_WINDOW), nullptr, MainWindowProc, 0);
-  return 1;
+  const int status = RunDialogs(
+      [instance] { DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_STARTUP), nullptr, StartupDialogProc, 0); },
+      [instance] { DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_MAIN_WINDOW), nullptr, MainWindowProc, 0); });
+  StopWireTrace();
+  return status;
 }

@@ -1,4 +1,5 @@
-// Start-up steps 4 and 5: the link with its worker, then the watchdog.
+// Start-up steps 4 and 5: the link with its worker, then the watchdog; and
+// steps 6 to 8 around the two dialogs.
 #pragma once
 
 #include "protocol/scheduler.h"
@@ -11,4 +12,16 @@ inline bool StartComms() {
   if (StartResponseWatchdog()) return true;
   ShutdownComms();
   return false;
+}
+
+// Runs the start-up dialog, then the main window, and ends with status 1.
+// The main window stops the machinery itself when it is left or its port
+// fails; a main window that could not be created at all never did, so the
+// stop runs here too (a second stop does nothing).
+template <class Startup, class MainWindow>
+int RunDialogs(Startup&& startup, MainWindow&& mainWindow) {
+  startup();
+  mainWindow();
+  ShutdownComms();
+  return 1;
 }

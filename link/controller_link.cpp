@@ -5,6 +5,7 @@
 #include "app/app_config.h"
 #include "link/device_path.h"
 #include "protocol/frame.h"
+#include "protocol/wire_trace.h"
 
 namespace {
 
@@ -63,9 +64,15 @@ int ControllerLink::TakeByte(uint8_t& out) {
 void ControllerLink::Transmit(const uint8_t* bytes, uint32_t count) {
   for (int attempt = 0; attempt < TransmitAttempts; ++attempt) {
     // Received bytes being handed on hold the frame back.
-    if (rxWrite_ != rxRead_) return;
+    if (rxWrite_ != rxRead_) {
+      TraceNotSent(bytes, count, "received bytes were being handed on");
+      return;
+    }
+    // Traced before it leaves: its answer may be traced at once.
+    if (attempt == 0) TraceSent(bytes, count);
     // A partly written frame counts as sent; the rest is not sent again.
     if (Write(bytes, count) > 0) return;
     std::this_thread::sleep_for(AttemptPause);
   }
+  TraceNotSent(bytes, count, "ten writes failed");
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "protocol/seams.h"
+#include "protocol/wire_trace.h"
 #include "settings/domain.h"
 
 SystemTime ClockToSet;
@@ -132,7 +133,7 @@ void SendReadBlock(char selector) {
 
 void SendWriteSchedule(int n) {
   if (n < 1 || n > ScheduleCount) return;
-  const ScheduleBlock block = WireCopy(g_scheduleTable[n - 1]);
+  const ScheduleBlock block = WireCopy(HeldSchedule(n - 1));
   const char selector = static_cast<char>('0' + n);
   uint8_t image[BlockSize];
   SumImage(block, image);
@@ -158,7 +159,7 @@ void SendWriteSchedule(int n) {
 }
 
 void SendWriteExternalInputs() {
-  const ExternalInputBlock block = WireCopy(g_externalInputBlock);
+  const ExternalInputBlock block = WireCopy(HeldExternalInputs());
   uint8_t image[BlockSize];
   SumImage(block, image);
 
@@ -231,8 +232,14 @@ int ParseHex(const uint8_t* chars, int n) {
   return result;
 }
 
-bool DecodeScheduleBlock(const FrameBuffer& f, int index) {
-  if (f.length < ScheduleAnswerLength || index < 0 || index >= ScheduleCount) return false;
+static bool Dropped(const char** why, const char* reason) {
+  if (why) *why = reason;
+  return false;
+}
+
+bool DecodeScheduleBlock(const FrameBuffer& f, int index, const char** why) {
+  if (f.length < ScheduleAnswerLength) return Dropped(why, "too short, dropped");
+  if (index < 0 || index >= ScheduleCount) return Dropped(why, "no such schedule, dropped");
   ScheduleBlock block;
   SetUnset(block);
   uint8_t* period = Bytes(block);
@@ -258,15 +265,15 @@ bool DecodeScheduleBlock(const FrameBuffer& f, int index) {
     image.steps[i].ringLevel = m[5];
     image.steps[i].globeLevel = m[6];
   }
-  if (!SumMatches(f, DataSum(static_cast<char>(f.data[3]), Bytes(image)))) return false;
+  if (!SumMatches(f, DataSum(static_cast<char>(f.data[3]), Bytes(image)))) return Dropped(why, "DataSum bad, dropped");
   // A block no panel could hold is dropped like one whose DataSum fails.
-  if (FindDomainFault(block, index + 1).Found()) return false;
-  g_scheduleTable[index] = block;
+  if (FindDomainFault(block, index + 1).Found()) return Dropped(why, "DataSum ok, a field out of its domain, dropped");
+  HoldSchedule(index, block);
   return true;
 }
 
-bool DecodeExternalInputBlock(const FrameBuffer& f) {
-  if (f.length < ExternalInputAnswerLength) return false;
+bool DecodeExternalInputBlock(const FrameBuffer& f, const char** why) {
+  if (f.length < ExternalInputAnswerLength) return Dropped(why, "too short, dropped");
   ExternalInputBlock block;
   SetUnset(block);
   uint8_t* bytes = Bytes(block);
@@ -276,21 +283,27 @@ bool DecodeExternalInputBlock(const FrameBuffer& f) {
   uint8_t image[BlockSize];
   std::memcpy(image, bytes, BlockSize);
   for (int k = 0; k < 3; ++k) image[k] = f.data[LevelCodePos + k];
-  if (!SumMatches(f, DataSum('s', image))) return false;
-  if (FindDomainFault(block).Found()) return false;
-  g_externalInputBlock = block;
+  if (!SumMatches(f, DataSum('s', image))) return Dropped(why, "DataSum bad, dropped");
+  if (FindDomainFault(block).Found()) return Dropped(why, "DataSum ok, a field out of its domain, dropped");
+  HoldExternalInputs(block);
   return true;
 }
 
 void DispatchFrame(const FrameBuffer& f) {
-  if (!CheckFrame(f)) return;
+  if (!CheckFrame(f)) {
+    TraceDropped(f.data, f.length <= FrameCapacity ? f.length : FrameCapacity, "bad block check");
+    return;
+  }
   const uint8_t c1 = f.data[1];
   const uint8_t c2 = f.data[2];
   const bool clock = c1 == 'T' && c2 == '3';
   const bool correction = c1 == 'T' && c2 == '6';
   const bool block = c1 == 'D' && c2 == '3';
   const bool version = c1 == 'V' && c2 == '2';
-  if (!clock && !correction && !block && !version) return;
+  if (!clock && !correction && !block && !version) {
+    TraceDropped(f.data, f.length, "not an answer the tool takes");
+    return;
+  }
 
   // Any recognised answer ends the wait, before its payload is looked at; an
   // answer too short for its layout ends it too and is then dropped like a
@@ -299,38 +312,48 @@ void DispatchFrame(const FrameBuffer& f) {
   ResponseArrived();
 
   if (clock) {
-    if (f.length < ClockAnswerLength) return;
+    if (f.length < ClockAnswerLength) return TraceDropped(f.data, f.length, "clock answer too short");
+    TraceReceivedFrame(f, "taken");
     DecodeClock(f);
     Notify(NotifyTarget::DateTimeDialog, UM_DATETIME_READ);
   } else if (correction) {
-    if (f.length < CorrectionAnswerLength) return;
+    if (f.length < CorrectionAnswerLength) return TraceDropped(f.data, f.length, "correction answer too short");
+    TraceReceivedFrame(f, "taken");
     ClockCorrection = static_cast<uint8_t>(ParseHex(f.data + 3, 2));
     Notify(NotifyTarget::DateTimeDialog, UM_CORRECTION_READ);
   } else if (block) {
     // A block that is not stored is still announced, so that a full read
     // can tell that it did not complete.
     if (f.length < SelectorAnswerLength) {
+      TraceDropped(f.data, f.length, "block answer too short");
       Notify(NotifyTarget::MainWindow, UM_READ_DROPPED, 0);
       return;
     }
     const uint8_t selector = f.data[3];
+    const char* why = "";
     if (IsScheduleSelector(selector)) {
-      if (DecodeScheduleBlock(f, selector - '1')) {
+      if (DecodeScheduleBlock(f, selector - '1', &why)) {
+        TraceReceivedFrame(f, "DataSum ok");
         Notify(NotifyTarget::MainWindow, UM_SCHEDULE_READ + (selector - '0'));
       } else {
+        TraceReceivedFrame(f, why);
         Notify(NotifyTarget::MainWindow, UM_READ_DROPPED, selector);
       }
     } else if (selector == 's') {
-      if (DecodeExternalInputBlock(f)) {
+      if (DecodeExternalInputBlock(f, &why)) {
+        TraceReceivedFrame(f, "DataSum ok");
         Notify(NotifyTarget::MainWindow, UM_EXTINPUT_READ);
       } else {
+        TraceReceivedFrame(f, why);
         Notify(NotifyTarget::MainWindow, UM_READ_DROPPED, selector);
       }
     } else {
+      TraceDropped(f.data, f.length, "no such block");
       Notify(NotifyTarget::MainWindow, UM_READ_DROPPED, 0);
     }
   } else {
-    if (f.length < VersionAnswerLength) return;
+    if (f.length < VersionAnswerLength) return TraceDropped(f.data, f.length, "version answer too short");
+    TraceReceivedFrame(f, "taken");
     for (int k = 0; k < 4; ++k) DeviceVersion[k] = static_cast<uint8_t>(f.data[3 + k] - 0x30);
     Notify(NotifyTarget::VersionDialog, UM_VERSION_READ);
   }

@@ -42,6 +42,7 @@ void SumImage(const ScheduleBlock& block, uint8_t out[64]);
 void SumImage(const ExternalInputBlock& block, uint8_t out[64]);
 uint8_t DataSum(char kind, const uint8_t bytes[64]);
 int ParseHex(const uint8_t* chars, int n);
-bool DecodeScheduleBlock(const FrameBuffer& f, int index);
-bool DecodeExternalInputBlock(const FrameBuffer& f);
+// False when the block is dropped; why, when given, then names the reason.
+bool DecodeScheduleBlock(const FrameBuffer& f, int index, const char** why = nullptr);
+bool DecodeExternalInputBlock(const FrameBuffer& f, const char** why = nullptr);
 void DispatchFrame(const FrameBuffer& f);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "protocol/seams.h"
+#include "protocol/wire_trace.h"
 
 FrameBuffer TxFrame;
 FrameBuffer RxFrame;
@@ -28,6 +29,7 @@ void Notify(NotifyTarget target, unsigned message) {
 bool StoreRxByte(uint8_t b) {
   if (rxDropping) return false;
   if (RxFrame.length >= FrameCapacity) {
+    TraceDropped(RxFrame.data, RxFrame.length, "longer than 128 bytes");
     rxDropping = true;
     RxFrame.length = 0;
     LinkLockGuard lock;
@@ -96,6 +98,12 @@ uint8_t BlockCheck(const uint8_t* bytes, int length) {
 void OnFrameByte(uint8_t b) {
   switch (b) {
     case STX: {
+      if (RxFrame.length > 1 && !rxDropping) {
+        if (LinkState & FrameReady)
+          TraceDropped(RxFrame.data, RxFrame.length, "not yet taken when the next frame began");
+        else if (!(LinkState & CheckCharSeen))
+          TraceDropped(RxFrame.data, RxFrame.length, "incomplete when the next frame began");
+      }
       RxFrame.data[0] = STX;
       RxFrame.length = 1;
       rxDropping = false;
@@ -104,12 +112,15 @@ void OnFrameByte(uint8_t b) {
       return;
     }
     case ACK:
+      TraceReceivedByte(b);
       ResponseArrived();
       if (LastWritePending.exchange(false)) Notify(NotifyTarget::MainWindow, UM_WRITE_DONE);
       return;
     case NAK:
+      TraceReceivedByte(b);
       return;
     case WriteErrorByte:
+      TraceReceivedByte(b);
       ResponseArrived();
       LastWritePending = false;
       Notify(NotifyTarget::MainWindow, UM_WRITE_FAILED);

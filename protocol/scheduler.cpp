@@ -11,6 +11,7 @@
 #include "protocol/frame.h"
 #include "protocol/seams.h"
 #include "protocol/thread_priority.h"
+#include "protocol/wire_trace.h"
 
 PendingRequestFlags PendingRequests;
 ControllerLink* g_controllerLink = nullptr;
@@ -179,5 +180,6 @@ void WatchdogTick() {
     // A later ACK to another request must not read as the end of a write.
     LastWritePending = false;
   }
+  TraceTimeout();
   if (g_notifier) g_notifier->ShowCommError();
 }

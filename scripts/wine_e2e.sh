@@ -34,11 +34,13 @@ xvfb_pid=$!
 export DISPLAY="$display"
 devsim_pid=""
 tool_pid=""
+ini="$windows_build/KRV_PZ_Mnt.ini"  # written only for the wire trace runs
 cleanup() {
   [ -n "$tool_pid" ] && kill "$tool_pid" 2>/dev/null || true
   [ -n "$devsim_pid" ] && kill "$devsim_pid" 2>/dev/null || true
   wineserver -k 2>/dev/null || true  # this script's own prefix only
   kill "$xvfb_pid" 2>/dev/null || true
+  rm -f "$ini"
   if [ -n "${E2E_KEEP:-}" ]; then echo "e2e: work files kept in $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -230,7 +232,8 @@ drive command "$MAIN" 40001
 expect_tool_status "the tool ends with status 1" 1
 stop_devsim
 
-echo "== a silent device"
+echo "== a silent device, with the wire trace on"
+printf '[SYSINF]\r\nTRACEFILE=%s\r\n' "$(winepath -w "$work/wire.txt")" >"$ini"
 start_devsim --fault silent
 start_tool
 start_up 1 0
@@ -246,13 +249,20 @@ drive gone "通信エラー"
 drive command "$MAIN" 2
 expect_tool_status "the tool ends with status 1" 1
 stop_devsim
+trace_has() {  # what, text
+  if grep -qF "$2" "$work/wire.txt" 2>/dev/null; then pass "$1"; else fail "$1: no '$2' in the trace"; fi
+}
+trace_has "the trace holds the read request with its bytes" " tx D2 s read | 02 44 32 73 03 30 36"
+trace_has "the trace holds the time-out" " -- time-out: no answer within 200 ticks"
 
-echo "== a port that does not open"
+echo "== a port that does not open, with a trace file that cannot be opened"
+printf '[SYSINF]\r\nTRACEFILE=%s\r\n' "$(winepath -w "$work/no/such/folder/wire.txt")" >"$ini"
 start_tool
 start_up 8 0
 expect "COM9 cannot be opened" "通信部の起動に失敗しました。アプリケーションを終了します。
 接続ケーブルやＣＯＭポート設定を確認してください。" "$(drive box "COM Initialize Error" | tr -d '\r')"
 expect_tool_status "the tool still ends with status 1" 1
+rm -f "$ini"
 
 if [ "$failures" -ne 0 ]; then
   echo "-- device log"; cat "$work/devsim.log" >&2 || true

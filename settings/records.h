@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 constexpr uint8_t UnsetByte = 0xFF;
 constexpr uint8_t StepMarker = 0x2A;  // "*", in every step the panel fills
@@ -95,9 +96,22 @@ static_assert(offsetof(ExternalInputBlock, spare) == 20);
 static_assert(sizeof(ScheduleTable) == 5 * BlockSize);
 
 // The one table and block of the process, shared by the main window and the
-// protocol worker without a lock (each side fills a record whole first).
+// protocol worker.
 extern ScheduleTable g_scheduleTable;
 extern ExternalInputBlock g_externalInputBlock;
+
+// Guards g_scheduleTable and g_externalInputBlock whenever more than one
+// thread may run: a record moves in or out whole under it, so a write never
+// sends half of two versions and a read never shows one. Held only for a
+// copy: never across I/O or a message box, and no other lock is taken under
+// it. The functions below take it.
+extern std::mutex RecordsLock;
+
+ScheduleBlock HeldSchedule(int index);  // index 0-4
+ScheduleTable HeldSchedules();
+ExternalInputBlock HeldExternalInputs();
+void HoldSchedule(int index, const ScheduleBlock& block);
+void HoldExternalInputs(const ExternalInputBlock& block);
 
 // Byte views, for copying and comparing records whole.
 inline uint8_t* Bytes(ScheduleBlock& b) { return reinterpret_cast<uint8_t*>(&b); }

@@ -43,9 +43,14 @@ FileResult Failed(FileError error, int moved = 0) {
 
 }  // namespace
 
-SettingsImage HeldSettings() { return {g_externalInputBlock, g_scheduleTable}; }
+// Both under one hold: a file never mixes two versions of the records.
+SettingsImage HeldSettings() {
+  std::lock_guard<std::mutex> lock(RecordsLock);
+  return {g_externalInputBlock, g_scheduleTable};
+}
 
 void HoldSettings(const SettingsImage& image) {
+  std::lock_guard<std::mutex> lock(RecordsLock);
   g_externalInputBlock = image.inputs;
   g_scheduleTable = image.schedules;
 }

@@ -98,7 +98,9 @@ void FillMainLists(Dialog& window) {
     if (g_appConfig.model == ModelOneColour) FixSingleEntry(window, colour);
   }
 
-  for (ScheduleBlock& block : g_scheduleTable.blocks) SetUnset(block);
+  ScheduleBlock unsetSchedule;
+  SetUnset(unsetSchedule);
+  for (int n = 0; n < ScheduleCount; ++n) HoldSchedule(n, unsetSchedule);
 
   for (int id = IdContactBandList; id < IdContactBandList + 16; id += 2) {
     InsertNumbers(window, id, t::HourFormat, 0, 23);
@@ -113,12 +115,14 @@ void FillMainLists(Dialog& window) {
   }
   InsertNumbers(window, IdThreshold, t::LevelFormat, 1, 100);
 
-  SetUnset(g_externalInputBlock);
+  ExternalInputBlock unsetInputs;
+  SetUnset(unsetInputs);
+  HoldExternalInputs(unsetInputs);
 }
 
 void ShowSchedule(Dialog& window, uint8_t n) {
   if (n >= ScheduleCount) return;
-  const ScheduleBlock& block = g_scheduleTable[n];
+  const ScheduleBlock block = HeldSchedule(n);
   if (block.period.startMonth == UnsetByte) {
     SetScheduleEnabled(window, false);
     return;
@@ -149,7 +153,7 @@ void ShowSchedule(Dialog& window, uint8_t n) {
 }
 
 void ShowExternalInputs(Dialog& window) {
-  const ExternalInputBlock& block = g_externalInputBlock;
+  const ExternalInputBlock block = HeldExternalInputs();
   for (int k = 0; k < 2; ++k) ShowBand(window, IdContactBandBox + k, block.contactBands[k]);
   window.SelectRow(IdContactOn, block.contactOnLevel);
   window.SelectRow(IdContactOff, block.contactOffLevel);
@@ -178,7 +182,7 @@ bool GatherSchedule(Dialog& window, uint8_t n, ScheduleBlock& out) {
       step.colourSlot = IndexByte(window, IdStepColour + i);
     }
   }
-  return n < ScheduleCount && !SameBytes(out, g_scheduleTable[n]);
+  return n < ScheduleCount && !SameBytes(out, HeldSchedule(n));
 }
 
 bool CommitSchedule(Dialog& window, uint8_t n) {
@@ -186,7 +190,7 @@ bool CommitSchedule(Dialog& window, uint8_t n) {
   ScheduleBlock block;
   GatherSchedule(window, n, block);
   if (!ValidateSchedule(window, block, n)) return false;
-  g_scheduleTable[n] = block;
+  HoldSchedule(n, block);
   return true;
 }
 
@@ -206,7 +210,7 @@ bool GatherExternalInputs(Dialog& window) {
   block.contactOffLevel = IndexByte(window, IdContactOff);
   block.changeThreshold = static_cast<uint8_t>(window.SelectedRow(IdThreshold) + 1);
   if (!ValidateExternalInputs(window, block)) return false;
-  g_externalInputBlock = block;
+  HoldExternalInputs(block);
   return true;
 }
 

@@ -69,6 +69,7 @@ class MemoryDialog : public Dialog {
   void QueueAnswer(int answer);  // for the next box; OK boxes answer AnswerOk unscripted
   void OnChild(int templateId, ChildHandler handler);
   const std::vector<RecordedBox>& Boxes() const { return boxes_; }
+  void ClearBoxes() { boxes_.clear(); }  // a long run forgets what it has looked at
   const std::vector<int>& OpenedChildren() const { return children_; }
   bool Ended() const { return ended_; }
   int Result() const { return result_; }

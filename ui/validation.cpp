@@ -18,7 +18,7 @@ bool ValidateSchedule(Dialog& mainWindow, const ScheduleBlock& gathered, int n) 
   if (!mainWindow.IsChecked(IdScheduleEnabled)) return true;
   // The threshold as the panel would gather it: an empty list gives 0.
   const auto threshold = static_cast<uint8_t>(mainWindow.SelectedRow(IdThreshold) + 1);
-  return Passed(mainWindow, CheckSchedule(gathered, n, g_scheduleTable, threshold));
+  return Passed(mainWindow, CheckSchedule(gathered, n, HeldSchedules(), threshold));
 }
 
 bool ValidateExternalInputs(Dialog& mainWindow, const ExternalInputBlock& gathered) {

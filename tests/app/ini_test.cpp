@@ -53,6 +53,27 @@ TEST(IniSettings, MissingFileOrNoPathGivesZero) {
   EXPECT_EQ(g_appConfig.secondsDisplay, 0);
 }
 
+TEST(IniSettings, TraceFileFromTheSameSection) {
+  struct Case { const char* text; const char* trace; } cases[] = {
+      {"[SYSINF]\nTIMESECDISP=TRUE\n", ""},  // no key: no trace
+      {"[SYSINF]\nTRACEFILE=C:\\logs\\wire.txt\n", "C:\\logs\\wire.txt"},
+      {"[SYSINF]\nTIMESECDISP=TRUE\nTRACEFILE = /tmp/wire.txt \n", "/tmp/wire.txt"},
+      {"[OTHER]\nTRACEFILE=/tmp/wire.txt\n", ""},
+      {"[SYSINF]\nTRACEFILE=\n", ""},
+  };
+  TempDir dir;
+  const std::string ini = dir.File("KRV_PZ_Mnt.ini");
+  for (const auto& c : cases) {
+    WriteText(ini, c.text);
+    g_traceFile = "left over";
+    LoadIniSettingsFrom(ini.c_str());
+    EXPECT_EQ(g_traceFile, c.trace) << c.text;
+  }
+  g_traceFile = "left over";
+  LoadIniSettingsFrom(nullptr);
+  EXPECT_EQ(g_traceFile, "");
+}
+
 TEST(IniPath, BuiltBesideTheExecutable) {
   struct Case { const char* exe; char separator; const char* ini; } cases[] = {
       {"C:\\Tools\\KRV_PZ_Mnt.exe", '\\', "C:\\Tools\\KRV_PZ_Mnt.ini"},

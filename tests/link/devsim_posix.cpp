@@ -2,13 +2,20 @@
 // ControllerLink, SerialPort and the POSIX back end, with a short tick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+
 #include "app/app_config.h"
 #include "link/controller_link.h"
 #include "link/device_path.h"
 #include "protocol/frame.h"
 #include "protocol/scheduler.h"
+#include "protocol/wire_trace.h"
 #include "tests/link/fake_device.h"
 #include "tests/link/link_records.h"
+#include "tests/settings/temp_dir.h"
 #include "tools/devsim/device.h"
 #include "tools/devsim/line.h"
 
@@ -94,6 +101,130 @@ TEST_F(DevsimTest, SilentDeviceEndsTheReadInOneCommunicationError) {
   EXPECT_EQ(notifier.BoxesShown(), 1);
   EXPECT_EQ(device.Log(), (Log{"D2 s (fault silent)"}));
   EXPECT_TRUE(notifier.Posts().empty());
+}
+
+}  // namespace
+}  // namespace link_test
+
+namespace link_test {
+namespace {
+
+// The trace's lines without their time, after checking its form.
+std::vector<std::string> TraceLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  const std::regex stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )");
+  for (std::string line; std::getline(in, line);) {
+    EXPECT_TRUE(std::regex_search(line, stamp)) << line;
+    lines.push_back(line.size() > 24 ? line.substr(24) : line);
+  }
+  return lines;
+}
+
+std::vector<std::string> Labels(const std::vector<std::string>& lines) {
+  std::vector<std::string> labels;
+  for (const std::string& line : lines) labels.push_back(line.substr(0, line.find(" |")));
+  return labels;
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  char b[4];
+  for (uint8_t x : bytes) {
+    std::snprintf(b, sizeof b, " %02X", x);
+    out += b;
+  }
+  return out;
+}
+
+class TracedDevsimTest : public DevsimTest {
+ protected:
+  void SetUp() override {
+    DevsimTest::SetUp();
+    ASSERT_TRUE(StartWireTrace(trace));
+  }
+  void TearDown() override {
+    StopWireTrace();
+    DevsimTest::TearDown();
+  }
+  TempDir dir;
+  std::string trace = dir.File("wire.txt");
+};
+
+TEST_F(TracedDevsimTest, AReadAndAWriteTraceEveryFrameWithItsBytesAndLabel) {
+  for (int i = 0; i < ScheduleCount; ++i) device.SetSchedule(i, MakeSchedule(i + 1));
+  device.SetExternalInputs(MakeExternalInputs(7));
+  RaiseFullRead();
+  ASSERT_TRUE(WaitUntil([&] { return notifier.Posted(UM_SCHEDULE_READ + 5); }));
+  RaiseFullWrite();
+  ASSERT_TRUE(WaitUntil([&] { return notifier.Posted(UM_WRITE_DONE); }));
+  StopWireTrace();
+
+  std::vector<std::string> expected{"-- trace started"};
+  for (char s : {'s', '1', '2', '3', '4', '5'}) {
+    expected.push_back(std::string("tx D2 ") + s + " read");
+    expected.push_back(std::string("rx D3 ") + s + " answer, DataSum ok");
+  }
+  for (char s : {'s', '1', '2', '3', '4', '5'}) {
+    expected.push_back(std::string("tx D1 ") + s + " write");
+    expected.push_back("rx ACK");
+  }
+  const std::vector<std::string> lines = TraceLines(trace);
+  EXPECT_EQ(Labels(lines), expected);
+  ASSERT_EQ(lines.size(), expected.size());
+  std::vector<uint8_t> request{STX, 'D', '2', 's', ETX};
+  const uint8_t check = BlockCheck(request.data(), static_cast<int>(request.size()));
+  request.push_back(static_cast<uint8_t>(0x30 + (check >> 4)));
+  request.push_back(static_cast<uint8_t>(0x30 + (check & 0x0F)));
+  EXPECT_EQ(lines[1], "tx D2 s read |" + Hex(request));
+  EXPECT_EQ(lines.back(), "rx ACK | 06");
+  // An answer carries its whole frame, as the device sent it.
+  devsim::SimulatedDevice same;
+  same.SetExternalInputs(MakeExternalInputs(7));
+  EXPECT_EQ(lines[2], "rx D3 s answer, DataSum ok |" + Hex(same.Receive(request)));
+}
+
+TEST_F(TracedDevsimTest, FaultsShowAsDroppedFramesAndTimeOuts) {
+  struct Case {
+    devsim::Fault fault;
+    const char* key;
+    bool write;
+    const char* line;  // a line the trace must hold, without its bytes
+  } cases[] = {
+      {devsim::Fault::BadDataSum, "D21", false, "rx D3 1 answer, DataSum bad, dropped"},
+      {devsim::Fault::BadCheck, "D2s", false, "rx dropped: bad block check"},
+      {devsim::Fault::Overlong, "D2s", false, "rx dropped: longer than 128 bytes"},
+      {devsim::Fault::Silent, "D2s", false, "-- time-out: no answer within 200 ticks"},
+      {devsim::Fault::Nak, "D1s", true, "rx NAK"},
+      {devsim::Fault::WriteError, "D11", true, "rx write error"},
+  };
+  for (const Case& c : cases) {
+    StopWireTrace();
+    std::remove(trace.c_str());
+    ASSERT_TRUE(StartWireTrace(trace));
+    devsim::DeviceOptions options;
+    options.fault = c.fault;
+    options.faultKey = c.key;
+    device.SetOptions(options);
+    const int boxes = notifier.BoxesShown();
+    if (c.write) {
+      RaiseFullWrite();
+    } else {
+      RaiseFullRead();
+    }
+    // Done when every request is served and no answer is awaited.
+    ASSERT_TRUE(WaitUntil([&] {
+      bool raised = PendingRequests.readExternalInputs || PendingRequests.writeExternalInputs;
+      for (int i = 0; i < ScheduleCount; ++i) raised |= PendingRequests.readSchedule[i] || PendingRequests.writeSchedule[i];
+      return !raised && !IsAwaiting();
+    }));
+    StopWireTrace();
+    const std::vector<std::string> labels = Labels(TraceLines(trace));
+    EXPECT_NE(std::find(labels.begin(), labels.end(), c.line), labels.end()) << c.line;
+    if (c.fault == devsim::Fault::Silent || c.fault == devsim::Fault::Nak) {
+      EXPECT_GT(notifier.BoxesShown(), boxes) << c.line;
+    }
+  }
 }
 
 }  // namespace

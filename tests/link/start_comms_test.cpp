@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -25,6 +27,33 @@ TEST(StartCommsDeathTest, ThenTheProcessEndsWithStatusZero) {
         std::exit(5);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A main window that could not be created returns at once without having
+// stopped anything; threads still running at exit would abort the process.
+TEST(RunDialogsDeathTest, AMainWindowThatNeverOpenedStillEndsWithStatusOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (!StartComms()) std::exit(5);
+        std::exit(RunDialogs([] {}, [] {}));
+      },
+      ::testing::ExitedWithCode(1), "");
+}
+
+TEST(RunDialogs, AMainWindowThatStoppedTheMachineryLeavesNothingToStop) {
+  ASSERT_TRUE(StartComms());
+  std::vector<std::string> order;
+  EXPECT_EQ(RunDialogs([&] { order.push_back("startup"); },
+                       [&] {
+                         order.push_back("main window");
+                         ShutdownComms();
+                       }),
+            1);
+  EXPECT_EQ(order, (std::vector<std::string>{"startup", "main window"}));
+  EXPECT_EQ(g_controllerLink, nullptr);
+  EXPECT_TRUE(StartComms()) << "the second stop left nothing behind";
+  ShutdownComms();
 }
 
 }  // namespace
