@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dim_version.h"
 #include "tools/dimctl/verbs.h"
 
 namespace {
 
-constexpr const char* Version = "1.02.0";
+constexpr const char* Version = DIM_VERSION_TEXT;
 
 void Usage(std::FILE* out) {
   std::fprintf(out, "usage: dimctl VERB [OPTIONS] ...\n       dimctl VERB --help\n       dimctl --version\n\nverbs:\n");
