@@ -139,6 +139,8 @@ drive click "$GLOBE" 1142
 drive click "$GLOBE" 1152
 shot 109-globe-colour
 drive click "$GLOBE" 1
+drive wait "設定エラー"
+shot globe-same-colour-box
 expect "two equal colours are refused" "「その他」以外では、「光色１」「光色２」を
 同じ色に設定できません。" "$(drive box "設定エラー" | tr -d '\r')"
 drive wait "$GLOBE"
@@ -150,6 +152,8 @@ drive wait "$MAIN"
 expect "colour lists hold the two chosen colours" 2 "$(drive count "$MAIN" 1090)"
 
 drive click "$MAIN" 1013
+drive wait "設定読込"
+shot read-done-box
 expect "full read completes" "設定読込が完了しました。" "$(drive box "設定読込")"
 drive gone "設定読込"
 shot 101-main-after-read
@@ -170,6 +174,8 @@ done
 drive select "$MAIN" 1070 75
 drive click "$MAIN" 1039
 drive click "$MAIN" 1014
+drive wait "設定書込"
+shot write-done-box
 expect "full write completes" "設定書込が完了しました。" "$(drive box "設定書込")"
 kill -USR1 "$devsim_pid"
 for _ in $(seq 1 100); do grep -q "saved" "$work/devsim.out" && break; sleep 0.1; done
@@ -213,6 +219,16 @@ shot 105-version
 drive command "$VERSION" 2
 drive gone "$VERSION"
 
+drive command "$MAIN" 40002
+version="$(sed -n 's/^#define DIM_VERSION_TEXT "\(.*\)"$/\1/p' "$windows_build/generated/dim_version.h")"
+drive wait "$ABOUT"
+shot about-box
+case "$(drive box "$ABOUT")" in
+  *"Version $version"*) pass "the About box shows Version $version" ;;
+  *) fail "the About box lacks Version $version" ;;
+esac
+drive gone "$ABOUT"
+
 drive command "$MAIN" 40007
 drive wait "設定ファイル保存"
 shot file-save-dialog
@@ -250,6 +266,8 @@ stop_devsim
 echo "== a port that does not open"
 start_tool
 start_up 8 0
+drive wait "COM Initialize Error"
+shot com-init-error-box
 expect "COM9 cannot be opened" "通信部の起動に失敗しました。アプリケーションを終了します。
 接続ケーブルやＣＯＭポート設定を確認してください。" "$(drive box "COM Initialize Error" | tr -d '\r')"
 expect_tool_status "the tool still ends with status 1" 1
