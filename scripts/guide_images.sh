@@ -7,9 +7,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=docs/ja/images
 mkdir -p "$out"
+# A shot with a NAME.rect beside it shows one window (a message box, a
+# file dialog) over others: the guide shows that window alone.
 for f in build/screenshots/i686/*.png; do
   [ -f "$f" ] || continue
-  convert "$f" -trim +repage "$out/$(basename "$f")"
+  rect="${f%.png}.rect"
+  if [ -s "$rect" ] && read -r x y w h <"$rect" && [ "${w:-0}" -gt 0 ] && [ "${h:-0}" -gt 0 ]; then
+    convert "$f" -crop "${w}x${h}+${x}+${y}" +repage "$out/$(basename "$f")"
+  else
+    convert "$f" -trim +repage "$out/$(basename "$f")"
+  fi
 done
 # The report's first page shot is the guide's picture of a report.
 for f in build/screenshots/report/*.png; do
