@@ -1,7 +1,7 @@
 #!/bin/bash
 # Checks what scripts/package.sh left in dist/: the zip's contents and sums,
 # the exes' PE types (GUI and console, i686, no DLL of the tool chain, no
-# symbols), the INI sample's code page, the version everywhere, the Linux
+# symbols, no iostreams), the INI sample's code page, the version everywhere, the Linux
 # tarball, and the packaged KRV_PZ_Mnt.exe starting under Wine to its
 # start-up dialog. Prints the sizes as a benchmark line (not checked).
 #
@@ -65,6 +65,8 @@ for exe in KRV_PZ_Mnt.exe dimctl.exe; do
   if grep -Eq 'libstdc|libgcc|libwinpthread|mingw' <<<"$dlls"; then fail "$exe needs a DLL of the tool chain: $dlls"
   else pass "$exe is statically linked (imports only $dlls)"; fi
   expect "$exe is stripped" "" "$(i686-w64-mingw32-objdump -t "$dir/$exe" | grep -E '^\[ *[0-9]+\]' | head -1)"
+  # libstdc++'s streams bring this text along (and most of a megabyte).
+  expect "$exe carries no iostreams" 0 "$(strings "$dir/$exe" | grep -c 'basic_ios::clear' || true)"
 done
 IFS=. read -r major minor build <<<"$version"
 expect "the version resource says $version" "$version $version $((10#$major)).$((10#$minor)).$((10#$build))" \
