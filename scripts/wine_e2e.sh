@@ -178,6 +178,21 @@ for c in "${read_checks[@]}"; do
   expect "after the read, $1 $2" "$3" "$(drive "$1" "$MAIN" "$2")"
 done
 
+# Two boxes the guide shows, each undone before the edit that is written.
+drive select "$MAIN" 1071 5
+drive wait "調光可能範囲"
+shot_of dimming-range-box "調光可能範囲"
+drive box "調光可能範囲" >/dev/null
+expect "5 % becomes 20 %" 20 "$(wait_text 20 selected "$MAIN" 1071)"
+drive select "$MAIN" 1071 100
+drive select "$MAIN" 1041 5
+drive click "$MAIN" 1039
+drive wait "設定エラー"
+shot_of rule-box "設定エラー"
+expect "a step before the one above it is refused" "スケジュール・ステップの時刻設定に不整合があります。
+各ステップの時刻は、昇順で並ぶように設定してください。" "$(drive box "設定エラー" | tr -d '\r')"
+drive gone "設定エラー"
+drive select "$MAIN" 1041 18
 drive select "$MAIN" 1070 75
 drive click "$MAIN" 1039
 drive click "$MAIN" 1014
