@@ -34,17 +34,6 @@ void ExpectNoControlInside(const ByteVec& f, size_t length) {
 
 class CheckedRecords : public WireTest {
  protected:
-  void Answer(const ByteVec& frame) {
-    Feed(frame);
-    FrameBuffer copy{};
-    ASSERT_TRUE(TakeFrame(copy));
-    DispatchFrame(copy);
-  }
-  static ByteVec ReadAnswerFor(ByteVec written) {
-    written[2] = '3';
-    FixBlockCheck(written);
-    return written;
-  }
   // The answer with the DataSum characters that make it pass, if any does.
   bool AnswerWithEverySum(ByteVec frame) {
     for (int sum = 0; sum < 256; ++sum) {

@@ -14,24 +14,7 @@ namespace {
 
 using namespace wire_fixture;
 
-class CommandsTest : public WireTest {
- protected:
-  // Delivers an answer as the link and the worker do: assembled, taken,
-  // dispatched.
-  void Answer(const ByteVec& frame) {
-    Feed(frame);
-    FrameBuffer copy{};
-    ASSERT_TRUE(TakeFrame(copy));
-    DispatchFrame(copy);
-  }
-
-  // What the device sends back for a block write: the same bytes as "D3".
-  static ByteVec ReadAnswerFor(ByteVec written) {
-    written[2] = '3';
-    FixBlockCheck(written);
-    return written;
-  }
-};
+using CommandsTest = WireTest;
 
 ScheduleStep Step(uint8_t hour, uint8_t minute, uint8_t ring, uint8_t globe, uint8_t slot) {
   return ScheduleStep{hour, minute, StepMarker, ring, globe, slot};

@@ -166,6 +166,22 @@ class WireTest : public ::testing::Test {
 
   const ByteVec& LastSent() { return link.frames.back(); }
 
+  // Delivers an answer as the link and the worker do: assembled, taken,
+  // dispatched.
+  void Answer(const ByteVec& frame) {
+    Feed(frame);
+    FrameBuffer copy{};
+    ASSERT_TRUE(TakeFrame(copy));
+    DispatchFrame(copy);
+  }
+
+  // What the device sends back for a block write: the same bytes as "D3".
+  static ByteVec ReadAnswerFor(ByteVec written) {
+    written[2] = '3';
+    FixBlockCheck(written);
+    return written;
+  }
+
   RecordingLink link;
   RecordingNotifier notifier;
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -92,13 +93,17 @@ TEST_F(SettingsFileDialogs, NewNameWithoutExtensionIsSavedAsSdt) {
 }
 
 TEST_F(SettingsFileDialogs, ChosenFileOpensIntoTheRecords) {
-  std::vector<uint8_t> image(384, 0x07);
+  std::vector<uint8_t> image(384, 0xFF);
+  image[2] = 7;  // the threshold
+  const uint8_t schedule5[] = {0x01, 0x01, 0x12, 0x31, 0x08, 0x00, StepMarker, 50, 60, 1};
+  std::copy(std::begin(schedule5), std::end(schedule5), image.begin() + 320);
   WriteBytes(dir_.File("chosen.SDT"), image);
   FileDialogUser user("設定ファイル選択", dir_.File("chosen.SDT"));
   EXPECT_EQ(LoadSettingsFile(nullptr, owner_), 1);
   user.Join();
   ASSERT_TRUE(user.found);
-  EXPECT_EQ(g_scheduleTable[4].steps[9].colourSlot, 0x07);
+  EXPECT_EQ(g_externalInputBlock.changeThreshold, 7);
+  EXPECT_EQ(g_scheduleTable[4].steps[0].colourSlot, 1);
   EXPECT_TRUE(owner_.boxes.empty());
 }
 

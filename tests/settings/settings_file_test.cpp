@@ -301,10 +301,13 @@ TEST_F(SettingsFile, SaveLeavesAFileNamedLikeAScratchFileAlone) {
 }
 
 TEST_F(SettingsFile, SaveWritesATargetWhoseNameIsAsLongAsTheSystemAllows) {
-  // The longest name a folder entry takes here; a scratch name made longer
-  // than the target could not be created.
+  // The longest name a folder entry takes here (Windows: within its path
+  // limit); a scratch name made longer than the target could not be created.
   size_t longest = 0;
   for (size_t n : {255, 240, 200, 150}) {
+#ifdef _WIN32
+    if (dir_.File("").size() + n > 259) continue;
+#endif
     std::string name(n - 4, 'a');
     name += ".SDT";
     WriteBytes(dir_.File(name), {1});

@@ -1,0 +1,30 @@
+// dimctl report: a settings file as one self-contained HTML page (inline CSS
+// and SVG, nothing fetched), printable on A4: the five periods on a year
+// strip, a day curve of every enabled schedule, the external-input bands, and
+// a table of every value.
+#pragma once
+
+#include <string>
+
+#include "settings/settings_file.h"
+#include "tools/dimctl/labels.h"
+#include "tools/dimctl/verbs.h"
+
+namespace dimctl {
+
+struct ReportOptions {
+  std::string title;     // UTF-8; empty: the default title
+  std::string fileName;  // UTF-8, as the user named the file
+  std::string date;      // UTF-8, the day the report was made
+  Labels labels;         // the model and colours, when given; the language is Japanese
+};
+
+// The whole page, UTF-8. Every outside text is escaped.
+std::string RenderReport(const SettingsImage& image, const ReportOptions& options);
+
+// Text as HTML text or attribute value; bytes that are no UTF-8 become U+FFFD.
+std::string EscapeHtml(const std::string& text);
+
+int RunReport(const Args& args);
+
+}  // namespace dimctl
