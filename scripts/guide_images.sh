@@ -2,7 +2,7 @@
 # Copies the screenshots that the tests take into the guide's folder,
 # docs/ja/images (generated, not kept in git): the tool's dialogs from the
 # i686 end-to-end test, cut to the windows shown on the Wine desktop, and
-# a report as the report test shot it in Chromium.
+# a report's pages as the report test printed them in Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=docs/ja/images
@@ -18,9 +18,9 @@ for f in build/screenshots/i686/*.png; do
     convert "$f" -trim +repage "$out/$(basename "$f")"
   fi
 done
-# The report's first page shot is the guide's picture of a report.
-for f in build/screenshots/report/*.png; do
-  [ -f "$f" ] || continue
-  cp "$f" "$out/report.png"
-  break
+# The report's first two pages as the report test printed them: the
+# overview and a schedule's day.
+for n in 1 2; do
+  f="build/screenshots/report/page-$n.png"
+  [ -f "$f" ] && cp "$f" "$out/report-page-$n.png"
 done

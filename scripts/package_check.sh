@@ -85,8 +85,9 @@ page="$dir/$guide"
 has "the guide is one Japanese HTML page" '<html lang="ja">' "$(head -3 "$page")"
 expect "the guide fetches nothing (every image inline)" "" "$(grep -Eo '(src|href)="(http|//|images/)[^"]*' "$page" | head -3)"
 # A build whose dimctl has no report verb has no report to show.
-missing="$(grep -o 'class="missing">[^<]*' "$page" | grep -o 'images/[^ ]*' | xargs)"
-if [ -z "$missing" ] || { [ "$missing" == images/report.png ] && ! "$root/build/release-native/tools/dimctl" --help | grep -q '^  report '; }; then
+missing="$(grep -o 'class="missing">[^<]*' "$page" | grep -o 'images/[^ ]*' | xargs || true)"
+if [ -z "$missing" ] || { [ -z "$(tr ' ' '\n' <<<"$missing" | grep -v '^images/report-')" ] &&
+                          ! "$root/build/release-native/tools/dimctl" --help | grep -q '^  report '; }; then
   pass "the guide lacks no screenshot"
 else fail "the guide lacks screenshots: $missing"; fi
 has "the guide names the version" "$version" "$(cat "$page")"
