@@ -19,11 +19,11 @@ body { font-family: "IPAPGothic", "Meiryo", "MS PGothic", sans-serif; max-width:
 h1 { border-bottom: 3px solid #256f95; padding-bottom: .2em; }
 h2 { border-left: 6px solid #256f95; padding-left: .4em; margin-top: 2em; }
 h3 { margin-top: 1.5em; }
-table { border-collapse: collapse; margin: 1em 0; }
+table { border-collapse: collapse; margin: 1em 0; width: 100%; }
 th, td { border: 1px solid #999; padding: .25em .6em; vertical-align: top; text-align: left; }
 th { background: #e8f0f5; }
 code, pre { font-family: "IPAGothic", "MS Gothic", monospace; background: #f4f4f4; }
-pre { padding: .6em; overflow-x: auto; }
+pre { padding: .6em; white-space: pre-wrap; overflow-wrap: anywhere; }
 img { max-width: 100%; border: 1px solid #ccc; }
 figure { margin: 1em 0; }
 figcaption { font-size: 90%; color: #555; }
