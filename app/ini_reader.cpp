@@ -1,7 +1,7 @@
 #include "app/ini_reader.h"
 
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -59,10 +59,13 @@ std::string FindIniValue(std::string_view text, std::string_view section, std::s
 
 std::string ReadIniValue(const std::string& path, std::string_view section, std::string_view key,
                          std::string_view fallback) {
-  std::ifstream in(path, std::ios::binary);
+  // stdio rather than streams: the shipped programs carry no iostreams.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!in) return std::string(fallback);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::string(fallback);
-  return FindIniValue(text.str(), section, key, fallback);
+  std::string text;
+  char chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, in.get())) > 0) text.append(chunk, n);
+  if (std::ferror(in.get())) return std::string(fallback);
+  return FindIniValue(text, section, key, fallback);
 }

@@ -12,7 +12,7 @@ packages=(cmake ninja-build g++ googletest libgtest-dev
           g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
           wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick
           fonts-ipafont-gothic locales python3 nlohmann-json3-dev
-          chromium poppler-utils)
+          chromium poppler-utils zip unzip file python3-markdown)
 
 missing=()
 for p in "${packages[@]}"; do

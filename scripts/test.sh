@@ -47,6 +47,14 @@ run "native tests, ThreadSanitizer" build/tsan "$jobs"
 run "Windows i686 tests under Wine" build/i686 1
 run "Windows x86_64 tests under Wine" build/x86_64 1
 
+# The release from the same sources, with the guide's screenshots from the
+# i686 run above, then checked as a user would get it.
+echo "== release package"
+package_start=$SECONDS
+if ! { bash scripts/package.sh && bash scripts/package_check.sh build/i686; }; then status=1; fi
+echo "benchmark: the release package and its checks took $((SECONDS - package_start)) s"
+
 echo "screenshots of every dialog: build/screenshots/i686 and build/screenshots/x86_64"
+echo "release: dist/ (the guide alone: build/guide/KRV_PZ_Mnt_guide_ja.html)"
 if [ $status -ne 0 ]; then echo "some tests failed"; fi
 exit $status

@@ -56,6 +56,12 @@ expect() {  # what, wanted, got
 }
 drive() { wine "$driver" "$@"; }
 shot() { sleep 0.7; import -window root "$shots/$1.png" && echo "  screenshot ${shots#$root/}/$1.png"; }
+# The same, and beside it where the window TITLE lies in it (NAME.rect), so
+# that the guide can show the window alone.
+shot_of() {  # name, title
+  shot "$1"
+  drive rect "$2" >"$shots/$1.rect"
+}
 # Polls a step until it prints the wanted text (long deadline, not a timing check).
 wait_text() {  # wanted, driver args...
   local wanted="$1"; shift
@@ -110,7 +116,8 @@ start_devsim() {  # extra devsim options...
 stop_devsim() { kill "$devsim_pid" 2>/dev/null || true; wait "$devsim_pid" 2>/dev/null || true; devsim_pid=""; }
 start_tool() {
   rm -f "$work/tool.status"
-  ( status=0; wine "$tool" 2>>"$work/tool.log" || status=$?; echo "$status" >"$work/tool.status" ) &
+  # In the work folder, where the file dialogs then open among settings files.
+  ( cd "$work"; status=0; wine "$tool" 2>>"$work/tool.log" || status=$?; echo "$status" >"$work/tool.status" ) &
   tool_pid=$!
 }
 expect_tool_status() {  # what, wanted: waits for the tool to end
@@ -141,6 +148,8 @@ drive click "$GLOBE" 1142
 drive click "$GLOBE" 1152
 shot 109-globe-colour
 drive click "$GLOBE" 1
+drive wait "設定エラー"
+shot_of globe-same-colour-box "設定エラー"
 expect "two equal colours are refused" "「その他」以外では、「光色１」「光色２」を
 同じ色に設定できません。" "$(drive box "設定エラー" | tr -d '\r')"
 drive wait "$GLOBE"
@@ -152,6 +161,8 @@ drive wait "$MAIN"
 expect "colour lists hold the two chosen colours" 2 "$(drive count "$MAIN" 1090)"
 
 drive click "$MAIN" 1013
+drive wait "設定読込"
+shot_of read-done-box "設定読込"
 expect "full read completes" "設定読込が完了しました。" "$(drive box "設定読込")"
 drive gone "設定読込"
 shot 101-main-after-read
@@ -169,9 +180,26 @@ for c in "${read_checks[@]}"; do
   expect "after the read, $1 $2" "$3" "$(drive "$1" "$MAIN" "$2")"
 done
 
+# Two boxes the guide shows, each undone before the edit that is written.
+drive select "$MAIN" 1071 5
+drive wait "調光可能範囲"
+shot_of dimming-range-box "調光可能範囲"
+drive box "調光可能範囲" >/dev/null
+expect "5 % becomes 20 %" 20 "$(wait_text 20 selected "$MAIN" 1071)"
+drive select "$MAIN" 1071 100
+drive select "$MAIN" 1041 5
+drive click "$MAIN" 1039
+drive wait "設定エラー"
+shot_of rule-box "設定エラー"
+expect "a step before the one above it is refused" "スケジュール・ステップの時刻設定に不整合があります。
+各ステップの時刻は、昇順で並ぶように設定してください。" "$(drive box "設定エラー" | tr -d '\r')"
+drive gone "設定エラー"
+drive select "$MAIN" 1041 18
 drive select "$MAIN" 1070 75
 drive click "$MAIN" 1039
 drive click "$MAIN" 1014
+drive wait "設定書込"
+shot_of write-done-box "設定書込"
 expect "full write completes" "設定書込が完了しました。" "$(drive box "設定書込")"
 kill -USR1 "$devsim_pid"
 for _ in $(seq 1 100); do grep -q "saved" "$work/devsim.out" && break; sleep 0.1; done
@@ -215,9 +243,19 @@ shot 105-version
 drive command "$VERSION" 2
 drive gone "$VERSION"
 
+drive command "$MAIN" 40002
+version="$(sed -n 's/^#define DIM_VERSION_TEXT "\(.*\)"$/\1/p' "$windows_build/generated/dim_version.h")"
+drive wait "$ABOUT"
+shot_of about-box "$ABOUT"
+case "$(drive box "$ABOUT")" in
+  *"Version $version"*) pass "the About box shows Version $version" ;;
+  *) fail "the About box lacks Version $version" ;;
+esac
+drive gone "$ABOUT"
+
 drive command "$MAIN" 40007
 drive wait "設定ファイル保存"
-shot file-save-dialog
+shot_of file-save-dialog "設定ファイル保存"
 drive file "設定ファイル保存" "$(winepath -w "$work/saved.SDT")"
 drive gone "設定ファイル保存"
 for _ in $(seq 1 100); do [ -s "$work/saved.SDT" ] && break; sleep 0.1; done
@@ -241,7 +279,7 @@ drive wait "$MAIN"
 drive click "$MAIN" 1013
 echo "  (the product's 20-second time-out)"
 drive --wait 60 wait "通信エラー"
-shot comm-error-box
+shot_of comm-error-box "通信エラー"
 expect "the owner of the error box is the main window" "$MAIN" "$(drive owner "通信エラー")"
 expect "communication error" "制御装置との通信に失敗しました。
 接続ケーブルや装置の電源状態を確認してください。" "$(drive box "通信エラー" | tr -d '\r')"
@@ -259,6 +297,8 @@ echo "== a port that does not open, with a trace file that cannot be opened"
 printf '[SYSINF]\r\nTRACEFILE=%s\r\n' "$(winepath -w "$work/no/such/folder/wire.txt")" >"$ini"
 start_tool
 start_up 8 0
+drive wait "COM Initialize Error"
+shot_of com-init-error-box "COM Initialize Error"
 expect "COM9 cannot be opened" "通信部の起動に失敗しました。アプリケーションを終了します。
 接続ケーブルやＣＯＭポート設定を確認してください。" "$(drive box "COM Initialize Error" | tr -d '\r')"
 expect_tool_status "the tool still ends with status 1" 1

@@ -6,6 +6,7 @@ GLOBE="グローブ部 光色選択"
 MAIN="TORVALE 調光コントローラ 設定ツール"
 CLOCK="制御装置 日時設定"
 VERSION="制御装置バージョン"
+ABOUT="TORVALE 調光コントローラ 設定TOOL について"  # Wine's ShellAbout box, Japanese
 
 # map_com_port N PATH: COMn of the prefix opens PATH.
 map_com_port() {

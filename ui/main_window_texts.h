@@ -1,6 +1,8 @@
 // Every text of the main window: its lists, its message boxes, its About box.
 #pragma once
 
+#include "dim_version.h"
+
 namespace main_texts {
 
 constexpr const char* TabNames[5] = {
@@ -43,8 +45,8 @@ constexpr const char* ErrorTitle = "設定エラー";
 
 constexpr const char* AboutTitle = "TORVALE 調光コントローラ 設定TOOL";
 constexpr const char* VersionFormat = "Version %d.%02d.%d";
-constexpr int VersionMajor = 1;
-constexpr int VersionMinor = 2;
-constexpr int VersionBuild = 0;
+constexpr int VersionMajor = DIM_VERSION_MAJOR;
+constexpr int VersionMinor = DIM_VERSION_MINOR;
+constexpr int VersionBuild = DIM_VERSION_BUILD;
 
 }  // namespace main_texts

@@ -14,7 +14,7 @@
 #include "tool_script.h"
 #include "ui/main_panels.h"
 #include "ui/main_window.h"
-#include "ui/memory_dialog.h"
+#include "support/memory_dialog.h"
 #include "ui/resources/main_window_ids.h"
 #include "ui/resources/resource_ids.h"
 

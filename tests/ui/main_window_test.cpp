@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "dim_version.h"
 #include "main_window_fixture.h"
 #include "protocol/seams.h"
 
@@ -170,7 +171,7 @@ TEST_F(MainWindowTest, ListsHeedOnlyASelectionChangeWhileButtonsHeedAnyCode) {
     EXPECT_TRUE(MainWindowCommand(window, IdDimmingBandBox + 1, code));
     EXPECT_TRUE(window.IsEnabled(1212));
     EXPECT_TRUE(MainWindowCommand(window, IDM_HELP_ABOUT, code));
-    EXPECT_EQ(log.back(), "about TORVALE 調光コントローラ 設定TOOL / Version 1.02.0");
+    EXPECT_EQ(log.back(), "about TORVALE 調光コントローラ 設定TOOL / Version " DIM_VERSION_TEXT);
     EXPECT_TRUE(MainWindowCommand(window, IdCancel, code));
     EXPECT_TRUE(window.Ended());
   }
@@ -448,7 +449,7 @@ TEST_F(MainWindowTest, OtherMessagesAreNotHandled) {
 TEST_F(MainWindowTest, TheAboutBoxShowsTheToolsVersion) {
   Start(ModelTwoColours);
   EXPECT_TRUE(MainWindowCommand(window, IDM_HELP_ABOUT, 0));
-  EXPECT_EQ(log.back(), "about TORVALE 調光コントローラ 設定TOOL / Version 1.02.0");
+  EXPECT_EQ(log.back(), "about TORVALE 調光コントローラ 設定TOOL / Version " DIM_VERSION_TEXT);
 }
 
 TEST_F(MainWindowTest, TheDeviceItemsOpenTheirDialogsTheVersionAfterItsRequest) {

@@ -8,7 +8,7 @@
 
 #include "temp_script.h"
 #include "tool_script.h"
-#include "ui/memory_dialog.h"
+#include "support/memory_dialog.h"
 
 namespace {
 

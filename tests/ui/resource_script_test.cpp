@@ -7,7 +7,7 @@
 #include <string>
 
 #include "temp_script.h"
-#include "ui/resource_script.h"
+#include "support/resource_script.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "ui/memory_dialog.h"
-#include "ui/resource_script.h"
+#include "support/memory_dialog.h"
+#include "support/resource_script.h"
 
 inline std::shared_ptr<const ResourceScript> ToolScript() {
   static const std::shared_ptr<const ResourceScript> script =

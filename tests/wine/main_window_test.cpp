@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "dim_version.h"
 #include "app/app_config.h"
 #include "protocol/scheduler.h"
 #include "settings/records.h"
@@ -367,7 +368,7 @@ TEST_F(MainWindowTest, MenuCommandsOpenTheControllerDialogsAndCallTheHooks) {
   gui::Command(window, 40002);
   EXPECT_EQ(hooks.aboutOwner, window);
   EXPECT_EQ(gui::Utf8(hooks.aboutTitle), gui::Utf8("TORVALE 調光コントローラ 設定TOOL"));
-  EXPECT_EQ(hooks.aboutText, "Version 1.02.0");
+  EXPECT_EQ(hooks.aboutText, "Version " DIM_VERSION_TEXT);
   gui::Command(window, 40007);
   gui::Command(window, 40008);
   EXPECT_EQ(hooks.saves, 1);

@@ -3,12 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dim_version.h"
 #include "tools/dimctl/console.h"
 #include "tools/dimctl/verbs.h"
 
 namespace {
 
-constexpr const char* Version = "1.02.0";
+constexpr const char* Version = DIM_VERSION_TEXT;
 
 std::string Usage() {
   std::string text = "usage: dimctl VERB [OPTIONS] ...\n       dimctl VERB --help\n       dimctl --version\n\nverbs:\n";

@@ -16,6 +16,7 @@
 //   box TITLE [BUTTON]         prints the message box's text, then presses BUTTON (default IDOK)
 //   file TITLE PATH            types PATH into a file dialog and presses its OK button
 //   owner TITLE                prints the title of the window's owner
+//   rect TITLE                 prints the window's screen rectangle: X Y WIDTH HEIGHT
 #include <windows.h>
 
 #include <fcntl.h>
@@ -208,6 +209,13 @@ int main() {
     }
     SendMessageW(scan.edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(args[2].c_str()));
     PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return 0;
+  }
+  if (step == L"rect") {
+    RECT r{};
+    GetWindowRect(window, &r);
+    Print(std::to_wstring(r.left) + L" " + std::to_wstring(r.top) + L" " + std::to_wstring(r.right - r.left) + L" " +
+          std::to_wstring(r.bottom - r.top));
     return 0;
   }
   if (step == L"owner") {

@@ -1,6 +1,6 @@
-#include "ui/resource_script.h"
+#include "support/resource_script.h"
 
-#include "ui/script_text.h"
+#include "support/script_text.h"
 
 #include <cctype>
 #include <cstdlib>

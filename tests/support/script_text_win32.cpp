@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "ui/script_text.h"
+#include "support/script_text.h"
 
 // The code page the compiler's -fexec-charset=CP932 gives every literal.
 constexpr UINT ProgramCodePage = 932;

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/resource_script.h"
 #include "ui/dialog.h"
-#include "ui/resource_script.h"
 
 class DialogMisuse : public std::logic_error {
  public:

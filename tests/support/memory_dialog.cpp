@@ -1,4 +1,4 @@
-#include "ui/memory_dialog.h"
+#include "support/memory_dialog.h"
 
 #include <utility>
 

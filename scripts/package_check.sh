@@ -1,0 +1,130 @@
+#!/bin/bash
+# Checks what scripts/package.sh left in dist/: the zip's contents and sums,
+# the exes' PE types (GUI and console, i686, no DLL of the tool chain, no
+# symbols, no iostreams), the INI sample's code page, the version everywhere, the Linux
+# tarball, and the packaged KRV_PZ_Mnt.exe starting under Wine to its
+# start-up dialog. Prints the sizes as a benchmark line (not checked).
+#
+#   scripts/package_check.sh [WINDOWS_TEST_BUILD_DIR]
+#
+# The Windows test build (default build/i686) gives tests/wine_driver.exe,
+# which finds the windows. Uses the end-to-end tests' Wine prefix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+driver="$(realpath "${1:-build/i686}")/tests/wine_driver.exe"
+version="$(sed -n 's/^#define DIM_VERSION_TEXT "\(.*\)"$/\1/p' build/release-i686/generated/dim_version.h)"
+name="KRV_PZ_Mnt-$version-win32"
+tarname="dimctl-$version-linux-x86_64"
+zip="dist/$name.zip"
+tarball="dist/$tarname.tar.gz"
+guide="KRV_PZ_Mnt_guide_ja.html"
+
+failures=0
+checks=0
+pass() { checks=$((checks + 1)); echo "  ok: $1"; }
+fail() { checks=$((checks + 1)); failures=$((failures + 1)); echo "  FAILED: $1" >&2; }
+expect() {  # what, wanted, got
+  if [ "$2" == "$3" ]; then pass "$1"; else fail "$1: wanted '$2', got '$3'"; fi
+}
+has() {  # what, pattern (grep -E), text
+  if grep -Eq -- "$2" <<<"$3"; then pass "$1"; else fail "$1: no '$2' in: $3"; fi
+}
+
+echo "== package $version"
+for f in "$zip" "$tarball" dist/SHA256SUMS; do
+  [ -f "$f" ] || { echo "package check: $f is missing; run scripts/package.sh" >&2; exit 2; }
+done
+work="$(mktemp -d /tmp/dim-package.XXXXXX)"
+xvfb_pid=""
+tool_pid=""
+cleanup() {
+  [ -n "$tool_pid" ] && kill "$tool_pid" 2>/dev/null || true
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi  # this script's prefix only
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+expect "the package sums" "OK OK" "$(cd dist && sha256sum -c SHA256SUMS | awk '{print $2}' | xargs)"
+expect "the zip holds one folder with exactly these files" \
+  "$name/ $name/KRV_PZ_Mnt.exe $name/KRV_PZ_Mnt.ini $name/KRV_PZ_Mnt_guide_ja.html $name/SHA256SUMS $name/dimctl.exe" \
+  "$(unzip -Z1 "$zip" | LC_ALL=C sort | xargs)"
+unzip -q "$zip" -d "$work"
+dir="$work/$name"
+expect "SHA256SUMS in the zip holds the other four" \
+  "$(cd "$dir" && sha256sum KRV_PZ_Mnt.exe dimctl.exe KRV_PZ_Mnt.ini "$guide")" \
+  "$(cat "$dir/SHA256SUMS")"
+
+for exe in KRV_PZ_Mnt.exe dimctl.exe; do
+  case $exe in KRV_PZ_Mnt.exe) kind=GUI; subsystem="Windows GUI" ;; *) kind=console; subsystem="Windows CUI" ;; esac
+  has "$exe is a 32-bit $kind program" "^PE32 executable \($kind\) Intel 80386" "$(file -b "$dir/$exe")"
+  headers="$(i686-w64-mingw32-objdump -p "$dir/$exe")"
+  has "$exe: subsystem $subsystem" "Subsystem[[:space:]]+0000000[23][[:space:]]+\($subsystem\)" "$headers"
+  dlls="$(grep -o 'DLL Name: .*' <<<"$headers" | sed 's/DLL Name: //' | tr 'A-Z' 'a-z' | LC_ALL=C sort -u | xargs)"
+  if grep -Eq 'libstdc|libgcc|libwinpthread|mingw' <<<"$dlls"; then fail "$exe needs a DLL of the tool chain: $dlls"
+  else pass "$exe is statically linked (imports only $dlls)"; fi
+  expect "$exe is stripped" "" "$(i686-w64-mingw32-objdump -t "$dir/$exe" | grep -E '^\[ *[0-9]+\]' | head -1)"
+  # libstdc++'s streams bring this text along (and most of a megabyte).
+  expect "$exe carries no iostreams" 0 "$(strings "$dir/$exe" | grep -c 'basic_ios::clear' || true)"
+done
+IFS=. read -r major minor build <<<"$version"
+expect "the version resource says $version" "$version $version $((10#$major)).$((10#$minor)).$((10#$build))" \
+  "$(/usr/bin/python3 scripts/pe_version.py "$dir/KRV_PZ_Mnt.exe")"
+
+ini="$dir/KRV_PZ_Mnt.ini"
+if iconv -f CP932 -t UTF-8 "$ini" >"$work/ini.txt" 2>/dev/null; then pass "the INI sample is Shift-JIS"
+else fail "the INI sample is not Shift-JIS"; fi
+has "the INI sample's comments are Japanese" "表示" "$(cat "$work/ini.txt")"
+expect "the INI sample sets only TIMESECDISP" "TIMESECDISP=FALSE" "$(tr -d '\r' <"$work/ini.txt" | grep -E '^[^;[]+=' | xargs)"
+has "the INI sample names the opt-in keys, commented out" "^;VERIFYWRITE=TRUE" "$(tr -d '\r' <"$work/ini.txt")"
+has "the INI sample names the trace key, commented out" "^;TRACEFILE=" "$(tr -d '\r' <"$work/ini.txt")"
+expect "the INI sample ends its lines with CR LF" "0" "$(grep -c $'[^\r]$' "$ini" || true)"
+
+page="$dir/$guide"
+has "the guide is one Japanese HTML page" '<html lang="ja">' "$(head -3 "$page")"
+expect "the guide fetches nothing (every image inline)" "" "$(grep -Eo '(src|href)="(http|//|images/)[^"]*' "$page" | head -3)"
+# A build whose dimctl has no report verb has no report to show.
+missing="$(grep -o 'class="missing">[^<]*' "$page" | grep -o 'images/[^ ]*' | xargs || true)"
+if [ -z "$missing" ] || { [ -z "$(tr ' ' '\n' <<<"$missing" | grep -v '^images/report-')" ] &&
+                          ! "$root/build/release-native/tools/dimctl" --help | grep -q '^  report '; }; then
+  pass "the guide lacks no screenshot"
+else fail "the guide lacks screenshots: $missing"; fi
+has "the guide names the version" "$version" "$(cat "$page")"
+
+tar -C "$work" -xzf "$tarball"
+expect "the tarball holds dimctl alone" "$tarname/ $tarname/dimctl" "$(tar -tzf "$tarball" | LC_ALL=C sort | xargs)"
+has "the Linux dimctl is a static, stripped x86-64 program" "ELF 64-bit.*x86-64.*statically linked.*stripped" \
+  "$(file -b "$work/$tarname/dimctl")"
+expect "dimctl --version" "dimctl $version" "$("$work/$tarname/dimctl" --version)"
+
+# Under Wine, from the unpacked folder with the sample INI beside it.
+export WINEPREFIX="$root/build/wineprefix-e2e" WINEDEBUG=-all LANG=ja_JP.UTF-8
+bash scripts/wineprefix.sh "$WINEPREFIX"
+source scripts/wine_lib.sh
+expect "dimctl.exe --version" "dimctl $version" "$(wine "$dir/dimctl.exe" --version 2>/dev/null | tr -d '\r')"
+display=":$((400 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY="$display"
+on_one_desktop package
+drive() { wine "$driver" "$@"; }
+( status=0; wine "$dir/KRV_PZ_Mnt.exe" 2>/dev/null || status=$?; echo "$status" >"$work/tool.status" ) &
+tool_pid=$!
+if drive --wait 60 wait "$STARTUP"; then pass "the packaged exe opens its start-up dialog"
+else fail "the packaged exe shows no start-up dialog"; fi
+# COM9 opens nowhere: the main window reports it and the tool ends.
+drive select "$STARTUP" 1103 8
+drive select "$STARTUP" 1104 0
+drive click "$STARTUP" 1
+has "it reports a port that does not open" "通信部の起動に失敗しました" "$(drive box "COM Initialize Error" || true)"
+wait "$tool_pid" 2>/dev/null || true
+tool_pid=""
+expect "it ends with status 1" 1 "$(cat "$work/tool.status" 2>/dev/null || echo none)"
+
+size() { stat -c %s "$1"; }
+echo "benchmark: package $version: KRV_PZ_Mnt.exe $(size "$dir/KRV_PZ_Mnt.exe") bytes," \
+  "dimctl.exe $(size "$dir/dimctl.exe") bytes, dimctl (Linux) $(size "$work/$tarname/dimctl") bytes," \
+  "zip $(size "$zip") bytes, tar.gz $(size "$tarball") bytes"
+echo "$((checks - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]
