@@ -34,8 +34,8 @@
 #include "ui/main_panels.h"
 #include "ui/main_window.h"
 #include "ui/main_window_texts.h"
-#include "ui/memory_dialog.h"
-#include "ui/resource_script.h"
+#include "support/memory_dialog.h"
+#include "support/resource_script.h"
 #include "ui/resources/main_window_ids.h"
 #include "ui/resources/resource_ids.h"
 
