@@ -2,6 +2,7 @@
 // output on a pipe to the parent (child_process_posix.cpp, _win32.cpp).
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ class ChildProcess {
  private:
   long long pid_ = -1;     // process id or handle
   long long output_ = -1;  // fd or handle of the pipe's read end
-  bool waited_ = false;
+  std::atomic<bool> waited_{false};  // Stop may come from another thread
   int status_ = 3;
 };
 

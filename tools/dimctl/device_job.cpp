@@ -75,7 +75,9 @@ std::string VersionText(const uint8_t v[4]) {
   return text;
 }
 
-std::string OneLine(std::string text) {
+}  // namespace
+
+std::string OneLineText(const std::string& text) {
   std::string line;
   for (char c : text) {
     if (c == '\r') continue;
@@ -83,6 +85,10 @@ std::string OneLine(std::string text) {
   }
   return line;
 }
+
+namespace {
+
+std::string OneLine(const std::string& text) { return OneLineText(text); }
 
 const char* ResultWord(int status) {
   switch (status) {
@@ -95,6 +101,33 @@ const char* ResultWord(int status) {
 }
 
 }  // namespace
+
+std::string ImageHex(const SettingsImage& image) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&image);
+  std::string hex;
+  for (int i = 0; i < SettingsFileSize; ++i) {
+    hex += Digits[bytes[i] >> 4];
+    hex += Digits[bytes[i] & 0x0F];
+  }
+  return hex;
+}
+
+bool ImageFromHex(const std::string& hex, SettingsImage& image) {
+  if (hex.size() != 2u * SettingsFileSize) return false;
+  auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+  SettingsImage out;
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(&out);
+  for (int i = 0; i < SettingsFileSize; ++i) {
+    const int hi = digit(hex[2 * i]), lo = digit(hex[2 * i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    bytes[i] = static_cast<uint8_t>(hi * 16 + lo);
+  }
+  // Checked as a load is, also when it comes from the parent.
+  if (FindDomainFault(out).Found()) return false;
+  image = out;
+  return true;
+}
 
 bool ParseCorrection(const std::string& text, uint8_t& code) {
   for (const CorrectionCode& c : Corrections) {
@@ -152,8 +185,8 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
   };
 
   // The file first: a file that would not load is never written, and no port opened for it.
-  SettingsImage image;
-  if (job.verb == "write" || job.verb == "verify") {
+  SettingsImage image = job.image;
+  if ((job.verb == "write" || job.verb == "verify") && !job.loaded) {
     const FileResult loaded = ReadSettingsFile(job.file, image);
     if (!loaded.Ok()) return finish(2, job.port + ": " + job.file + ": " + OneLine(FileErrorText(loaded)));
   }

@@ -17,7 +17,11 @@ struct Job {
   bool verify = false;  // write --verify
   std::string set;      // clock/correction --set value; "" reads
   int retries = 0;
-  bool askVersion = false;  // also read the version first (the many-port table shows it)
+  bool askVersion = false;
+  // write, verify: the file's records, already loaded and checked (a many-port
+  // run loads each file once: the load holds it exclusively, as the tool does).
+  bool loaded = false;
+  SettingsImage image{};  // also read the version first (the many-port table shows it)
   Labels labels;
 };
 
@@ -37,6 +41,13 @@ bool CheckJob(const Job& job, std::string& message);
 JobResult RunJob(const Job& job, const ProgressFn& progress);
 
 // The correction codes: "+9" ... "-9", "0"/"none", the dialog's labels, or two hex digits.
+// The image as 768 hex digits, for a child's command line, and back.
+std::string ImageHex(const SettingsImage& image);
+bool ImageFromHex(const std::string& hex, SettingsImage& image);
+
+// A file error's text (made for a box) on one line.
+std::string OneLineText(const std::string& text);
+
 bool ParseCorrection(const std::string& text, uint8_t& code);
 std::string CorrectionText(uint8_t code);
 

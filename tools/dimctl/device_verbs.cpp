@@ -98,9 +98,15 @@ bool ParseArgs(const std::string& verb, const Args& args, Job& job, Parsed& p, s
 int RunVerb(const std::string& verb, const Args& given) {
   Args args;
   bool child = false;
-  for (const std::string& a : given) {
-    if (a == ChildReportOption) child = true;
-    else args.push_back(a);
+  std::string imageHex;
+  for (size_t i = 0; i < given.size(); ++i) {
+    if (given[i] == ChildReportOption) {
+      child = true;
+    } else if (given[i] == ChildImageOption && i + 1 < given.size()) {
+      imageHex = given[++i];
+    } else {
+      args.push_back(given[i]);
+    }
   }
   Job job;
   job.verb = verb;
@@ -125,7 +131,14 @@ int RunVerb(const std::string& verb, const Args& given) {
   job.port = p.positional[0];
   if (takesFile) job.file = p.positional[1];
   if (!CheckJob(job, error)) return BadUsage(verb, error);
-  if (child) return RunChild(job);
+  if (child) {
+    job.askVersion = true;
+    if (!imageHex.empty()) {
+      if (!ImageFromHex(imageHex, job.image)) return BadUsage(verb, "a damaged image from the parent");
+      job.loaded = true;
+    }
+    return RunChild(job);
+  }
   if (!CatchInterrupts()) std::fprintf(stderr, "dimctl: Ctrl+C cannot be caught here\n");
   const JobResult r = RunJob(job, nullptr);
   std::fputs(r.output.c_str(), stdout);

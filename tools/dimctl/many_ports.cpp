@@ -53,6 +53,7 @@ struct Slot {
   Job job;
   std::string step = "starting";
   bool ended = false;
+  ChildProcess* child = nullptr;  // while it runs
   JobResult result;
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
@@ -78,6 +79,10 @@ std::vector<std::string> ChildArgs(const Job& job) {
     a.push_back("--lang");
     a.push_back("en");
   }
+  if (job.loaded) {
+    a.push_back(ChildImageOption);
+    a.push_back(ImageHex(job.image));
+  }
   a.push_back(ChildReportOption);
   return a;
 }
@@ -93,6 +98,10 @@ void Serve(Slot& slot, std::mutex& mutex, bool plain) {
     slot.result.message = slot.job.port + ": " + error;
     slot.ended = true;
     return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    slot.child = &child;
   }
   std::string pending, chunk;
   bool gotResult = false;
@@ -113,6 +122,7 @@ void Serve(Slot& slot, std::mutex& mutex, bool plain) {
   }
   const int status = child.Wait();
   std::lock_guard<std::mutex> lock(mutex);
+  slot.child = nullptr;
   if (!gotResult) {
     slot.result.status = status == 0 ? 3 : status;
     slot.result.result = "no report";
@@ -204,6 +214,15 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
       std::fprintf(stderr, "dimctl %s: %s: %s\n", job.verb.c_str(), ports[i].c_str(), error.c_str());
       return 2;
     }
+    if (job.verb == "write" || job.verb == "verify") {
+      const FileResult loaded = ReadSettingsFile(slot->job.file, slot->job.image);
+      if (!loaded.Ok()) {
+        std::fprintf(stderr, "dimctl %s: %s: %s\n", job.verb.c_str(), slot->job.file.c_str(),
+                     OneLineText(FileErrorText(loaded)).c_str());
+        return 2;
+      }
+      slot->job.loaded = true;
+    }
     slots.push_back(std::move(slot));
   }
 
@@ -214,10 +233,18 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
   for (auto& slot : slots) threads.emplace_back([&, s = slot.get()] { Serve(*s, mutex, !live && !jsonOut); });
 
   bool drawn = false;
+  bool stopped = false;
   for (;;) {
     bool allEnded = true;
     {
       std::lock_guard<std::mutex> lock(mutex);
+      // A terminal's Ctrl+C reaches the children by itself; a SIGTERM (or a
+      // Ctrl+Break) to this process alone is passed on.
+      if (Interrupted() && !stopped) {
+        stopped = true;
+        for (const auto& s : slots)
+          if (s->child) s->child->Stop();
+      }
       for (const auto& s : slots) allEnded = allEnded && s->ended;
       if (live) {
         if (drawn) std::printf("\x1b[%zuA", slots.size());

@@ -14,6 +14,8 @@ namespace dimctl {
 // The hidden option that makes a dimctl report to its parent: "@step TEXT"
 // lines while it runs, then "@result JSON".
 constexpr const char* ChildReportOption = "--child-report";
+// With it, the records of the settings file the parent has loaded.
+constexpr const char* ChildImageOption = "--child-image";
 
 int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& portsFile, bool json);
 // The child's side: runs the job and reports.
