@@ -163,11 +163,11 @@ bool CheckJob(const Job& job, std::string& message) {
     }
   }
   if ((job.verb == "write" || job.verb == "verify") && job.file.empty()) {
-    message = job.verb + ": no settings file given";
+    message = "no settings file given";
     return false;
   }
   if (job.verb == "read" && job.file.empty()) {
-    message = "read: no output file given (-o FILE.SDT)";
+    message = "no output file given (-o FILE.SDT)";
     return false;
   }
   return true;
