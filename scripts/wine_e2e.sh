@@ -230,6 +230,44 @@ drive command "$MAIN" 40001
 expect_tool_status "the tool ends with status 1" 1
 stop_devsim
 
+echo "== [SYSINF] VERIFYWRITE=TRUE: a write read back and found the same, then one the device did not keep"
+ini="$(dirname "$tool")/KRV_PZ_Mnt.ini"
+trap 'rm -f "$ini"; cleanup' EXIT
+printf '[SYSINF]\r\nVERIFYWRITE=TRUE\r\n' >"$ini"
+verified_write() {  # read, set schedule 1 step 1 to 75 %, commit, write
+  drive wait "$MAIN"
+  drive click "$MAIN" 1013
+  drive box "設定読込" >/dev/null
+  drive gone "設定読込"
+  drive select "$MAIN" 1070 75
+  drive click "$MAIN" 1039
+  drive click "$MAIN" 1014
+}
+start_devsim
+start_tool
+start_up 1 0
+verified_write
+expect "the read-back matches: the completion" "設定書込が完了しました。" "$(drive box "設定書込")"
+drive gone "設定書込"
+expect "the write was read back" "D1 5 ok D2 s D2 1 D2 2 D2 3 D2 4 D2 5" "$(tail -n 7 "$work/devsim.log" | tr '\n' ' ' | sed 's/ $//')"
+drive command "$MAIN" 2
+expect_tool_status "the tool ends with status 1" 1
+stop_devsim
+start_devsim --fault ack-keep --fault-on D11
+start_tool
+start_up 1 0
+verified_write
+drive wait "設定エラー"
+shot verify-write-failed
+expect "a block the device kept is named" "設定書込の照合に失敗しました。
+制御装置の内容が書き込んだ設定と異なります：
+スケジュール１" "$(drive box "設定エラー" | tr -d '\r')"
+drive gone "設定エラー"
+drive command "$MAIN" 2
+expect_tool_status "the tool ends with status 1" 1
+stop_devsim
+rm -f "$ini"
+
 echo "== a silent device"
 start_devsim --fault silent
 start_tool
