@@ -1,7 +1,6 @@
 #include "tools/dimctl/labels.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "settings/domain.h"
 
@@ -259,7 +258,10 @@ std::string ShowText(const SettingsImage& image, const Labels& labels) {
     }
     endStep();
     if (isStep) {
-      stepLine = "  " + item.partLabel + ": " + item.value;
+      // The step's on/off state is its line's first word; in a schedule that
+      // is off only an unusual marker is left to show, under its name.
+      stepLine = "  " + item.partLabel + ":";
+      stepLine += item.field == StepEnabledText.In(labels.lang) ? " " + item.value : " " + item.field + " " + item.value;
       step = item.part;
     } else {
       text += "  " + (item.partLabel.empty() ? item.field : item.partLabel) + ": " + item.value + "\n";

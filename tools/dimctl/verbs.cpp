@@ -1,11 +1,16 @@
 #include "tools/dimctl/verbs.h"
 
 #include "tools/dimctl/device_verbs.h"
+#include "tools/dimctl/file_verbs.h"
 
 namespace dimctl {
 
 const std::vector<Verb>& Verbs() {
   static const std::vector<Verb> verbs = {
+      {"show", "every setting of a settings file in words", RunShow},
+      {"diff", "the fields in which two settings files differ", RunDiff},
+      {"export", "a settings file as JSON", RunExport},
+      {"import", "a settings file from JSON, checked as the tool checks it", RunImport},
       {"read", "read the six blocks of a controller into a settings file", ReadVerb},
       {"write", "write a settings file to a controller (--verify reads it back)", WriteVerb},
       {"verify", "compare a controller's six blocks with a settings file", VerifyVerb},
