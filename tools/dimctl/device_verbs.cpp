@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tools/dimctl/console.h"
 #include "tools/dimctl/device_job.h"
 #include "tools/dimctl/interrupt.h"
 #include "tools/dimctl/many_ports.h"
@@ -31,7 +32,7 @@ const char* UsageOf(const std::string& verb) {
 }
 
 int BadUsage(const std::string& verb, const std::string& message) {
-  std::fprintf(stderr, "dimctl %s: %s\nusage: %s\n", verb.c_str(), message.c_str(), UsageOf(verb));
+  Err("dimctl " + verb + ": " + message + "\nusage: " + UsageOf(verb) + "\n");
   return ExitUsage;
 }
 
@@ -85,6 +86,16 @@ bool ParseArgs(const std::string& verb, const Args& args, Job& job, Parsed& p, s
         error = "--lang takes ja or en";
         return false;
       }
+    } else if (a == "--model") {
+      if (!value(v) || !ParseModel(v, job.labels.model)) {
+        error = "--model takes 0, 1 or 2";
+        return false;
+      }
+    } else if (a == "--colours") {
+      if (!value(v) || !ParseColours(v, job.labels.colours)) {
+        error = "--colours takes one or two colour names";
+        return false;
+      }
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       error = "unknown option " + a;
       return false;
@@ -114,7 +125,7 @@ int RunVerb(const std::string& verb, const Args& given) {
   std::string error;
   if (!ParseArgs(verb, args, job, p, error)) {
     if (error == "help") {
-      std::printf("usage: %s\n", UsageOf(verb));
+      Out(std::string("usage: ") + UsageOf(verb) + "\n");
       return ExitDone;
     }
     return BadUsage(verb, error);
@@ -128,7 +139,7 @@ int RunVerb(const std::string& verb, const Args& given) {
   }
   if (p.positional.empty()) return BadUsage(verb, "no PORT given");
   if (p.positional.size() != (takesFile ? 2u : 1u)) return BadUsage(verb, "wrong number of arguments");
-  job.port = p.positional[0];
+  job.port = ArgText(p.positional[0]);
   if (takesFile) job.file = p.positional[1];
   if (!CheckJob(job, error)) return BadUsage(verb, error);
   if (child) {
@@ -139,12 +150,11 @@ int RunVerb(const std::string& verb, const Args& given) {
     }
     return RunChild(job);
   }
-  if (!CatchInterrupts()) std::fprintf(stderr, "dimctl: Ctrl+C cannot be caught here\n");
+  if (!CatchInterrupts()) Err("dimctl: Ctrl+C cannot be caught here\n");
   const JobResult r = RunJob(job, nullptr);
-  std::fputs(r.output.c_str(), stdout);
-  std::fflush(stdout);
-  if (!r.message.empty()) std::fprintf(stderr, "dimctl %s: %s\n", verb.c_str(), r.message.c_str());
-  if (p.json) PrintJson({job}, {r}, stdout);
+  Out(r.output);
+  if (!r.message.empty()) Err("dimctl " + verb + ": " + r.message + "\n");
+  if (p.json) PrintJson({job}, {r});
   return r.status;
 }
 

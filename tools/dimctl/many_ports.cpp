@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tools/dimctl/child_process.h"
+#include "tools/dimctl/console.h"
 #include "tools/dimctl/interrupt.h"
 
 namespace dimctl {
@@ -79,6 +80,18 @@ std::vector<std::string> ChildArgs(const Job& job) {
     a.push_back("--lang");
     a.push_back("en");
   }
+  if (job.labels.model >= 0) {
+    a.push_back("--model");
+    a.push_back(std::to_string(job.labels.model));
+  }
+  if (job.labels.colours[0] >= 0) {
+    // By their English names, in GlobeColour order.
+    static constexpr const char* Names[5] = {"daylight", "bulb", "blue", "green", "other"};
+    std::string colours = Names[job.labels.colours[0]];
+    if (job.labels.colours[1] >= 0) colours += std::string(",") + Names[job.labels.colours[1]];
+    a.push_back("--colours");
+    a.push_back(colours);
+  }
   if (job.loaded) {
     a.push_back(ChildImageOption);
     a.push_back(ImageHex(job.image));
@@ -109,12 +122,13 @@ void Serve(Slot& slot, std::mutex& mutex, bool plain) {
     pending += chunk;
     size_t eol;
     while ((eol = pending.find('\n')) != std::string::npos) {
-      const std::string line = pending.substr(0, eol);
+      std::string line = pending.substr(0, eol);
       pending.erase(0, eol + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
       std::lock_guard<std::mutex> lock(mutex);
       if (line.rfind("@step ", 0) == 0) {
         slot.step = line.substr(6);
-        if (plain) std::printf("%s: %s\n", slot.job.port.c_str(), slot.step.c_str()), std::fflush(stdout);
+        if (plain) Out(slot.job.port + ": " + slot.step + "\n");
       } else if (line.rfind("@result ", 0) == 0) {
         gotResult = ResultFromJson(line.substr(8), slot.result);
       }
@@ -135,22 +149,26 @@ void Serve(Slot& slot, std::mutex& mutex, bool plain) {
 void PrintTable(const std::vector<std::unique_ptr<Slot>>& slots) {
   size_t width = 4;
   for (const auto& s : slots) width = std::max(width, s->job.port.size());
-  std::printf("%-*s  %-8s  %-12s  %7s  %s\n", static_cast<int>(width), "port", "version", "result", "seconds",
-              "differences");
+  char row[512];
+  std::snprintf(row, sizeof row, "%-*s  %-8s  %-12s  %7s  %s\n", static_cast<int>(width), "port", "version", "result",
+                "seconds", "differences");
+  std::string text = row;
   for (const auto& s : slots) {
     const JobResult& r = s->result;
-    std::printf("%-*s  %-8s  %-12s  %7.1f  %zu\n", static_cast<int>(width), s->job.port.c_str(),
-                r.version.empty() ? "-" : r.version.c_str(), r.result.c_str(), r.seconds, r.differences.size());
+    std::snprintf(row, sizeof row, "%-*s  %-8s  %-12s  %7.1f  %zu\n", static_cast<int>(width), s->job.port.c_str(),
+                  r.version.empty() ? "-" : r.version.c_str(), r.result.c_str(), r.seconds, r.differences.size());
+    text += row;
   }
-  for (const auto& s : slots) {
-    for (const std::string& d : s->result.differences) std::printf("%s: %s\n", s->job.port.c_str(), d.c_str());
-    if (!s->result.message.empty()) std::fprintf(stderr, "dimctl %s: %s\n", s->job.verb.c_str(), s->result.message.c_str());
-  }
+  for (const auto& s : slots)
+    for (const std::string& d : s->result.differences) text += s->job.port + ": " + d + "\n";
+  Out(text);
+  for (const auto& s : slots)
+    if (!s->result.message.empty()) Err("dimctl " + s->job.verb + ": " + s->result.message + "\n");
 }
 
 }  // namespace
 
-void PrintJson(const std::vector<Job>& jobs, const std::vector<JobResult>& results, std::FILE* out) {
+void PrintJson(const std::vector<Job>& jobs, const std::vector<JobResult>& results) {
   json ports = json::array();
   int worst = 0;
   for (size_t i = 0; i < jobs.size(); ++i) {
@@ -158,16 +176,18 @@ void PrintJson(const std::vector<Job>& jobs, const std::vector<JobResult>& resul
     worst = Worse(worst, results[i].status);
   }
   const json all = {{"verb", jobs.empty() ? "" : jobs[0].verb}, {"status", worst}, {"ports", ports}};
-  std::fprintf(out, "%s\n", all.dump(2).c_str());
+  Out(all.dump(2) + "\n");
 }
 
 int RunChild(const Job& job) {
   CatchInterrupts();
   const JobResult r = RunJob(job, [](const std::string& step) {
-    std::printf("@step %s\n", step.c_str());
+    // Raw UTF-8 for the parent, not the console's code page.
+    std::fwrite(("@step " + step + "\n").data(), 1, step.size() + 7, stdout);
     std::fflush(stdout);
   });
-  std::printf("@result %s\n", ResultJson(job, r).dump().c_str());
+  const std::string line = "@result " + ResultJson(job, r).dump() + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
   return r.status;
 }
@@ -177,7 +197,7 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
   if (!portsFile.empty()) {
     std::ifstream in(portsFile);
     if (!in) {
-      std::fprintf(stderr, "dimctl %s: cannot read the port list %s\n", job.verb.c_str(), portsFile.c_str());
+      Err("dimctl " + job.verb + ": cannot read the port list " + ArgText(portsFile) + "\n");
       return 2;
     }
     std::string line;
@@ -192,7 +212,7 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
     }
   }
   if (ports.empty()) {
-    std::fprintf(stderr, "dimctl %s: no ports given\n", job.verb.c_str());
+    Err("dimctl " + job.verb + ": no ports given\n");
     return 2;
   }
   std::vector<std::unique_ptr<Slot>> slots;
@@ -211,14 +231,13 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
     }
     std::string error;
     if (!CheckJob(slot->job, error)) {
-      std::fprintf(stderr, "dimctl %s: %s: %s\n", job.verb.c_str(), ports[i].c_str(), error.c_str());
+      Err("dimctl " + job.verb + ": " + ports[i] + ": " + error + "\n");
       return 2;
     }
     if (job.verb == "write" || job.verb == "verify") {
       const FileResult loaded = ReadSettingsFile(slot->job.file, slot->job.image);
       if (!loaded.Ok()) {
-        std::fprintf(stderr, "dimctl %s: %s: %s\n", job.verb.c_str(), slot->job.file.c_str(),
-                     OneLineText(FileErrorText(loaded)).c_str());
+        Err("dimctl " + job.verb + ": " + ArgText(slot->job.file) + ": " + OneLineText(FileErrorText(loaded)) + "\n");
         return 2;
       }
       slot->job.loaded = true;
@@ -247,13 +266,15 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
       }
       for (const auto& s : slots) allEnded = allEnded && s->ended;
       if (live) {
-        if (drawn) std::printf("\x1b[%zuA", slots.size());
+        std::string text;
+        if (drawn) text = "\x1b[" + std::to_string(slots.size()) + "A";
         for (const auto& s : slots) {
           const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - s->start).count();
-          std::printf("\x1b[2K%s: %s  %.1f s\n", s->job.port.c_str(),
-                      s->ended ? s->result.result.c_str() : s->step.c_str(), s->ended ? s->result.seconds : t);
+          char seconds[32];
+          std::snprintf(seconds, sizeof seconds, "  %.1f s\n", s->ended ? s->result.seconds : t);
+          text += "\x1b[2K" + s->job.port + ": " + (s->ended ? s->result.result : s->step) + seconds;
         }
-        std::fflush(stdout);
+        Out(text);
         drawn = true;
       }
     }
@@ -271,7 +292,7 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
     results.push_back(s->result);
   }
   if (jsonOut) {
-    PrintJson(jobs, results, stdout);
+    PrintJson(jobs, results);
   } else {
     PrintTable(slots);
   }

@@ -21,6 +21,6 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
 // The child's side: runs the job and reports.
 int RunChild(const Job& job);
 
-void PrintJson(const std::vector<Job>& jobs, const std::vector<JobResult>& results, std::FILE* out);
+void PrintJson(const std::vector<Job>& jobs, const std::vector<JobResult>& results);
 
 }  // namespace dimctl
