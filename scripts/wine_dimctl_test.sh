@@ -22,6 +22,8 @@ prefix="${DIM_SERIAL_WINEPREFIX:-$root/build/wineprefix-serial}"
 bash scripts/wineprefix.sh "$prefix"
 export WINEPREFIX="$prefix" WINEDEBUG=-all LANG=ja_JP.UTF-8
 source scripts/wine_lib.sh
+# The serial test shares the prefix: its server is gone before this one starts.
+wineserver -w
 
 work="$(mktemp -d /tmp/dim-dimctl.XXXXXX)"
 pids=()
@@ -54,6 +56,11 @@ def schedule(month, level):
 open(sys.argv[1], "wb").write(bytes(inputs) + b"".join(schedule(m, 20 * m) for m in (1, 2, 3, 4, 5)))
 PY
 
+# Wine's drive Z: is the root, so the Windows names need no winepath (whose
+# own wineserver connection may fail while another test's server shuts down).
+win_path() { local p="${1//\//\\}"; echo "Z:$p"; }
+site="$(win_path "$work/site.SDT")"
+
 failures=0
 check() {  # what, wanted status, command...
   local what="$1" wanted="$2"; shift 2
@@ -68,16 +75,16 @@ contains() {  # what, text, file
 
 check "version on COM7" 0 wine "$exe" version COM7
 contains "the version is the device's" "2.10.5" "$work/out"
-check "write --verify on COM7" 0 wine "$exe" write COM7 "$(winepath -w "$work/site.SDT")" --verify
+check "write --verify on COM7" 0 wine "$exe" write COM7 "$site" --verify
 contains "verified" "verified: the device holds" "$work/out"
-check "read COM7" 0 wine "$exe" read COM7 -o "$(winepath -w "$work/read.SDT")"
+check "read COM7" 0 wine "$exe" read COM7 -o "$(win_path "$work/read.SDT")"
 kill -USR1 "${pids[0]}"
 for _ in $(seq 100); do grep -q saved "$work/a.out" && break; sleep 0.05; done
 if cmp -s "$work/read.SDT" "$work/a.saved.SDT"; then echo "  ok: the file read is what the device holds, byte for byte"
 else echo "  FAILED: the file read differs from the device's contents" >&2; failures=$((failures + 1)); fi
-check "write --verify finds the block the device kept" 1 wine "$exe" write '\\.\COM12' "$(winepath -w "$work/site.SDT")" --verify
+check "write --verify finds the block the device kept" 1 wine "$exe" write '\\.\COM12' "$site" --verify
 contains "names the port and the verify" "COM12: verify: the device holds" "$work/err"
-check "both ports in one run: the worst status" 1 wine "$exe" verify --port COM7 --port COM12 "$(winepath -w "$work/site.SDT")" --json
+check "both ports in one run: the worst status" 1 wine "$exe" verify --port COM7 --port COM12 "$site" --json
 contains "COM7 done in the JSON" '"result": "done"' "$work/out"
 contains "COM12 differs in the JSON" '"result": "differs"' "$work/out"
 for line in "V1" "D1 s ok" "D1 5 ok" "D2 s" "D2 5"; do

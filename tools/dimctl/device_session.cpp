@@ -96,6 +96,7 @@ int DeviceSession::ReadAllOnce(SettingsImage& out) {
   PendingRequests.readExternalInputs = true;
   Progress("read D2 s (1/6)");
   std::string dropped;
+  std::string arrived;
   for (;;) {
     if (Interrupted()) return Fail(ExitInterrupted, "read: interrupted");
     Event e;
@@ -103,6 +104,7 @@ int DeviceSession::ReadAllOnce(SettingsImage& out) {
     if (e.kind == EventKind::CommError) return Fail(3, "read: no answer to " + e.request + " within 20 s");
     if (e.kind != EventKind::BlockRead && e.kind != EventKind::BlockDropped) continue;
     if (e.kind == EventKind::BlockDropped) dropped += e.block ? e.block : '?';
+    if (e.kind == EventKind::BlockRead && arrived.find(e.block) == std::string::npos) arrived += e.block;
     // Schedule 5 is the last request of a full read.
     if (e.request == "D2 5") break;
     const char next = e.block == 's' ? '1' : static_cast<char>(e.block + 1);
@@ -110,6 +112,11 @@ int DeviceSession::ReadAllOnce(SettingsImage& out) {
   }
   if (!dropped.empty())
     return Fail(3, "read: the answer for " + BlockList(dropped) + " failed its check (DataSum or field values)");
+  // An answer for another block than the one asked for leaves one missing.
+  std::string missing;
+  for (char s : {'s', '1', '2', '3', '4', '5'})
+    if (arrived.find(s) == std::string::npos) missing += s;
+  if (!missing.empty()) return Fail(3, "read: no answer for " + BlockList(missing));
   out = HeldSettings();
   return 0;
 }
