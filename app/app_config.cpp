@@ -29,10 +29,20 @@ bool IniPathBeside(const char* exePath, char separator, char* buffer, int size,
   return true;
 }
 
-void LoadIniSettingsFrom(const char* iniPath) {
+namespace {
+
+// 1 when the key's text is exactly "TRUE", else (and without a file) 0.
+int32_t TrueFlag(const char* key, const char* iniPath) {
   char value[256] = "FALSE";
-  if (iniPath != nullptr) ReadProfileText("SYSINF", "TIMESECDISP", "FALSE", value, sizeof value, iniPath);
-  g_appConfig.secondsDisplay = std::strcmp(value, "TRUE") == 0 ? 1 : 0;
+  if (iniPath != nullptr) ReadProfileText("SYSINF", key, "FALSE", value, sizeof value, iniPath);
+  return std::strcmp(value, "TRUE") == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void LoadIniSettingsFrom(const char* iniPath) {
+  g_appConfig.secondsDisplay = TrueFlag("TIMESECDISP", iniPath);
+  g_appConfig.verifyWrite = TrueFlag("VERIFYWRITE", iniPath);
   char trace[256] = "";
   if (iniPath != nullptr) ReadProfileText("SYSINF", "TRACEFILE", "", trace, sizeof trace, iniPath);
   g_traceFile = trace;

@@ -13,6 +13,7 @@ struct AppConfig {
   int32_t globeColourCount;  // 1 or 2; 0 until a globe model was picked
   int32_t globeColours[2];   // GlobeColour, indexed by GlobeColourSlot
   int32_t secondsDisplay;    // 1: the device clock is shown with seconds
+  int32_t verifyWrite;       // 1: a full write is read back and compared (opt-in)
 };
 
 extern AppConfig g_appConfig;

@@ -10,7 +10,7 @@
 bool IniPathBeside(const char* exePath, char separator, char* buffer, int size,
                    bool (*isLeadByte)(unsigned char) = nullptr);
 
-// Sets the seconds-display flag from the INI file at iniPath; null means
+// Sets the seconds-display and verify-write flags from the INI file at iniPath; null means
 // there is no INI file to read.
 void LoadIniSettingsFrom(const char* iniPath);
 

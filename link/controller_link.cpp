@@ -24,15 +24,22 @@ ControllerLink::~ControllerLink() {
 }
 
 int ControllerLink::Connect() {
+  char path[24];
+  if (!FormatComPath(g_appConfig.comPort, path, sizeof path)) {
+    Disconnect();
+    return 0;
+  }
+  return Connect(path);
+}
+
+int ControllerLink::Connect(const char* devicePath) {
   Disconnect();
   {
     std::lock_guard<std::recursive_mutex> lock(LinkLock);
     rxWrite_ = 0;
     rxRead_ = 0;
   }
-  char path[24];
-  if (!FormatComPath(g_appConfig.comPort, path, sizeof path)) return 0;
-  const PortSettings settings{8, 0, 0, 0, path, 9600};
+  const PortSettings settings{8, 0, 0, 0, devicePath, 9600};
   return Open(settings, XonChar, XoffChar);
 }
 

@@ -22,6 +22,8 @@ class ControllerLink : public SerialPort, public LinkPort {
   // Opens "\\.\COM<g_appConfig.comPort>"; 1 when open with its reader running.
   // Main thread.
   int Connect();
+  // The same on a device path of the caller's ("\\.\COM12", "/dev/ttyUSB0").
+  int Connect(const char* devicePath);
   void Disconnect();
   void OnReceive(const uint8_t* bytes, int32_t count) override;
   // 1 and the oldest unread byte, or 0 when the ring is empty.

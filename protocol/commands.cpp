@@ -71,9 +71,10 @@ bool IsControl(uint8_t b) { return b == STX || b == ETX || b == ACK || b == NAK 
 
 uint8_t ColourChar(uint8_t slot) { return slot == UnsetByte ? UnsetByte : static_cast<uint8_t>(slot + 0x30); }
 
-// The copy a write is built from. A field that would travel as one of the
-// frame's own control bytes (only a record no panel can make holds one) is
-// sent unset instead, so the device never sees a frame cut short or an answer
+}  // namespace
+
+// A field that would travel as one of the frame's own control bytes (only a
+// record no panel can make holds one) is sent unset instead, so the device never sees a frame cut short or an answer
 // inside a request; the DataSum is taken over the same copy.
 ScheduleBlock WireCopy(const ScheduleBlock& held) {
   ScheduleBlock block = held;
@@ -93,8 +94,6 @@ ExternalInputBlock WireCopy(const ExternalInputBlock& held) {
   if (IsControl(EncodeDimming(block.changeThreshold, ThresholdClass))) block.changeThreshold = UnsetByte;
   return block;
 }
-
-}  // namespace
 
 void SendSetClock() {
   char text[64];

@@ -35,6 +35,9 @@ void SendReadVersion();
 void SendReadBlock(char selector);  // '1'-'5' or 's'
 void SendWriteSchedule(int n);      // 1-5
 void SendWriteExternalInputs();
+// The copy a write is built from (and its DataSum taken over).
+ScheduleBlock WireCopy(const ScheduleBlock& held);
+ExternalInputBlock WireCopy(const ExternalInputBlock& held);
 
 uint8_t EncodeDimming(uint8_t value, DimmingClass cls);
 uint8_t DecodeDimming(uint8_t code);

@@ -28,6 +28,7 @@ struct ProtocolThread {
 ProtocolThread worker;
 ProtocolThread watchdog;
 std::unique_ptr<ControllerLink> theLink;
+LinkPort* linkFront = nullptr;
 std::atomic<long long> tickMs{100};
 
 std::chrono::milliseconds Tick() { return std::chrono::milliseconds(tickMs.load()); }
@@ -91,13 +92,15 @@ void ResponseWatchdog() {
 }
 
 void DestroyLink() {
-  const bool published = g_linkPort == static_cast<LinkPort*>(theLink.get());
+  const bool published = g_linkPort == static_cast<LinkPort*>(theLink.get()) || (linkFront && g_linkPort == linkFront);
   theLink.reset();  // disconnects: the reader has ended before the lock goes
   g_controllerLink = nullptr;
   if (published) g_linkPort = nullptr;
 }
 
 }  // namespace
+
+void SetLinkFront(LinkPort* front) { linkFront = front; }
 
 void SetProtocolTick(std::chrono::milliseconds tick) { tickMs = tick.count(); }
 
@@ -109,7 +112,7 @@ bool StartProtocolWorker() {
     return false;
   }
   g_controllerLink = theLink.get();
-  g_linkPort = theLink.get();
+  g_linkPort = linkFront ? linkFront : static_cast<LinkPort*>(theLink.get());
   {
     LinkLockGuard lock;
     LinkState = 0;

@@ -21,9 +21,14 @@ struct PendingRequestFlags {
 extern PendingRequestFlags PendingRequests;
 
 class ControllerLink;
+class LinkPort;
 extern ControllerLink* g_controllerLink;  // the one link, while the worker owns it
 
 bool StartProtocolWorker();
+// dimctl watches what goes out: a port that forwards to g_controllerLink,
+// published by the next StartProtocolWorker instead of the link itself
+// (nullptr: the link itself, as the setting tool has it).
+void SetLinkFront(LinkPort* front);
 bool StartResponseWatchdog();
 void StopResponseWatchdog();
 void StopProtocolWorker();

@@ -34,7 +34,7 @@ xvfb_pid=$!
 export DISPLAY="$display"
 devsim_pid=""
 tool_pid=""
-ini="$windows_build/KRV_PZ_Mnt.ini"  # written only for the wire trace runs
+ini="$windows_build/KRV_PZ_Mnt.ini"  # written only for the runs with an INI key
 cleanup() {
   [ -n "$tool_pid" ] && kill "$tool_pid" 2>/dev/null || true
   [ -n "$devsim_pid" ] && kill "$devsim_pid" 2>/dev/null || true
@@ -269,6 +269,35 @@ expect "the opened file is shown" 30 "$(wait_text 30 selected "$MAIN" 1070)"
 drive command "$MAIN" 40001
 expect_tool_status "the tool ends with status 1" 1
 stop_devsim
+
+echo "== [SYSINF] VERIFYWRITE=TRUE: a write read back and found the same, then one the device did not keep"
+printf '[SYSINF]\r\nVERIFYWRITE=TRUE\r\n' >"$ini"
+# The device acknowledges every write of schedule 1 but keeps its old block.
+start_devsim --fault ack-keep --fault-on D11
+start_tool
+start_up 1 0
+drive wait "$MAIN"
+drive click "$MAIN" 1013
+drive box "設定読込" >/dev/null
+drive gone "設定読込"
+drive click "$MAIN" 1014
+expect "the read-back matches: the completion" "設定書込が完了しました。" "$(drive box "設定書込")"
+drive gone "設定書込"
+expect "the write was read back" "D1 5 ok D2 s D2 1 D2 2 D2 3 D2 4 D2 5" "$(tail -n 7 "$work/devsim.log" | tr '\n' ' ' | sed 's/ $//')"
+drive select "$MAIN" 1070 75
+drive click "$MAIN" 1039
+drive click "$MAIN" 1014
+drive wait "設定エラー"
+shot verify-write-failed
+expect "a block the device kept is named" "設定書込の照合に失敗しました。
+制御装置の内容が書き込んだ設定と異なります：
+スケジュール１" "$(drive box "設定エラー" | tr -d '\r')"
+drive gone "設定エラー"
+expect "the panel keeps what was written" 75 "$(drive selected "$MAIN" 1070)"
+drive command "$MAIN" 2
+expect_tool_status "the tool ends with status 1" 1
+stop_devsim
+rm -f "$ini"
 
 echo "== a silent device, with the wire trace on"
 printf '[SYSINF]\r\nTRACEFILE=%s\r\n' "$(winepath -w "$work/wire.txt")" >"$ini"

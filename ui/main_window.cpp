@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "app/app_config.h"
 #include "link/controller_link.h"
+#include "protocol/read_back.h"
 #include "protocol/scheduler.h"
 #include "protocol/seams.h"
 #include "ui/day_list.h"
@@ -71,13 +73,69 @@ void ExitSequence(Dialog& window) {
   window.Destroy();
 }
 
+// [SYSINF] VERIFYWRITE=TRUE: when a full write has completed, the six
+// blocks are read back and compared with what was written, and one box
+// ends the write: the completion, or the failure naming the blocks that
+// differ. The held records are what was written again afterwards, so the
+// panels keep the user's settings whatever the device answered.
+struct WriteCheck {
+  enum class State : uint8_t { Off, Writing, Reading } state = State::Off;
+  SettingsImage written;
+  std::array<BlockRead, LastSlot + 1> slots{};
+};
+WriteCheck g_check;
+
+bool CheckingRead() { return g_check.state == WriteCheck::State::Reading; }
+
+void StartReadBack() {
+  g_check.state = WriteCheck::State::Reading;
+  g_check.slots.fill(BlockRead::Awaited);
+  for (auto& flag : PendingRequests.readSchedule) flag = true;
+  PendingRequests.readExternalInputs = true;
+}
+
+void ReadBackAnswered(Dialog& window, int slot, BlockRead outcome) {
+  g_check.slots[slot] = outcome;
+  if (slot != LastSlot) return;
+  g_check.state = WriteCheck::State::Off;  // before the box: its modal loop handles further messages
+  const SettingsImage expected = AsReadBack(g_check.written);
+  const SettingsImage held = HeldSettings();
+  std::string differing;
+  for (int i = 0; i <= LastSlot; ++i) {
+    const bool same = g_check.slots[i] == BlockRead::Arrived &&
+                      (i == 0 ? std::memcmp(&expected.inputs, &held.inputs, BlockSize) == 0
+                              : SameBytes(expected.schedules[i - 1], held.schedules[i - 1]));
+    if (same) continue;
+    if (!differing.empty()) differing += t::BlockSeparator;
+    differing += i == 0 ? t::ExternalInputsName : t::TabNames[i - 1];
+  }
+  HoldSettings(g_check.written);
+  ShowExternalInputs(window);
+  ShowSchedule(window, static_cast<uint8_t>(g_currentTab));
+  if (differing.empty())
+    window.ShowBox(t::WriteDone, t::WriteDoneTitle, BoxOk);
+  else
+    window.ShowBox(t::VerifyFailed + differing, t::ErrorTitle, BoxIconExclamation | BoxOk);
+}
+
+// The slot of a dropped answer, as DroppedSlot finds it for a full read.
+int ReadBackDroppedSlot(uintptr_t selector) {
+  if (selector == 's') return 0;
+  if (selector >= '1' && selector <= '5') return static_cast<int>(selector - '0');
+  auto awaited = std::find(g_check.slots.begin(), g_check.slots.end(), BlockRead::Awaited);
+  return awaited == g_check.slots.end() ? -1 : static_cast<int>(awaited - g_check.slots.begin());
+}
+
 void RaiseFullRead() {
+  g_check.state = WriteCheck::State::Off;
   StartFullRead();
   for (auto& flag : PendingRequests.readSchedule) flag = true;
   PendingRequests.readExternalInputs = true;
 }
 
 void RaiseFullWrite() {
+  g_check.state = g_appConfig.verifyWrite == 1 ? WriteCheck::State::Writing : WriteCheck::State::Off;
+  if (g_check.state == WriteCheck::State::Writing) g_check.written = HeldSettings();
   for (auto& flag : PendingRequests.writeSchedule) flag = true;
   PendingRequests.writeExternalInputs = true;
 }
@@ -200,6 +258,22 @@ bool MainWindowCommand(Dialog& window, int id, int code) {
 }
 
 bool MainWindowMessage(Dialog& window, unsigned message, uintptr_t wParam) {
+  if (CheckingRead()) {
+    // The read-back is compared, not shown.
+    if (message > UM_SCHEDULE_READ && message <= UM_SCHEDULE_READ + ScheduleCount) {
+      ReadBackAnswered(window, static_cast<int>(message - UM_SCHEDULE_READ), BlockRead::Arrived);
+      return true;
+    }
+    if (message == UM_EXTINPUT_READ) {
+      ReadBackAnswered(window, 0, BlockRead::Arrived);
+      return true;
+    }
+    if (message == UM_READ_DROPPED) {
+      const int slot = ReadBackDroppedSlot(wParam);
+      if (slot >= 0) ReadBackAnswered(window, slot, BlockRead::Dropped);
+      return true;
+    }
+  }
   if (message > UM_SCHEDULE_READ && message <= UM_SCHEDULE_READ + ScheduleCount) {
     const int n = static_cast<int>(message - UM_SCHEDULE_READ);
     if (window.SelectedTab(IdScheduleTabs) == n - 1) ShowSchedule(window, static_cast<uint8_t>(n - 1));
@@ -212,6 +286,10 @@ bool MainWindowMessage(Dialog& window, unsigned message, uintptr_t wParam) {
       SlotAnswered(window, 0, BlockRead::Arrived);
       return true;
     case UM_WRITE_DONE:
+      if (g_check.state == WriteCheck::State::Writing) {
+        StartReadBack();  // its last answer shows the one box
+        return true;
+      }
       window.ShowBox(t::WriteDone, t::WriteDoneTitle, BoxOk);
       return true;
     case UM_WRITE_FAILED:

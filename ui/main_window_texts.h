@@ -42,6 +42,10 @@ constexpr const char* WriteDone = "設定書込が完了しました。";
 constexpr const char* WriteDoneTitle = "設定書込";
 constexpr const char* WriteFailed = "設定書込に失敗しました。";
 constexpr const char* ErrorTitle = "設定エラー";
+// VERIFYWRITE: the blocks the device holds otherwise follow the text.
+constexpr const char* VerifyFailed = "設定書込の照合に失敗しました。\r\n制御装置の内容が書き込んだ設定と異なります：\r\n";
+constexpr const char* ExternalInputsName = "外部入力設定";
+constexpr const char* BlockSeparator = "、";
 
 constexpr const char* AboutTitle = "TORVALE 調光コントローラ 設定TOOL";
 constexpr const char* VersionFormat = "Version %d.%02d.%d";

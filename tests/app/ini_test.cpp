@@ -43,6 +43,32 @@ TEST(IniSettings, SecondsFlagFromFileText) {
   }
 }
 
+// Read exactly as TIMESECDISP is; each key only its own flag.
+TEST(IniSettings, VerifyWriteFlagFromFileText) {
+  struct Case { const char* text; int seconds; int verify; } cases[] = {
+      {"[SYSINF]\nVERIFYWRITE=TRUE\n", 0, 1},
+      {"[SYSINF]\nTIMESECDISP=TRUE\nVERIFYWRITE=TRUE\n", 1, 1},
+      {"[SYSINF]\nTIMESECDISP=TRUE\n", 1, 0},
+      {"[sysinf]\n verifywrite = \"TRUE\" \n", 0, 1},
+      {"[SYSINF]\nVERIFYWRITE=true\n", 0, 0},
+      {"[SYSINF]\nVERIFYWRITE=1\n", 0, 0},
+      {"[OTHER]\nVERIFYWRITE=TRUE\n", 0, 0},
+  };
+  TempDir dir;
+  const std::string ini = dir.File("KRV_PZ_Mnt.ini");
+  for (const auto& c : cases) {
+    WriteText(ini, c.text);
+    g_appConfig.secondsDisplay = 1 - c.seconds;
+    g_appConfig.verifyWrite = 1 - c.verify;
+    LoadIniSettingsFrom(ini.c_str());
+    EXPECT_EQ(g_appConfig.secondsDisplay, c.seconds) << c.text;
+    EXPECT_EQ(g_appConfig.verifyWrite, c.verify) << c.text;
+  }
+  g_appConfig.verifyWrite = 1;
+  LoadIniSettingsFrom(nullptr);
+  EXPECT_EQ(g_appConfig.verifyWrite, 0);
+}
+
 TEST(IniSettings, MissingFileOrNoPathGivesZero) {
   TempDir dir;
   g_appConfig.secondsDisplay = 1;

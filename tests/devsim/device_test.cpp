@@ -381,6 +381,23 @@ TEST_F(DeviceAnswers, FaultsThatRefuseWritesStoreNothing) {
   EXPECT_EQ(device.Correction(), 0xFF);
 }
 
+// The fault a verify must find: every block write is acknowledged, none is stored.
+TEST_F(DeviceAnswers, AckKeepAcknowledgesBlockWritesButKeepsTheOldBlocks) {
+  g_scheduleTable[2] = SampleSchedule();
+  g_externalInputBlock.contactOnLevel = 50;
+  DeviceOptions o;
+  o.fault = Fault::AckKeep;
+  device.SetOptions(o);
+  EXPECT_EQ(Ask([] { SendWriteSchedule(3); }), Bytes_{ACK});
+  EXPECT_EQ(Ask(SendWriteExternalInputs), Bytes_{ACK});
+  EXPECT_EQ(device.Schedule(2).period.startMonth, UnsetByte);
+  EXPECT_EQ(device.ExternalInputs().contactOnLevel, UnsetByte);
+  EXPECT_EQ(device.Log(), (std::vector<std::string>{"D1 3 ok (fault ack-keep)", "D1 s ok (fault ack-keep)"}));
+  ClockCorrection = 0x27;
+  EXPECT_EQ(Ask(SendSetCorrection), Bytes_{ACK});
+  EXPECT_EQ(device.Correction(), 0x27) << "only block writes are kept back";
+}
+
 TEST_F(DeviceAnswers, AFaultCanBeLimitedToOneRequest) {
   g_scheduleTable[0] = SampleSchedule();
   g_scheduleTable[4] = SampleSchedule();
@@ -400,7 +417,7 @@ TEST_F(DeviceAnswers, AFaultCanBeLimitedToOneRequest) {
 
 TEST(FaultNames, RoundTrip) {
   for (Fault f : {Fault::None, Fault::Silent, Fault::Nak, Fault::WriteError, Fault::BadCheck, Fault::BadDataSum,
-                  Fault::AckInside, Fault::StrayByte, Fault::Noise, Fault::Overlong, Fault::Cut}) {
+                  Fault::AckInside, Fault::StrayByte, Fault::Noise, Fault::Overlong, Fault::Cut, Fault::AckKeep}) {
     Fault back = Fault::None;
     EXPECT_TRUE(devsim::ParseFault(devsim::FaultName(f), back)) << devsim::FaultName(f);
     EXPECT_EQ(back, f);

@@ -143,8 +143,17 @@ TEST(SerialLine, WaitsTheDelayAndPacesAtTheLineRate) {
   const Bytes_ answer = tool.Receive(99);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(answer.size(), 99u);
-  // 200 ms, then 98 byte times of about 1 ms after the first byte.
-  EXPECT_GE(took, std::chrono::milliseconds(200 + 98 * 1000 / 960));
+  // The 7 request bytes cross the line, 200 ms pass, then 98 byte times of
+  // about 1 ms after the first answer byte.
+  EXPECT_GE(took, std::chrono::milliseconds((7 + 98) * 1000 / 960 + 200));
+
+  // A long request is charged its own line time before its one-byte answer.
+  o.responseDelayMs = 0;
+  device.SetOptions(o);
+  const auto writeStart = std::chrono::steady_clock::now();
+  tool.Send(MakeFrame("D11" + std::string(91, '?')));  // 98 bytes
+  EXPECT_EQ(tool.Receive(1).size(), 1u);
+  EXPECT_GE(std::chrono::steady_clock::now() - writeStart, std::chrono::milliseconds(98 * 1000 / 960));
 }
 
 TEST(SerialLine, StopsWhileAnAnswerIsStillDue) {

@@ -1,12 +1,15 @@
 // The main window's start, exit, commands, tab changes and notifications.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "dim_version.h"
 #include "main_window_fixture.h"
+#include "protocol/read_back.h"
 #include "protocol/seams.h"
 
 namespace {
@@ -493,6 +496,78 @@ TEST_F(MainWindowTest, OpeningAFileRedisplaysBothPanelsFromTheRecordsEvenWhenCan
     EXPECT_EQ(window.SelectedRow(IdStepRing), loaded ? 40 : 50);
     EXPECT_FALSE(window.IsChecked(IdDimmingBandBox));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// VERIFYWRITE: a full write's completion starts the read-back; its last
+// answer shows the one box. Each case changes what the device answers.
+TEST_F(MainWindowTest, WithVerifyWriteTheReadBackIsComparedAndEndsInOneBox) {
+  struct Case {
+    const char* name;
+    std::function<void()> deviceHolds;  // the read-back as stored by the protocol
+    size_t dropped;                     // index of a dropped answer, or 6
+    std::string text;
+    std::string title;
+    unsigned style;
+  };
+  const std::string failed = "設定書込の照合に失敗しました。\r\n制御装置の内容が書き込んだ設定と異なります：\r\n";
+  const Case cases[] = {
+      {"same", [] {}, 6, "設定書込が完了しました。", "設定書込", BoxOk},
+      {"0 % reads back as off: no difference", [] { g_scheduleTable[0].steps[0].ringLevel = DimOff; }, 6,
+       "設定書込が完了しました。", "設定書込", BoxOk},
+      {"schedule 3 kept its old block", [] { g_scheduleTable[2] = StoredMay; }, 6, failed + "スケジュール３",
+       "設定エラー", BoxIconExclamation},
+      {"inputs and schedule 5", [] {
+         g_externalInputBlock.contactOnLevel = 20;
+         g_scheduleTable[4].period.endDay = 0x30;
+       }, 6, failed + "外部入力設定、スケジュール５", "設定エラー", BoxIconExclamation},
+      {"a dropped answer counts as a difference", [] {}, 2, failed + "スケジュール２", "設定エラー",
+       BoxIconExclamation},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart(ModelTwoColours);
+    g_appConfig.verifyWrite = 1;
+    ShowStored(0, Schedule({0x03, 0x01, 0x03, 0x31}, {{0x08, 0x00, StepMarker, 0, 60, 0}}));
+    g_scheduleTable[2] = StoredMarch;
+    g_scheduleTable[4] = StoredMay;
+    Click(IdWrite);
+    const SettingsImage written = HeldSettings();
+    for (auto& f : PendingRequests.writeSchedule) f = false;
+    PendingRequests.writeExternalInputs = false;
+
+    EXPECT_TRUE(Post(UM_WRITE_DONE));
+    EXPECT_TRUE(window.Boxes().empty()) << "no completion before the read-back";
+    EXPECT_EQ(Raised(PendingRequests.readSchedule), AllFive);
+    EXPECT_TRUE(PendingRequests.readExternalInputs);
+
+    // What the device answers is in the records when the notifications come.
+    HoldSettings(AsReadBack(written));
+    c.deviceHolds();
+    Posts answers = FullReadAnswers();
+    if (c.dropped < answers.size()) answers[c.dropped] = {UM_READ_DROPPED, 0};
+    for (const auto& [message, wParam] : answers) EXPECT_TRUE(Post(message, wParam));
+    ASSERT_EQ(window.Boxes().size(), 1u);
+    ExpectBox(window.Boxes()[0], c.text, c.title, c.style);
+    // The user's settings stay held, whatever the device answered.
+    const SettingsImage held = HeldSettings();
+    EXPECT_EQ(std::memcmp(&held, &written, sizeof held), 0);
+  }
+  g_appConfig.verifyWrite = 0;
+}
+
+TEST_F(MainWindowTest, WithoutVerifyWriteTheCompletionComesAtOnceAndNothingIsRead) {
+  Start(ModelTwoColours);
+  g_appConfig.verifyWrite = 0;
+  Click(IdWrite);
+  EXPECT_TRUE(Post(UM_WRITE_DONE));
+  ASSERT_EQ(window.Boxes().size(), 1u);
+  ExpectBox(window.Boxes()[0], "設定書込が完了しました。", "設定書込", BoxOk);
+  EXPECT_EQ(Raised(PendingRequests.readSchedule), NoneOfFive);
+  EXPECT_FALSE(PendingRequests.readExternalInputs);
 }
 
 }  // namespace

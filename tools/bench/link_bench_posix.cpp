@@ -80,8 +80,8 @@ std::vector<Frame> Requests(bool write) {
 }
 
 struct LineBytes {
-  size_t sent = 0;      // requests; a pty carries them at once
-  size_t answered = 0;  // answers; the simulator paces them at the line rate
+  size_t sent = 0;      // requests; the simulator charges each its line time before it answers
+  size_t answered = 0;  // answers; the simulator sends them at the line rate
 };
 
 // The requests, and what a device with the same (unset) contents answers.
@@ -121,11 +121,8 @@ bool Run(Notifier& notifier, std::function<void()> raise, unsigned done, const c
   }
   const double took = Seconds(Clock::now() - start);
   const double line = static_cast<double>(bytes.sent + bytes.answered) / LineRate;
-  const double paced = static_cast<double>(bytes.answered) / LineRate;
-  std::printf("%-10s %6.3f s   line time at %d bytes/s: %6.3f s for all %zu bytes (%zu out, %zu in), "
-              "%6.3f s for the %zu paced answer bytes\n",
-              name, took, LineRate, line, bytes.sent + bytes.answered, bytes.sent, bytes.answered, paced,
-              bytes.answered);
+  std::printf("%-10s %6.3f s   line time at %d bytes/s, both ways paced: %6.3f s for %zu bytes (%zu out, %zu in)\n",
+              name, took, LineRate, line, bytes.sent + bytes.answered, bytes.sent, bytes.answered);
   return true;
 }
 

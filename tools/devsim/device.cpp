@@ -98,7 +98,7 @@ constexpr FaultNameEntry FaultNames[] = {
     {Fault::None, "none"},           {Fault::Silent, "silent"},         {Fault::Nak, "nak"},
     {Fault::WriteError, "write-error"}, {Fault::BadCheck, "bad-check"}, {Fault::BadDataSum, "bad-datasum"},
     {Fault::AckInside, "ack-inside"}, {Fault::StrayByte, "stray-byte"}, {Fault::Noise, "noise"},
-    {Fault::Overlong, "overlong"},   {Fault::Cut, "cut"},
+    {Fault::Overlong, "overlong"},   {Fault::Cut, "cut"},               {Fault::AckKeep, "ack-keep"},
 };
 
 }  // namespace
@@ -211,6 +211,7 @@ void SimulatedDevice::HandleFrame(const std::vector<uint8_t>& f, std::vector<uin
     const bool isFrame = !answer.empty() && answer[0] == STX;
     const bool isWrite = code == "T1" || code == "T4" || code == "D1";
     if (fault == Fault::WriteError ? isWrite
+        : fault == Fault::AckKeep    ? code == "D1"
         : fault == Fault::BadDataSum ? code == "D2" && isFrame
         : fault == Fault::Noise      ? !answer.empty()
                                      : fault != Fault::None && isFrame)
@@ -226,6 +227,7 @@ std::vector<uint8_t> SimulatedDevice::Answer(const std::vector<uint8_t>& f, std:
   const size_t payloadLength = length >= 6 ? length - 6 : 0;
   const std::string code = Printable(f.data() + 1, length >= 6 ? 2 : length - 4);
   const bool refuseWrite = fault == Fault::WriteError;
+  const bool keepBlock = fault == Fault::AckKeep;
   std::vector<uint8_t> answer;
 
   if (code == "T1") {
@@ -281,7 +283,8 @@ std::vector<uint8_t> SimulatedDevice::Answer(const std::vector<uint8_t>& f, std:
     } else if (length != expected) {
       line = name + " bad length " + std::to_string(length);
     } else {
-      ok = schedule ? WriteSchedule(f, selector - '1', !refuseWrite) : WriteExternalInputs(f, !refuseWrite);
+      const bool commit = !refuseWrite && !keepBlock;
+      ok = schedule ? WriteSchedule(f, selector - '1', commit) : WriteExternalInputs(f, commit);
       line = name + (ok ? " ok" : " bad DataSum");
     }
     answer.push_back(ok && !refuseWrite ? ACK : WriteErrorByte);

@@ -30,6 +30,7 @@ enum class Fault {
   Noise,       // a few ordinary bytes come before each answer
   Overlong,    // answer frames are padded to 160 bytes before the ETX
   Cut,         // answer frames stop before their block check
+  AckKeep,     // D1 is answered with ACK but the old block is kept
 };
 
 // Name as on the command line ("bad-check"), and back; false when unknown.
@@ -38,7 +39,7 @@ bool ParseFault(const std::string& name, Fault& fault);
 
 struct DeviceOptions {
   int responseDelayMs = 0;  // before each answer (SerialLine waits it)
-  int lineRate = 0;         // bytes per second the line sends; 0 = as fast as possible
+  int lineRate = 0;         // bytes per second the line carries, both ways; 0 = as fast as possible
   Fault fault = Fault::None;
   std::string faultKey;     // "" = every request; else e.g. "T2", "D1", "D15", "D2s"
   bool nakOnBadCheck = false;  // a received frame with a wrong block check: NAK, else silence

@@ -1,5 +1,7 @@
 #include "tools/devsim/line.h"
 
+#include <algorithm>
+
 namespace devsim {
 
 namespace {
@@ -29,6 +31,10 @@ void SerialLine::Stop() {
 
 void SerialLine::Serve() {
   uint8_t chunk[256];
+  // At a line rate the received bytes take their line time too: a pty hands
+  // over a whole frame at once, a serial line one byte after the other. The
+  // last received byte has "arrived" at rxDone; nothing is answered before.
+  auto rxDone = std::chrono::steady_clock::now();
   while (running_) {
     const int n = endpoint_->Read(chunk, sizeof chunk, ReadTimeoutMs);
     if (n < 0) {
@@ -37,11 +43,15 @@ void SerialLine::Serve() {
       continue;
     }
     if (n == 0) continue;
+    const DeviceOptions options = device_.Options();
+    if (options.lineRate > 0)
+      rxDone = std::max(rxDone, std::chrono::steady_clock::now()) +
+               std::chrono::microseconds(static_cast<long long>(n) * 1000000 / options.lineRate);
     const std::vector<uint8_t> answer = device_.Receive(chunk, static_cast<size_t>(n));
     if (answer.empty()) continue;
-    const DeviceOptions options = device_.Options();
-    if (!SleepUnlessStopped(std::chrono::steady_clock::now() + std::chrono::milliseconds(options.responseDelayMs)))
-      break;
+    const auto due = std::max(rxDone, std::chrono::steady_clock::now()) +
+                     std::chrono::milliseconds(options.responseDelayMs);
+    if (!SleepUnlessStopped(due)) break;
     Send(answer, options.lineRate);
   }
 }

@@ -1,5 +1,6 @@
 #include "tools/dimctl/verbs.h"
 
+#include "tools/dimctl/device_verbs.h"
 #include "tools/dimctl/file_verbs.h"
 #include "tools/dimctl/report.h"
 
@@ -12,6 +13,12 @@ const std::vector<Verb>& Verbs() {
       {"export", "a settings file as JSON", RunExport},
       {"import", "a settings file from JSON, checked as the tool checks it", RunImport},
       {"report", "a settings file as a printable HTML page with charts", RunReport},
+      {"read", "read the six blocks of a controller into a settings file", ReadVerb},
+      {"write", "write a settings file to a controller (--verify reads it back)", WriteVerb},
+      {"verify", "compare a controller's six blocks with a settings file", VerifyVerb},
+      {"clock", "read or set (--set) a controller's clock", ClockVerb},
+      {"correction", "read or set (--set) a controller's monthly time correction", CorrectionVerb},
+      {"version", "read a controller's version", VersionVerb},
   };
   return verbs;
 }

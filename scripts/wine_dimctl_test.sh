@@ -1,0 +1,94 @@
+#!/bin/bash
+# dimctl.exe under Wine against the native device simulator: two simulators
+# on ptys mapped as COM7 and COM12 (a number that needs \\.\COMn), then
+# version, write --verify, read (compared byte for byte with what the device
+# holds), a device that acknowledges but keeps its blocks, and both ports in
+# one run (a child dimctl.exe a port).
+#   bash scripts/wine_dimctl_test.sh WINDOWS_BUILD_DIR [NATIVE_BUILD_DIR]
+# Uses the serial test's prefix (DIM_SERIAL_WINEPREFIX, default
+# build/wineprefix-serial): both only map COM ports, and Wine tests run one
+# at a time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+win="$(realpath "${1:?usage: wine_dimctl_test.sh WINDOWS_BUILD_DIR [NATIVE_BUILD_DIR]}")"
+native="$(realpath "${2:-build/native}")"
+exe="$win/tools/dimctl.exe"
+sim="$native/tools/devsim"
+for f in "$exe" "$sim"; do
+  if [ ! -f "$f" ]; then echo "wine_dimctl_test: $f is missing; build it first" >&2; exit 1; fi
+done
+prefix="${DIM_SERIAL_WINEPREFIX:-$root/build/wineprefix-serial}"
+bash scripts/wineprefix.sh "$prefix"
+export WINEPREFIX="$prefix" WINEDEBUG=-all LANG=ja_JP.UTF-8
+source scripts/wine_lib.sh
+# The serial test shares the prefix: its server is gone before this one starts.
+wineserver -w
+
+work="$(mktemp -d /tmp/dim-dimctl.XXXXXX)"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_devsim() {  # name, devsim options...
+  local name="$1"; shift
+  "$sim" --link "$work/$name" --save "$work/$name.saved.SDT" --log "$work/$name.log" "$@" >"$work/$name.out" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -e "$work/$name" ] && return 0; sleep 0.05; done
+  echo "wine_dimctl_test: devsim $name did not start" >&2; exit 1
+}
+start_devsim a --version 2.10.5
+start_devsim b --fault ack-keep --fault-on D13
+map_com_port 7 "$(readlink "$work/a")"
+map_com_port 12 "$(readlink "$work/b")"
+wineserver -w
+
+python3 - "$work/site.SDT" <<'PY'
+import sys
+inputs = bytearray([0xFF] * 64); inputs[0:3] = bytes([50, 101, 30]); inputs[4:8] = bytes([0x08, 0, 0x12, 0])
+def schedule(month, level):
+    s = bytearray([0xFF] * 64); s[0:4] = bytes([month, 1, month, 0x28])
+    s[4:10] = bytes([0x06, 0x30, 0x2A, level, 102, 0]); s[10:16] = bytes([0x18, 0, 0x2A, 0, 101, 1])
+    return bytes(s)
+open(sys.argv[1], "wb").write(bytes(inputs) + b"".join(schedule(m, 20 * m) for m in (1, 2, 3, 4, 5)))
+PY
+
+# Wine's drive Z: is the root, so the Windows names need no winepath (whose
+# own wineserver connection may fail while another test's server shuts down).
+win_path() { local p="${1//\//\\}"; echo "Z:$p"; }
+site="$(win_path "$work/site.SDT")"
+
+failures=0
+check() {  # what, wanted status, command...
+  local what="$1" wanted="$2"; shift 2
+  local got=0
+  "$@" >"$work/out" 2>"$work/err" || got=$?
+  if [ "$got" == "$wanted" ]; then echo "  ok: $what"
+  else echo "  FAILED: $what: status $got, wanted $wanted" >&2; cat "$work/out" "$work/err" >&2; failures=$((failures + 1)); fi
+}
+contains() {  # what, text, file
+  if grep -qF -- "$2" "$3"; then echo "  ok: $1"; else echo "  FAILED: $1: no '$2' in" >&2; cat "$3" >&2; failures=$((failures + 1)); fi
+}
+
+check "version on COM7" 0 wine "$exe" version COM7
+contains "the version is the device's" "2.10.5" "$work/out"
+check "write --verify on COM7" 0 wine "$exe" write COM7 "$site" --verify
+contains "verified" "verified: the device holds" "$work/out"
+check "read COM7" 0 wine "$exe" read COM7 -o "$(win_path "$work/read.SDT")"
+kill -USR1 "${pids[0]}"
+for _ in $(seq 100); do grep -q saved "$work/a.out" && break; sleep 0.05; done
+if cmp -s "$work/read.SDT" "$work/a.saved.SDT"; then echo "  ok: the file read is what the device holds, byte for byte"
+else echo "  FAILED: the file read differs from the device's contents" >&2; failures=$((failures + 1)); fi
+check "write --verify finds the block the device kept" 1 wine "$exe" write '\\.\COM12' "$site" --verify
+contains "names the port and the verify" "COM12: verify: the device holds" "$work/err"
+check "both ports in one run: the worst status" 1 wine "$exe" verify --port COM7 --port COM12 "$site" --json
+contains "COM7 done in the JSON" '"result": "done"' "$work/out"
+contains "COM12 differs in the JSON" '"result": "differs"' "$work/out"
+for line in "V1" "D1 s ok" "D1 5 ok" "D2 s" "D2 5"; do
+  grep -qx "$line" "$work/a.log" || { echo "  FAILED: the simulator never logged \"$line\"" >&2; failures=$((failures + 1)); }
+done
+wineserver -w
+[ "$failures" -eq 0 ]

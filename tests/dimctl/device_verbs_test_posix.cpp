@@ -1,0 +1,353 @@
+// dimctl's device verbs, the programs themselves: dimctl against devsim on
+// ptys, the files it writes and the device's contents compared byte for byte.
+#include <sys/file.h>
+#include <fcntl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "protocol/read_back.h"
+#include "settings/random_records.h"
+#include "settings/temp_dir.h"
+#include "tests/dimctl/program_posix.h"
+#include "tools/dimctl/diff.h"
+
+namespace {
+
+using program_test::Program;
+
+const std::string Dimctl = DIM_BINARY_DIR "/tools/dimctl";
+const std::string Devsim = DIM_BINARY_DIR "/tools/devsim";
+
+std::vector<uint8_t> Contents(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> BytesOf(const SettingsImage& image) {
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(&image);
+  return std::vector<uint8_t>(b, b + SettingsFileSize);
+}
+
+// A settings file a panel could have made; the external inputs' reserved
+// byte unset, as the device's DataSum needs it.
+SettingsImage SiteImage(uint32_t seed) {
+  RandomRecords random(seed);
+  SettingsImage image = random.Image();
+  image.inputs.reserved = UnsetByte;
+  return image;
+}
+
+// devsim on a pty behind a link in dir; its log and, on a clean stop, its
+// contents in dir too.
+class Device {
+ public:
+  Device(const TempDir& dir, const std::string& name, std::vector<std::string> options = {})
+      : link(dir.File(name)), save(dir.File(name + ".saved.SDT")), log(dir.File(name + ".log")) {
+    std::vector<std::string> args = {"--link", link, "--save", save, "--log", log};
+    args.insert(args.end(), options.begin(), options.end());
+    program = std::make_unique<Program>(Devsim, args);
+    ready = program->OutputHas("serving on");
+  }
+  // Stops it (its contents go to `save`); the exit status.
+  int Stop() {
+    program->Signal(SIGTERM);
+    return program->Wait();
+  }
+  std::string Log() const {
+    std::ifstream f(log);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  // Waits until the log holds a line `times` times.
+  bool Logged(const std::string& line, int times = 1, int timeoutMs = 10000) const {
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+      const std::string log = "\n" + Log();
+      int seen = 0;
+      for (size_t at = log.find("\n" + line + "\n"); at != std::string::npos; at = log.find("\n" + line + "\n", at + 1))
+        ++seen;
+      if (seen >= times) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  std::string link, save, log;
+  std::unique_ptr<Program> program;
+  bool ready = false;
+};
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome RunDimctl(const std::vector<std::string>& args) {
+  Program p(Dimctl, args);
+  const int status = p.Wait();
+  return {status, p.out, p.err};
+}
+
+class DeviceVerbs : public ::testing::Test {
+ protected:
+  TempDir dir;
+};
+
+TEST_F(DeviceVerbs, WriteVerifyReadAgreeWithTheDeviceByteForByte) {
+  const SettingsImage site = SiteImage(7);
+  const std::string file = dir.File("site.SDT");
+  ASSERT_TRUE(WriteSettingsFile(file, site).Ok());
+  Device device(dir, "com");
+  ASSERT_TRUE(device.ready);
+
+  Outcome r = RunDimctl({"write", device.link, file, "--verify"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("verified"), std::string::npos) << r.out;
+  r = RunDimctl({"verify", device.link, file});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string read = dir.File("read.SDT");
+  r = RunDimctl({"read", device.link, "-o", read});
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(device.Stop(), 0);
+
+  // The device holds what a read of it returns, and the file dimctl wrote
+  // is that, byte for byte.
+  EXPECT_EQ(Contents(device.save), BytesOf(AsReadBack(site)));
+  EXPECT_EQ(Contents(read), Contents(device.save));
+  // The same requests as the tool's buttons: a full write, then full reads.
+  const std::string log = device.Log();
+  EXPECT_NE(log.find("D1 s ok\nD1 1 ok\nD1 2 ok\nD1 3 ok\nD1 4 ok\nD1 5 ok\nD2 s\nD2 1\nD2 2\nD2 3\nD2 4\nD2 5\n"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(DeviceVerbs, VerifyPrintsTheDifferencesAsDiffDoes) {
+  const SettingsImage onDevice = SiteImage(11);
+  SettingsImage other = onDevice;
+  other.schedules[1].period = {0x03, 0x01, 0x03, 0x31};
+  other.inputs.contactOnLevel = 40;
+  const std::string deviceFile = dir.File("device.SDT"), otherFile = dir.File("other.SDT");
+  ASSERT_TRUE(WriteSettingsFile(deviceFile, onDevice).Ok());
+  ASSERT_TRUE(WriteSettingsFile(otherFile, other).Ok());
+  Device device(dir, "com", {"--load", deviceFile});
+  ASSERT_TRUE(device.ready);
+
+  const Outcome r = RunDimctl({"verify", device.link, otherFile});
+  EXPECT_EQ(r.status, 1);
+  const std::string expected =
+      dimctl::DifferenceText(dimctl::Compare(AsReadBack(other), AsReadBack(onDevice), dimctl::Labels{}));
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(r.out, expected);
+  EXPECT_NE(r.err.find(device.link + ": verify:"), std::string::npos) << r.err;
+}
+
+TEST_F(DeviceVerbs, ClockCorrectionAndVersion) {
+  Device device(dir, "com", {"--version", "2.34.5", "--clock", "20301224235958", "--stop-clock"});
+  ASSERT_TRUE(device.ready);
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::string logged;  // the device's log line for it
+  } cases[] = {
+      {{"version", device.link}, "2.34.5\n", "V1"},
+      {{"clock", device.link}, "2030-12-24T23:59:58\n", "T2"},
+      {{"clock", device.link, "--set", "2031-02-28T07:05"}, device.link + ": clock set to 2031-02-28T07:05\n",
+       "T1 20310228070500"},
+      {{"clock", device.link}, "2031-02-28T07:05:00\n", "T2"},
+      {{"correction", device.link}, "0 s (FF)\n", "T5"},
+      {{"correction", device.link, "--set", "+3"}, device.link + ": correction set to +3 s (C7)\n", "T4 C7"},
+      {{"correction", device.link, "--set", "- 9秒"}, device.link + ": correction set to -9 s (7B)\n", "T4 7B"},
+      {{"correction", device.link}, "-9 s (7B)\n", "T5"},
+  };
+  std::string log;
+  for (const auto& c : cases) {
+    const Outcome r = RunDimctl(c.args);
+    EXPECT_EQ(r.status, 0) << c.args[0] << " " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args[0];
+    log += c.logged + "\n";
+  }
+  device.Stop();
+  EXPECT_EQ(device.Log(), log);
+}
+
+// Every failure: the status, the one line naming the port and the request,
+// and no output file.
+TEST_F(DeviceVerbs, FaultsGiveTheirStatusAndNoFile) {
+  const std::string file = dir.File("site.SDT");
+  ASSERT_TRUE(WriteSettingsFile(file, SiteImage(3)).Ok());
+  const std::string bad = dir.File("bad.SDT");
+  WriteBytes(bad, std::vector<uint8_t>(SettingsFileSize, 0x00));  // a month 0 is no month
+  const std::string out = dir.File("out.SDT");
+  struct Case {
+    std::vector<std::string> device;  // devsim's options
+    std::vector<std::string> args;    // dimctl's, PORT filled in
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"--fault", "write-error", "--fault-on", "D13"}, {"write", "PORT", file}, 1,
+       "PORT: write: the device refused schedule 3 (write-error byte)"},
+      {{"--fault", "write-error"}, {"clock", "PORT", "--set", "2030-01-01T00:00"}, 1, "PORT: clock --set: the device refused T1"},
+      {{"--fault", "bad-datasum", "--fault-on", "D24"}, {"read", "PORT", "-o", out}, 3,
+       "PORT: read: the answer for schedule 4 failed its check"},
+      {{"--fault", "ack-keep", "--fault-on", "D15"}, {"write", "PORT", file, "--verify"}, 1,
+       "PORT: verify: the device holds"},
+      {{}, {"write", "PORT", bad}, 2, "bad.SDT: "},
+      {{}, {"read", dir.File("no-such-port"), "-o", out}, 3, "no-such-port: cannot open the port"},
+      {{}, {"clock", "PORT", "--set", "2031-02-29T00:00"}, 2, "is not now or YYYY-MM-DDThh:mm"},
+      {{}, {"correction", "PORT", "--set", "+4"}, 2, "is none of +9 +6 +3 0 -3 -6 -9"},
+      {{}, {"read", "PORT"}, 2, "no output file given"},
+      {{}, {"write", "PORT"}, 2, "wrong number of arguments"},
+      {{}, {"version", "PORT", "--retries", "x"}, 2, "--retries takes a number"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    Device device(dir, "com" + std::to_string(n++), c.device);
+    ASSERT_TRUE(device.ready);
+    std::vector<std::string> args = c.args;
+    for (auto& a : args)
+      if (a == "PORT") a = device.link;
+    std::string err = c.err;
+    if (err.rfind("PORT", 0) == 0) err.replace(0, 4, device.link);
+    const Outcome r = RunDimctl(args);
+    EXPECT_EQ(r.status, c.status) << args[0] << " " << err << "\n" << r.err;
+    EXPECT_NE(r.err.find(err), std::string::npos) << r.err;
+    if (c.status != 2) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out)) << args[0];
+  }
+}
+
+TEST_F(DeviceVerbs, ABusyPortIsACommunicationFailure) {
+  Device device(dir, "com");
+  ASSERT_TRUE(device.ready);
+  const int held = ::open(device.link.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  const Outcome r = RunDimctl({"version", device.link});
+  ::close(held);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find(device.link + ": cannot open the port"), std::string::npos) << r.err;
+  EXPECT_EQ(RunDimctl({"version", device.link}).status, 0) << "free again";
+}
+
+TEST_F(DeviceVerbs, RetriesRunTheWholeTransferAgain) {
+  Device device(dir, "com", {"--fault", "bad-datasum", "--fault-on", "D23"});
+  ASSERT_TRUE(device.ready);
+  const Outcome r = RunDimctl({"read", device.link, "-o", dir.File("out.SDT"), "--retries", "1"});
+  EXPECT_EQ(r.status, 3);
+  device.Stop();
+  const std::string log = device.Log();
+  const std::string once = "D2 s\nD2 1\nD2 2\nD2 3 (fault bad-datasum)\nD2 4\nD2 5\n";
+  EXPECT_EQ(log, once + once);
+}
+
+TEST_F(DeviceVerbs, InterruptEndsAtOnceWithThePortClosedAndNoFile) {
+  Device device(dir, "com", {"--delay", "1500"});
+  ASSERT_TRUE(device.ready);
+  const std::string out = dir.File("out.SDT");
+  int round = 0;
+  for (int signo : {SIGINT, SIGTERM}) {
+    Program p(Dimctl, {"read", device.link, "-o", out});
+    ASSERT_TRUE(device.Logged("D2 s", ++round));
+    const auto start = std::chrono::steady_clock::now();
+    p.Signal(signo);
+    EXPECT_EQ(p.Wait(), 130);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_NE(p.err.find(device.link + ": read: interrupted"), std::string::npos) << p.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    // Closed: another open of the port succeeds (the device is still busy
+    // with its delay, so only the open is tried).
+    const int fd = ::open(device.link.c_str(), O_RDWR | O_NOCTTY);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
+  }
+}
+
+// The 20-second time-out is the point here, so the slow cases share it:
+// one many-port run with a silent device, a line that goes away in the
+// middle, a busy port and two sound devices, beside a single-port run
+// against another silent device.
+TEST_F(DeviceVerbs, SilentAndVanishingDevicesFailAfterTheTimeOutWithoutSlowingTheOthers) {
+  const std::string file = dir.File("site.SDT");
+  ASSERT_TRUE(WriteSettingsFile(file, SiteImage(5)).Ok());
+  Device good1(dir, "good1"), good2(dir, "good2");
+  Device silent(dir, "silent", {"--fault", "silent"}), alone(dir, "alone", {"--fault", "silent"});
+  Device gone(dir, "gone", {"--delay", "300"});
+  Device busy(dir, "busy");
+  ASSERT_TRUE(good1.ready && good2.ready && silent.ready && alone.ready && gone.ready && busy.ready);
+  const int held = ::open(busy.link.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+  const auto start = std::chrono::steady_clock::now();
+  Program single(Dimctl, {"version", alone.link});
+  Program many(Dimctl, {"write", "--port", good1.link, "--port", silent.link, "--port", gone.link, "--port",
+                        busy.link, "--port", good2.link, file, "--verify", "--json"});
+  // The line goes away while the write is under way.
+  ASSERT_TRUE(gone.Logged("D1 1 ok"));
+  gone.program->Signal(SIGKILL);
+
+  EXPECT_EQ(single.Wait(), 3);
+  EXPECT_NE(single.err.find(alone.link + ": version: no answer to V1 within 20 s"), std::string::npos) << single.err;
+  EXPECT_EQ(many.Wait(), 3);
+  ::close(held);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::seconds(20));
+
+  const auto report = nlohmann::json::parse(many.out, nullptr, false);
+  ASSERT_TRUE(report.is_object()) << many.out;
+  EXPECT_EQ(report["status"], 3);
+  std::map<std::string, nlohmann::json> byPort;
+  for (const auto& p : report["ports"]) byPort[p["port"].get<std::string>()] = p;
+  for (const Device* d : {&good1, &good2}) {
+    EXPECT_EQ(byPort[d->link]["result"], "done") << d->link;
+    EXPECT_EQ(byPort[d->link]["version"], "1.02.0");
+    EXPECT_LT(byPort[d->link]["seconds"].get<double>(), 10.0) << "slowed by the failing ports";
+  }
+  EXPECT_EQ(byPort[silent.link]["status"], 3);
+  EXPECT_EQ(byPort[silent.link]["message"], silent.link + ": version: no answer to V1 within 20 s");
+  EXPECT_EQ(byPort[gone.link]["status"], 3);
+  EXPECT_NE(byPort[gone.link]["message"].get<std::string>().find(": write: no answer to D1 "), std::string::npos)
+      << byPort[gone.link];
+  EXPECT_EQ(byPort[busy.link]["status"], 3);
+  EXPECT_EQ(byPort[busy.link]["message"], busy.link + ": cannot open the port (missing, busy, or not a serial line)");
+
+  ASSERT_EQ(good1.Stop(), 0);
+  EXPECT_EQ(Contents(good1.save), BytesOf(AsReadBack(SiteImage(5))));
+}
+
+// A port list with a settings file for one port, and plain lines when the
+// output is no terminal.
+TEST_F(DeviceVerbs, APortListNamesAFileForEachPort) {
+  const std::string common = dir.File("common.SDT"), own = dir.File("own.SDT");
+  ASSERT_TRUE(WriteSettingsFile(common, SiteImage(21)).Ok());
+  ASSERT_TRUE(WriteSettingsFile(own, SiteImage(22)).Ok());
+  Device a(dir, "a"), b(dir, "b");
+  ASSERT_TRUE(a.ready && b.ready);
+  const std::string list = dir.File("ports.txt");
+  WriteText(list, "# the street\n" + a.link + "\n\n" + b.link + " " + own + "\n");
+  const Outcome r = RunDimctl({"write", "--ports", list, common});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(a.link + ": write D1 s (1/6)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("port"), std::string::npos);
+  ASSERT_EQ(a.Stop(), 0);
+  ASSERT_EQ(b.Stop(), 0);
+  EXPECT_EQ(Contents(a.save), BytesOf(AsReadBack(SiteImage(21))));
+  EXPECT_EQ(Contents(b.save), BytesOf(AsReadBack(SiteImage(22))));
+
+  // read -o DIR/: a file a port, named after it.
+  Device c(dir, "c");
+  ASSERT_TRUE(c.ready);
+  std::filesystem::create_directory(dir.File("out"));
+  EXPECT_EQ(RunDimctl({"read", "--port", c.link, "-o", dir.File("out") + "/"}).status, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.File("out/c.SDT")));
+}
+
+}  // namespace

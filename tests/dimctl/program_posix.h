@@ -1,0 +1,109 @@
+// A program run as the test's child process with its standard output and
+// error on pipes; killed and reaped at the end of the scope if still running.
+#pragma once
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace program_test {
+
+class Program {
+ public:
+  Program(const std::string& path, const std::vector<std::string>& args) {
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], 1);
+      ::dup2(err[1], 2);
+      ::close(out[0]);
+      ::close(err[0]);
+      std::vector<char*> argv{const_cast<char*>(path.c_str())};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(path.c_str(), argv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    out_ = out[0];
+    err_ = err[0];
+  }
+  ~Program() {
+    if (pid_ > 0 && status_ < 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) ::close(out_);
+    if (err_ >= 0) ::close(err_);
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  void Signal(int signo) { ::kill(pid_, signo); }
+
+  // Exit status (128 + signal), after all output has been read.
+  int Wait() {
+    if (status_ >= 0) return status_;
+    Drain();
+    int raw = 0;
+    ::waitpid(pid_, &raw, 0);
+    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return status_;
+  }
+
+  // Reads until standard output (or error) holds text; false after timeoutMs without it.
+  bool OutputHas(const std::string& text, int timeoutMs = 10000) { return ReadUntil(out_, out, text, timeoutMs); }
+  bool ErrorHas(const std::string& text, int timeoutMs = 10000) { return ReadUntil(err_, err, text, timeoutMs); }
+
+  std::string out;
+  std::string err;
+
+ private:
+  void Drain() {
+    while (out_ >= 0 || err_ >= 0) {
+      pollfd p[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+      if (::poll(p, 2, 60000) <= 0) return;
+      for (int i = 0; i < 2; ++i) {
+        if (!(p[i].revents & (POLLIN | POLLHUP))) continue;
+        char buf[4096];
+        const ssize_t n = ::read(p[i].fd, buf, sizeof buf);
+        if (n > 0) {
+          (i == 0 ? out : err).append(buf, static_cast<size_t>(n));
+        } else {
+          ::close(p[i].fd);
+          (i == 0 ? out_ : err_) = -1;
+        }
+      }
+    }
+  }
+
+  static bool ReadUntil(int fd, std::string& into, const std::string& text, int timeoutMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (into.find(text) == std::string::npos) {
+      const int left =
+          static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
+      if (left <= 0 || fd < 0) return false;
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, left) <= 0) return false;
+      char buf[512];
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n <= 0) return false;
+      into.append(buf, static_cast<size_t>(n));
+    }
+    return true;
+  }
+
+  int out_ = -1;
+  int err_ = -1;
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+}  // namespace program_test

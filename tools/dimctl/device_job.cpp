@@ -1,0 +1,264 @@
+#include "tools/dimctl/device_job.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "protocol/read_back.h"
+#include "tools/dimctl/diff.h"
+
+namespace dimctl {
+namespace {
+
+struct CorrectionCode {
+  const char* seconds;  // as typed: "+3"
+  const char* label;    // as the date/time dialog lists it
+  uint8_t code;
+};
+
+constexpr CorrectionCode Corrections[7] = {
+    {"+9", "+ 9秒", 0xA7}, {"+6", "+ 6秒", 0x27}, {"+3", "+ 3秒", 0xC7}, {"0", "補正無し", 0xFF},
+    {"-3", "- 3秒", 0x87}, {"-6", "- 6秒", 0xFB}, {"-9", "- 9秒", 0x7B},
+};
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysIn(int year, int month) {
+  static constexpr int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && LeapYear(year) ? 29 : Days[month - 1];
+}
+
+// "now" (the local time) or YYYY-MM-DDThh:mm; the device takes years 2000-2099.
+bool ParseClock(const std::string& text, SystemTime& out) {
+  SystemTime t{};
+  if (text == "now") {
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    if (!local) return false;
+    t.wYear = static_cast<uint16_t>(local->tm_year + 1900);
+    t.wMonth = static_cast<uint16_t>(local->tm_mon + 1);
+    t.wDay = static_cast<uint16_t>(local->tm_mday);
+    t.wHour = static_cast<uint16_t>(local->tm_hour);
+    t.wMinute = static_cast<uint16_t>(local->tm_min);
+  } else {
+    int y, mo, d, h, mi;
+    char tail;
+    if (text.size() != 16 || std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d%c", &y, &mo, &d, &h, &mi, &tail) != 5)
+      return false;
+    if (mo < 1 || mo > 12 || d < 1 || d > DaysIn(y, mo) || h > 23 || mi > 59 || h < 0 || mi < 0) return false;
+    t = {static_cast<uint16_t>(y), static_cast<uint16_t>(mo), 0, static_cast<uint16_t>(d),
+         static_cast<uint16_t>(h), static_cast<uint16_t>(mi), 0, 0};
+  }
+  if (t.wYear < 2000 || t.wYear > 2099) return false;
+  out = t;
+  return true;
+}
+
+std::string ClockText(const SystemTime& t, bool seconds) {
+  char text[64];
+  if (seconds) {
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                  t.wSecond);
+  } else {
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute);
+  }
+  return text;
+}
+
+std::string VersionText(const uint8_t v[4]) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%d.%d%d.%d", v[0], v[1], v[2], v[3]);
+  return text;
+}
+
+}  // namespace
+
+std::string OneLineText(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    if (c == '\r') continue;
+    line += c == '\n' ? ' ' : c;
+  }
+  return line;
+}
+
+namespace {
+
+std::string OneLine(const std::string& text) { return OneLineText(text); }
+
+const char* ResultWord(int status) {
+  switch (status) {
+    case 0: return "done";
+    case 1: return "differs";
+    case 2: return "bad file";
+    case ExitInterrupted: return "interrupted";
+    default: return "comms failed";
+  }
+}
+
+}  // namespace
+
+std::string ImageHex(const SettingsImage& image) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&image);
+  std::string hex;
+  for (int i = 0; i < SettingsFileSize; ++i) {
+    hex += Digits[bytes[i] >> 4];
+    hex += Digits[bytes[i] & 0x0F];
+  }
+  return hex;
+}
+
+bool ImageFromHex(const std::string& hex, SettingsImage& image) {
+  if (hex.size() != 2u * SettingsFileSize) return false;
+  auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+  SettingsImage out;
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(&out);
+  for (int i = 0; i < SettingsFileSize; ++i) {
+    const int hi = digit(hex[2 * i]), lo = digit(hex[2 * i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    bytes[i] = static_cast<uint8_t>(hi * 16 + lo);
+  }
+  // Checked as a load is, also when it comes from the parent.
+  if (FindDomainFault(out).Found()) return false;
+  image = out;
+  return true;
+}
+
+bool ParseCorrection(const std::string& text, uint8_t& code) {
+  for (const CorrectionCode& c : Corrections) {
+    if (text == c.seconds || text == Trimmed(c.label) || (c.code == 0xFF && (text == "none" || text == "+0"))) {
+      code = c.code;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string CorrectionText(uint8_t code) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%02X", code);
+  for (const CorrectionCode& c : Corrections)
+    if (c.code == code) return std::string(c.seconds) + " s (" + hex + ")";
+  return std::string("not one of the seven codes (") + hex + ")";
+}
+
+bool CheckJob(const Job& job, std::string& message) {
+  if (job.verb == "clock" && !job.set.empty()) {
+    SystemTime t;
+    if (!ParseClock(job.set, t)) {
+      message = "clock --set: '" + job.set + "' is not now or YYYY-MM-DDThh:mm in 2000-2099";
+      return false;
+    }
+  }
+  if (job.verb == "correction" && !job.set.empty()) {
+    uint8_t code;
+    if (!ParseCorrection(job.set, code)) {
+      message = "correction --set: '" + job.set + "' is none of +9 +6 +3 0 -3 -6 -9";
+      return false;
+    }
+  }
+  if ((job.verb == "write" || job.verb == "verify") && job.file.empty()) {
+    message = "no settings file given";
+    return false;
+  }
+  if (job.verb == "read" && job.file.empty()) {
+    message = "no output file given (-o FILE.SDT)";
+    return false;
+  }
+  return true;
+}
+
+JobResult RunJob(const Job& job, const ProgressFn& progress) {
+  JobResult r;
+  const auto start = std::chrono::steady_clock::now();
+  auto finish = [&](int status, const std::string& message) {
+    r.status = status;
+    r.message = message;
+    if (r.result.empty()) r.result = ResultWord(status);
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return r;
+  };
+
+  // The file first: a file that would not load is never written, and no port opened for it.
+  SettingsImage image = job.image;
+  if ((job.verb == "write" || job.verb == "verify") && !job.loaded) {
+    const FileResult loaded = ReadSettingsFile(job.file, image);
+    if (!loaded.Ok()) return finish(2, job.port + ": " + job.file + ": " + OneLine(FileErrorText(loaded)));
+  }
+
+  DeviceSession session(job.port, job.retries, progress);
+  int status = session.Open();
+  if (status != 0) return finish(status, session.Message());
+  // The version goes into the table of a many-port run; it costs one request.
+  uint8_t version[4];
+  if (job.verb == "version" || job.askVersion) {
+    status = session.ReadVersion(version);
+    if (status != 0) return finish(status, session.Message());
+    r.version = VersionText(version);
+  }
+
+  if (job.verb == "version") {
+    r.output = r.version + "\n";
+  } else if (job.verb == "read") {
+    SettingsImage read;
+    status = session.ReadAll(read);
+    if (status != 0) return finish(status, session.Message());
+    const FileResult saved = WriteSettingsFile(job.file, read);
+    if (!saved.Ok()) return finish(2, job.port + ": " + job.file + ": " + OneLine(FileErrorText(saved)));
+    r.output = job.port + ": read 6 blocks into " + job.file + "\n";
+  } else if (job.verb == "write" || job.verb == "verify") {
+    if (job.verb == "write") {
+      status = session.WriteAll(image);
+      if (status == 1) r.result = "refused";
+      if (status != 0) return finish(status, session.Message());
+      r.output = job.port + ": wrote 6 blocks from " + job.file + "\n";
+      if (!job.verify) return finish(0, "");
+    }
+    SettingsImage read;
+    status = session.ReadAll(read);
+    if (status != 0) return finish(status, session.Message());
+    const std::vector<Difference> differences = Compare(AsReadBack(image), read, job.labels);
+    for (const Difference& d : differences) r.differences.push_back(OneLine(DifferenceText({d})));
+    if (!differences.empty()) {
+      r.output += DifferenceText(differences);
+      return finish(1, job.port + ": verify: the device holds " + std::to_string(differences.size()) +
+                           " field(s) other than " + job.file);
+    }
+    r.output += job.port + ": verified: the device holds " + job.file + "\n";
+  } else if (job.verb == "clock") {
+    if (job.set.empty()) {
+      SystemTime t;
+      status = session.ReadClock(t);
+      if (status != 0) return finish(status, session.Message());
+      r.output = ClockText(t, true) + "\n";
+    } else {
+      SystemTime t;
+      ParseClock(job.set, t);
+      status = session.SetClock(t);
+      if (status == 1) r.result = "refused";
+      if (status != 0) return finish(status, session.Message());
+      r.output = job.port + ": clock set to " + ClockText(t, false) + "\n";
+    }
+  } else if (job.verb == "correction") {
+    uint8_t code = 0;
+    if (job.set.empty()) {
+      status = session.ReadCorrection(code);
+      if (status != 0) return finish(status, session.Message());
+      r.output = CorrectionText(code) + "\n";
+    } else {
+      ParseCorrection(job.set, code);
+      status = session.SetCorrection(code);
+      if (status == 1) r.result = "refused";
+      if (status != 0) return finish(status, session.Message());
+      r.output = job.port + ": correction set to " + CorrectionText(code) + "\n";
+    }
+  }
+  return finish(0, "");
+}
+
+}  // namespace dimctl

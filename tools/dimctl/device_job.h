@@ -1,0 +1,54 @@
+// One device verb on one port, as a job: the single-port verbs run one here,
+// and each child process of a many-port run runs one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/dimctl/device_session.h"
+#include "tools/dimctl/labels.h"
+
+namespace dimctl {
+
+struct Job {
+  std::string verb;     // read, write, verify, clock, correction, version
+  std::string port;
+  std::string file;     // read: the output file; write, verify: the settings file
+  bool verify = false;  // write --verify
+  std::string set;      // clock/correction --set value; "" reads
+  int retries = 0;
+  bool askVersion = false;
+  // write, verify: the file's records, already loaded and checked (a many-port
+  // run loads each file once: the load holds it exclusively, as the tool does).
+  bool loaded = false;
+  SettingsImage image{};  // also read the version first (the many-port table shows it)
+  Labels labels;
+};
+
+struct JobResult {
+  int status = 0;
+  std::string version;   // "1.02.0" when it was read, else ""
+  std::string result;    // "done", "differs", "refused", "no answer", ...
+  std::string output;    // what the verb prints on standard output
+  std::string message;   // the one-line failure, "" when done
+  std::vector<std::string> differences;
+  double seconds = 0;
+};
+
+// Checks the job's values (--set, the file) before any port is opened; false
+// with a message on bad usage.
+bool CheckJob(const Job& job, std::string& message);
+JobResult RunJob(const Job& job, const ProgressFn& progress);
+
+// The correction codes: "+9" ... "-9", "0"/"none", the dialog's labels, or two hex digits.
+// The image as 768 hex digits, for a child's command line, and back.
+std::string ImageHex(const SettingsImage& image);
+bool ImageFromHex(const std::string& hex, SettingsImage& image);
+
+// A file error's text (made for a box) on one line.
+std::string OneLineText(const std::string& text);
+
+bool ParseCorrection(const std::string& text, uint8_t& code);
+std::string CorrectionText(uint8_t code);
+
+}  // namespace dimctl

@@ -1,0 +1,16 @@
+#include <cctype>
+
+#include "tools/dimctl/device_session.h"
+
+namespace dimctl {
+
+// COMn of any number goes through \\.\COMn (COM10 and up need it).
+std::string DevicePathOf(const std::string& port) {
+  if (port.size() > 3 && std::toupper(static_cast<unsigned char>(port[0])) == 'C' &&
+      std::toupper(static_cast<unsigned char>(port[1])) == 'O' &&
+      std::toupper(static_cast<unsigned char>(port[2])) == 'M')
+    return "\\\\.\\COM" + port.substr(3);
+  return port;
+}
+
+}  // namespace dimctl

@@ -1,0 +1,170 @@
+#include "tools/dimctl/device_verbs.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tools/dimctl/console.h"
+#include "tools/dimctl/device_job.h"
+#include "tools/dimctl/interrupt.h"
+#include "tools/dimctl/many_ports.h"
+
+namespace dimctl {
+namespace {
+
+struct Usage {
+  const char* verb;
+  const char* text;
+};
+
+constexpr Usage Usages[] = {
+    {"read", "dimctl read PORT -o FILE.SDT | read --port P ... -o DIR/ | read --ports LIST -o DIR/"},
+    {"write", "dimctl write PORT FILE.SDT [--verify] | write --port P ... FILE.SDT | write --ports LIST [FILE.SDT]"},
+    {"verify", "dimctl verify PORT FILE.SDT | verify --port P ... FILE.SDT | verify --ports LIST [FILE.SDT]"},
+    {"clock", "dimctl clock PORT [--set now|YYYY-MM-DDThh:mm]"},
+    {"correction", "dimctl correction PORT [--set +9|+6|+3|0|-3|-6|-9]"},
+    {"version", "dimctl version PORT"},
+};
+
+const char* UsageOf(const std::string& verb) {
+  for (const Usage& u : Usages)
+    if (verb == u.verb) return u.text;
+  return "";
+}
+
+int BadUsage(const std::string& verb, const std::string& message) {
+  Err("dimctl " + verb + ": " + message + "\nusage: " + UsageOf(verb) + "\n");
+  return ExitUsage;
+}
+
+// PORT [FILE] and the options of every device verb.
+struct Parsed {
+  std::vector<std::string> positional;
+  std::vector<std::string> ports;
+  std::string portsFile;
+  bool json = false;
+};
+
+bool ParseArgs(const std::string& verb, const Args& args, Job& job, Parsed& p, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      error = "help";
+      return false;
+    } else if (a == "-o" && verb == "read") {
+      if (!value(job.file)) return false;
+    } else if (a == "--verify" && verb == "write") {
+      job.verify = true;
+    } else if (a == "--set" && (verb == "clock" || verb == "correction")) {
+      if (!value(job.set)) return false;
+    } else if (a == "--retries") {
+      if (!value(v)) return false;
+      char* end = nullptr;
+      const long n = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || n < 0 || n > 100) {
+        error = "--retries takes a number 0-100";
+        return false;
+      }
+      job.retries = static_cast<int>(n);
+    } else if (a == "--port") {
+      if (!value(v)) return false;
+      p.ports.push_back(v);
+    } else if (a == "--ports") {
+      if (!value(p.portsFile)) return false;
+    } else if (a == "--json") {
+      p.json = true;
+    } else if (a == "--lang") {
+      if (!value(v) || !ParseLang(v, job.labels.lang)) {
+        error = "--lang takes ja or en";
+        return false;
+      }
+    } else if (a == "--model") {
+      if (!value(v) || !ParseModel(v, job.labels.model)) {
+        error = "--model takes 0, 1 or 2";
+        return false;
+      }
+    } else if (a == "--colours") {
+      if (!value(v) || !ParseColours(v, job.labels.colours)) {
+        error = "--colours takes one or two colour names";
+        return false;
+      }
+    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+      error = "unknown option " + a;
+      return false;
+    } else {
+      p.positional.push_back(a);
+    }
+  }
+  return true;
+}
+
+int RunVerb(const std::string& verb, const Args& given) {
+  Args args;
+  bool child = false;
+  std::string imageHex;
+  for (size_t i = 0; i < given.size(); ++i) {
+    if (given[i] == ChildReportOption) {
+      child = true;
+    } else if (given[i] == ChildImageOption && i + 1 < given.size()) {
+      imageHex = given[++i];
+    } else {
+      args.push_back(given[i]);
+    }
+  }
+  Job job;
+  job.verb = verb;
+  Parsed p;
+  std::string error;
+  if (!ParseArgs(verb, args, job, p, error)) {
+    if (error == "help") {
+      Out(std::string("usage: ") + UsageOf(verb) + "\n");
+      return ExitDone;
+    }
+    return BadUsage(verb, error);
+  }
+  const bool takesFile = verb == "write" || verb == "verify";
+  const bool many = !p.ports.empty() || !p.portsFile.empty();
+  if (many) {
+    if (p.positional.size() > (takesFile ? 1u : 0u)) return BadUsage(verb, "too many arguments");
+    if (takesFile && !p.positional.empty()) job.file = p.positional[0];
+    return RunManyPorts(job, p.ports, p.portsFile, p.json);
+  }
+  if (p.positional.empty()) return BadUsage(verb, "no PORT given");
+  if (p.positional.size() != (takesFile ? 2u : 1u)) return BadUsage(verb, "wrong number of arguments");
+  job.port = ArgText(p.positional[0]);
+  if (takesFile) job.file = p.positional[1];
+  if (!CheckJob(job, error)) return BadUsage(verb, error);
+  if (child) {
+    job.askVersion = true;
+    if (!imageHex.empty()) {
+      if (!ImageFromHex(imageHex, job.image)) return BadUsage(verb, "a damaged image from the parent");
+      job.loaded = true;
+    }
+    return RunChild(job);
+  }
+  if (!CatchInterrupts()) Err("dimctl: Ctrl+C cannot be caught here\n");
+  const JobResult r = RunJob(job, nullptr);
+  Out(r.output);
+  if (!r.message.empty()) Err("dimctl " + verb + ": " + r.message + "\n");
+  if (p.json) PrintJson({job}, {r});
+  return r.status;
+}
+
+}  // namespace
+
+int ReadVerb(const Args& args) { return RunVerb("read", args); }
+int WriteVerb(const Args& args) { return RunVerb("write", args); }
+int VerifyVerb(const Args& args) { return RunVerb("verify", args); }
+int ClockVerb(const Args& args) { return RunVerb("clock", args); }
+int CorrectionVerb(const Args& args) { return RunVerb("correction", args); }
+int VersionVerb(const Args& args) { return RunVerb("version", args); }
+
+}  // namespace dimctl

@@ -1,0 +1,302 @@
+#include "tools/dimctl/many_ports.h"
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "tools/dimctl/child_process.h"
+#include "tools/dimctl/console.h"
+#include "tools/dimctl/interrupt.h"
+
+namespace dimctl {
+namespace {
+
+using nlohmann::json;
+
+json ResultJson(const Job& job, const JobResult& r) {
+  return {{"port", job.port},       {"version", r.version}, {"result", r.result},   {"status", r.status},
+          {"seconds", r.seconds},   {"message", r.message}, {"differences", r.differences}};
+}
+
+bool ResultFromJson(const std::string& text, JobResult& r) {
+  const json j = json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return false;
+  r.version = j.value("version", "");
+  r.result = j.value("result", "");
+  r.status = j.value("status", 3);
+  r.message = j.value("message", "");
+  r.seconds = j.value("seconds", 0.0);
+  if (j.contains("differences") && j["differences"].is_array())
+    for (const auto& d : j["differences"])
+      if (d.is_string()) r.differences.push_back(d.get<std::string>());
+  return true;
+}
+
+// Worse is higher, an interrupt above all; 2 (a bad file) above 1.
+int Worse(int a, int b) {
+  auto rank = [](int s) { return s == ExitInterrupted ? 10 : s; };
+  return rank(a) >= rank(b) ? a : b;
+}
+
+// "/dev/ttyUSB0" gives "ttyUSB0", "COM3" gives "COM3".
+std::string FileNameOf(const std::string& port) {
+  std::string name = port.substr(port.find_last_of("/\\") + 1);
+  for (char& c : name)
+    if (c == ':' || c == '.') c = '_';
+  return name.empty() ? "port" : name;
+}
+
+struct Slot {
+  Job job;
+  std::string step = "starting";
+  bool ended = false;
+  ChildProcess* child = nullptr;  // while it runs
+  JobResult result;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
+
+std::vector<std::string> ChildArgs(const Job& job) {
+  std::vector<std::string> a = {SelfPath(), job.verb, job.port};
+  if (job.verb == "read") {
+    a.push_back("-o");
+    a.push_back(job.file);
+  } else if (job.verb == "write" || job.verb == "verify") {
+    a.push_back(job.file);
+  }
+  if (job.verify) a.push_back("--verify");
+  if (!job.set.empty()) {
+    a.push_back("--set");
+    a.push_back(job.set);
+  }
+  if (job.retries > 0) {
+    a.push_back("--retries");
+    a.push_back(std::to_string(job.retries));
+  }
+  if (job.labels.lang == Lang::En) {
+    a.push_back("--lang");
+    a.push_back("en");
+  }
+  if (job.labels.model >= 0) {
+    a.push_back("--model");
+    a.push_back(std::to_string(job.labels.model));
+  }
+  if (job.labels.colours[0] >= 0) {
+    // By their English names, in GlobeColour order.
+    static constexpr const char* Names[5] = {"daylight", "bulb", "blue", "green", "other"};
+    std::string colours = Names[job.labels.colours[0]];
+    if (job.labels.colours[1] >= 0) colours += std::string(",") + Names[job.labels.colours[1]];
+    a.push_back("--colours");
+    a.push_back(colours);
+  }
+  if (job.loaded) {
+    a.push_back(ChildImageOption);
+    a.push_back(ImageHex(job.image));
+  }
+  a.push_back(ChildReportOption);
+  return a;
+}
+
+// One child's lines into its slot.
+void Serve(Slot& slot, std::mutex& mutex, bool plain) {
+  ChildProcess child;
+  std::string error;
+  if (!child.Start(ChildArgs(slot.job), error)) {
+    std::lock_guard<std::mutex> lock(mutex);
+    slot.result.status = 3;
+    slot.result.result = "not started";
+    slot.result.message = slot.job.port + ": " + error;
+    slot.ended = true;
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    slot.child = &child;
+  }
+  std::string pending, chunk;
+  bool gotResult = false;
+  while (child.Read(chunk)) {
+    pending += chunk;
+    size_t eol;
+    while ((eol = pending.find('\n')) != std::string::npos) {
+      std::string line = pending.substr(0, eol);
+      pending.erase(0, eol + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::lock_guard<std::mutex> lock(mutex);
+      if (line.rfind("@step ", 0) == 0) {
+        slot.step = line.substr(6);
+        if (plain) Out(slot.job.port + ": " + slot.step + "\n");
+      } else if (line.rfind("@result ", 0) == 0) {
+        gotResult = ResultFromJson(line.substr(8), slot.result);
+      }
+    }
+  }
+  const int status = child.Wait();
+  std::lock_guard<std::mutex> lock(mutex);
+  slot.child = nullptr;
+  if (!gotResult) {
+    slot.result.status = status == 0 ? 3 : status;
+    slot.result.result = "no report";
+    slot.result.message = slot.job.port + ": the child process ended without a result";
+  }
+  slot.result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - slot.start).count();
+  slot.ended = true;
+}
+
+void PrintTable(const std::vector<std::unique_ptr<Slot>>& slots) {
+  size_t width = 4;
+  for (const auto& s : slots) width = std::max(width, s->job.port.size());
+  char row[512];
+  std::snprintf(row, sizeof row, "%-*s  %-8s  %-12s  %7s  %s\n", static_cast<int>(width), "port", "version", "result",
+                "seconds", "differences");
+  std::string text = row;
+  for (const auto& s : slots) {
+    const JobResult& r = s->result;
+    std::snprintf(row, sizeof row, "%-*s  %-8s  %-12s  %7.1f  %zu\n", static_cast<int>(width), s->job.port.c_str(),
+                  r.version.empty() ? "-" : r.version.c_str(), r.result.c_str(), r.seconds, r.differences.size());
+    text += row;
+  }
+  for (const auto& s : slots)
+    for (const std::string& d : s->result.differences) text += s->job.port + ": " + d + "\n";
+  Out(text);
+  for (const auto& s : slots)
+    if (!s->result.message.empty()) Err("dimctl " + s->job.verb + ": " + s->result.message + "\n");
+}
+
+}  // namespace
+
+void PrintJson(const std::vector<Job>& jobs, const std::vector<JobResult>& results) {
+  json ports = json::array();
+  int worst = 0;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    ports.push_back(ResultJson(jobs[i], results[i]));
+    worst = Worse(worst, results[i].status);
+  }
+  const json all = {{"verb", jobs.empty() ? "" : jobs[0].verb}, {"status", worst}, {"ports", ports}};
+  Out(all.dump(2) + "\n");
+}
+
+int RunChild(const Job& job) {
+  CatchInterrupts();
+  const JobResult r = RunJob(job, [](const std::string& step) {
+    // Raw UTF-8 for the parent, not the console's code page.
+    std::fwrite(("@step " + step + "\n").data(), 1, step.size() + 7, stdout);
+    std::fflush(stdout);
+  });
+  const std::string line = "@result " + ResultJson(job, r).dump() + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+  return r.status;
+}
+
+int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& portsFile, bool jsonOut) {
+  std::vector<std::string> files(ports.size(), "");
+  if (!portsFile.empty()) {
+    std::ifstream in(portsFile);
+    if (!in) {
+      Err("dimctl " + job.verb + ": cannot read the port list " + ArgText(portsFile) + "\n");
+      return 2;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::istringstream words(line);
+      std::string port, file;
+      if (!(words >> port) || port[0] == '#') continue;
+      words >> file;
+      ports.push_back(port);
+      files.push_back(file);
+    }
+  }
+  if (ports.empty()) {
+    Err("dimctl " + job.verb + ": no ports given\n");
+    return 2;
+  }
+  std::vector<std::unique_ptr<Slot>> slots;
+  for (size_t i = 0; i < ports.size(); ++i) {
+    auto slot = std::make_unique<Slot>();
+    slot->job = job;
+    slot->job.port = ports[i];
+    slot->job.askVersion = true;
+    if (job.verb == "read") {
+      // -o names a folder: one file a port, unless the list names its own.
+      std::string dir = job.file.empty() ? "." : job.file;
+      if (dir.back() != '/' && dir.back() != '\\') dir += '/';
+      slot->job.file = !files[i].empty() ? files[i] : dir + FileNameOf(ports[i]) + ".SDT";
+    } else if (!files[i].empty()) {
+      slot->job.file = files[i];
+    }
+    std::string error;
+    if (!CheckJob(slot->job, error)) {
+      Err("dimctl " + job.verb + ": " + ports[i] + ": " + error + "\n");
+      return 2;
+    }
+    if (job.verb == "write" || job.verb == "verify") {
+      const FileResult loaded = ReadSettingsFile(slot->job.file, slot->job.image);
+      if (!loaded.Ok()) {
+        Err("dimctl " + job.verb + ": " + ArgText(slot->job.file) + ": " + OneLineText(FileErrorText(loaded)) + "\n");
+        return 2;
+      }
+      slot->job.loaded = true;
+    }
+    slots.push_back(std::move(slot));
+  }
+
+  CatchInterrupts();
+  const bool live = IsTerminal(stdout) && !jsonOut;
+  std::mutex mutex;
+  std::vector<std::thread> threads;
+  for (auto& slot : slots) threads.emplace_back([&, s = slot.get()] { Serve(*s, mutex, !live && !jsonOut); });
+
+  bool drawn = false;
+  bool stopped = false;
+  for (;;) {
+    bool allEnded = true;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      // A terminal's Ctrl+C reaches the children by itself; a SIGTERM (or a
+      // Ctrl+Break) to this process alone is passed on.
+      if (Interrupted() && !stopped) {
+        stopped = true;
+        for (const auto& s : slots)
+          if (s->child) s->child->Stop();
+      }
+      for (const auto& s : slots) allEnded = allEnded && s->ended;
+      if (live) {
+        std::string text;
+        if (drawn) text = "\x1b[" + std::to_string(slots.size()) + "A";
+        for (const auto& s : slots) {
+          const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - s->start).count();
+          char seconds[32];
+          std::snprintf(seconds, sizeof seconds, "  %.1f s\n", s->ended ? s->result.seconds : t);
+          text += "\x1b[2K" + s->job.port + ": " + (s->ended ? s->result.result : s->step) + seconds;
+        }
+        Out(text);
+        drawn = true;
+      }
+    }
+    if (allEnded) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  for (auto& t : threads) t.join();
+
+  int worst = 0;
+  std::vector<Job> jobs;
+  std::vector<JobResult> results;
+  for (const auto& s : slots) {
+    worst = Worse(worst, s->result.status);
+    jobs.push_back(s->job);
+    results.push_back(s->result);
+  }
+  if (jsonOut) {
+    PrintJson(jobs, results);
+  } else {
+    PrintTable(slots);
+  }
+  return worst;
+}
+
+}  // namespace dimctl

@@ -1,0 +1,26 @@
+// Many ports in one run: a child dimctl for each port, each with its own
+// link and state (the protocol core is one link a process), a live line per
+// port, the end table or JSON, and the worst status.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/dimctl/device_job.h"
+
+namespace dimctl {
+
+// The hidden option that makes a dimctl report to its parent: "@step TEXT"
+// lines while it runs, then "@result JSON".
+constexpr const char* ChildReportOption = "--child-report";
+// With it, the records of the settings file the parent has loaded.
+constexpr const char* ChildImageOption = "--child-image";
+
+int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& portsFile, bool json);
+// The child's side: runs the job and reports.
+int RunChild(const Job& job);
+
+void PrintJson(const std::vector<Job>& jobs, const std::vector<JobResult>& results);
+
+}  // namespace dimctl

@@ -1,0 +1,66 @@
+// The protocol's notifications as events of a dimctl session: where the
+// setting tool shows a window or a box, dimctl queues an event and its
+// session thread takes it. The same object stands between the protocol and
+// the link, so each event carries the request that was in flight ("D2 3").
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "protocol/seams.h"
+
+namespace dimctl {
+
+enum class EventKind {
+  BlockRead,     // block arrived, checked and stored
+  BlockDropped,  // a "D3" answer failed its DataSum, its domain or its selector
+  WriteDone,     // the ACK to the last write of a full write
+  WriteFailed,   // the write-error byte
+  ClockRead,
+  CorrectionRead,
+  VersionRead,
+  CommError,     // the watchdog's time-out
+};
+
+struct Event {
+  EventKind kind;
+  char block = 0;       // BlockRead/BlockDropped: '1'-'5' or 's'
+  std::string request;  // the request in flight when it was posted
+};
+
+// "D2 3", "D1 s", "T1": the request a frame carries.
+std::string RequestName(const uint8_t* frame, uint32_t count);
+
+class SessionEvents : public WindowNotifier, public LinkPort {
+ public:
+
+  void Post(NotifyTarget target, unsigned message, uintptr_t wParam = 0) override;
+  // Never blocks: the watchdog goes on counting, as after a closed box.
+  void ShowCommError() override { Push(Event{EventKind::CommError, 0, {}}); }
+
+  // Forwarded to g_controllerLink (SetLinkFront).
+  void Transmit(const uint8_t* bytes, uint32_t count) override;
+  void Lock() override;
+  void Unlock() override;
+
+  // The oldest event, waiting at most timeoutMs; false when there is none.
+  bool Take(Event& event, int timeoutMs);
+  void Clear();
+  // Frames handed to the link so far, and the last one's request.
+  int Sent() const { return sent_; }
+  std::string InFlight();
+
+ private:
+  void Push(Event event);
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<Event> events_;
+  std::string inFlight_;
+  std::atomic<int> sent_{0};
+};
+
+}  // namespace dimctl
