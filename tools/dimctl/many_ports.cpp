@@ -1,16 +1,15 @@
 #include "tools/dimctl/many_ports.h"
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <thread>
 
 #include "tools/dimctl/child_process.h"
 #include "tools/dimctl/console.h"
 #include "tools/dimctl/interrupt.h"
+#include "tools/dimctl/text_file.h"
 
 namespace dimctl {
 namespace {
@@ -195,20 +194,30 @@ int RunChild(const Job& job) {
 int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& portsFile, bool jsonOut) {
   std::vector<std::string> files(ports.size(), "");
   if (!portsFile.empty()) {
-    std::ifstream in(portsFile);
-    if (!in) {
+    std::string text;
+    if (ReadTextFile(portsFile, text) != TextFileError::None) {
       Err("dimctl " + job.verb + ": cannot read the port list " + ArgText(portsFile) + "\n");
       return 2;
     }
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      std::istringstream words(line);
-      std::string port, file;
-      if (!(words >> port) || port[0] == '#') continue;
-      words >> file;
-      ports.push_back(port);
-      files.push_back(file);
+    // One port a line, then optionally its own settings file; # a comment.
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(start, end - start);
+      start = end + 1;
+      std::vector<std::string> words;
+      size_t at = 0;
+      while (words.size() < 2) {
+        at = line.find_first_not_of(" \t\r", at);
+        if (at == std::string::npos) break;
+        const size_t stop = std::min(line.find_first_of(" \t\r", at), line.size());
+        words.push_back(line.substr(at, stop - at));
+        at = stop;
+      }
+      if (words.empty() || words[0][0] == '#') continue;
+      ports.push_back(words[0]);
+      files.push_back(words.size() > 1 ? words[1] : std::string());
     }
   }
   if (ports.empty()) {
