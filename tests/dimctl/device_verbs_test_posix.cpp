@@ -176,6 +176,25 @@ TEST_F(DeviceVerbs, ClockCorrectionAndVersion) {
   EXPECT_EQ(device.Log(), log);
 }
 
+TEST_F(DeviceVerbs, TraceHoldsTheFramesAndAnUnopenableTraceStopsNothing) {
+  Device device(dir, "com");
+  ASSERT_TRUE(device.ready);
+  const std::string trace = dir.File("wire.txt");
+  const Outcome traced = RunDimctl({"version", device.link, "--trace", trace});
+  EXPECT_EQ(traced.status, 0) << traced.err;
+  const std::string lines = [&] {
+    std::ifstream f(trace);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }();
+  EXPECT_NE(lines.find("tx V1 read version | 02 56 31 03"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("rx V2 version answer"), std::string::npos) << lines;
+
+  const Outcome untraced = RunDimctl({"version", device.link, "--trace", dir.File("none/wire.txt")});
+  EXPECT_EQ(untraced.status, 0);
+  EXPECT_EQ(untraced.out, "1.02.0\n");
+  EXPECT_NE(untraced.err.find("cannot be opened"), std::string::npos) << untraced.err;
+}
+
 // Every failure: the status, the one line naming the port and the request,
 // and no output file.
 TEST_F(DeviceVerbs, FaultsGiveTheirStatusAndNoFile) {

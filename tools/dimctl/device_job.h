@@ -17,6 +17,7 @@ struct Job {
   bool verify = false;  // write --verify
   std::string set;      // clock/correction --set value; "" reads
   int retries = 0;
+  std::string trace;    // --trace: the wire trace's file, "" none
   bool askVersion = false;
   // write, verify: the file's records, already loaded and checked (a many-port
   // run loads each file once: the load holds it exclusively, as the tool does).

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "protocol/wire_trace.h"
 #include "tools/dimctl/console.h"
 #include "tools/dimctl/device_job.h"
 #include "tools/dimctl/interrupt.h"
@@ -24,6 +25,11 @@ constexpr Usage Usages[] = {
     {"correction", "dimctl correction PORT [--set +9|+6|+3|0|-3|-6|-9]"},
     {"version", "dimctl version PORT"},
 };
+constexpr const char* CommonOptions =
+    "  --retries N    run a failed transfer again from its start, up to N times\n"
+    "  --json         the result as JSON\n"
+    "  --trace FILE   every frame sent and received, with its time, in FILE\n"
+    "                 (with many ports, FILE.<port> for each)\n";
 
 const char* UsageOf(const std::string& verb) {
   for (const Usage& u : Usages)
@@ -74,6 +80,8 @@ bool ParseArgs(const std::string& verb, const Args& args, Job& job, Parsed& p, s
         return false;
       }
       job.retries = static_cast<int>(n);
+    } else if (a == "--trace") {
+      if (!value(job.trace)) return false;
     } else if (a == "--port") {
       if (!value(v)) return false;
       p.ports.push_back(v);
@@ -125,7 +133,7 @@ int RunVerb(const std::string& verb, const Args& given) {
   std::string error;
   if (!ParseArgs(verb, args, job, p, error)) {
     if (error == "help") {
-      Out(std::string("usage: ") + UsageOf(verb) + "\n");
+      Out(std::string("usage: ") + UsageOf(verb) + "\n" + CommonOptions);
       return ExitDone;
     }
     return BadUsage(verb, error);
@@ -142,6 +150,9 @@ int RunVerb(const std::string& verb, const Args& given) {
   job.port = ArgText(p.positional[0]);
   if (takesFile) job.file = p.positional[1];
   if (!CheckJob(job, error)) return BadUsage(verb, error);
+  // A trace that cannot be opened never stops the transfer.
+  if (!job.trace.empty() && !StartWireTrace(job.trace))
+    Err("dimctl " + verb + ": the trace file " + ArgText(job.trace) + " cannot be opened; going on without it\n");
   if (child) {
     job.askVersion = true;
     if (!imageHex.empty()) {

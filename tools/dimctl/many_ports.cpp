@@ -71,6 +71,10 @@ std::vector<std::string> ChildArgs(const Job& job) {
     a.push_back("--set");
     a.push_back(job.set);
   }
+  if (!job.trace.empty()) {
+    a.push_back("--trace");
+    a.push_back(job.trace + "." + FileNameOf(job.port));  // a trace a port
+  }
   if (job.retries > 0) {
     a.push_back("--retries");
     a.push_back(std::to_string(job.retries));
