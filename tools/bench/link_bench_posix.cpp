@@ -1,13 +1,18 @@
 // Not a test: how long a full read and a full write take through the real
 // link, worker and watchdog against the simulator at 960 bytes/s, next to
-// the line time of their bytes; and the CPU time of the idle threads.
+// the line time of their bytes; and, per thread, the wake-ups and CPU time
+// of the idle link (worker, watchdog, reader) over 10 s.
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <set>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -106,10 +111,62 @@ bool WaitFor(Notifier& notifier, unsigned message) {
   return true;
 }
 
-double ProcessCpuSeconds() {
+double Seconds(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  if (clock_gettime(clock, &t) != 0) return 0;
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double ProcessCpuSeconds() { return Seconds(CLOCK_PROCESS_CPUTIME_ID); }
+
+// The threads of this process, by kernel thread id.
+std::set<int> Tasks() {
+  std::set<int> tids;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] != '.') tids.insert(std::atoi(e->d_name));
+    }
+    closedir(d);
+  }
+  return tids;
+}
+
+// The one thread that the call starts (0 when it started none, or more).
+int NewThread(const std::function<bool()>& start, bool& ok) {
+  const std::set<int> before = Tasks();
+  ok = start();
+  int found = 0;
+  for (int tid : Tasks()) {
+    if (before.count(tid) == 0) found = found == 0 ? tid : -1;
+  }
+  return found > 0 ? found : 0;
+}
+
+// What the kernel knows of one thread: every time it went to sleep or was
+// preempted, it had to be woken again, so the context switches count the
+// wake-ups; and its CPU time, through the thread's own CPU clock (the
+// kernel's encoding of a thread id as a clock id, as glibc makes it).
+struct ThreadSample {
+  long long wakeups = 0;
+  double cpu = 0;
+};
+
+ThreadSample Sample(int tid) {
+  ThreadSample s;
+  if (tid <= 0) return s;
+  const std::string status = "/proc/self/task/" + std::to_string(tid) + "/status";
+  if (FILE* f = std::fopen(status.c_str(), "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      long long n = 0;
+      if (std::sscanf(line, "voluntary_ctxt_switches: %lld", &n) == 1) s.wakeups += n;
+      if (std::sscanf(line, "nonvoluntary_ctxt_switches: %lld", &n) == 1) s.wakeups += n;
+    }
+    std::fclose(f);
+  }
+  const clockid_t clock = static_cast<clockid_t>((~static_cast<unsigned>(tid) << 3) | 6);
+  s.cpu = Seconds(clock);
+  return s;
 }
 
 bool Run(Notifier& notifier, std::function<void()> raise, unsigned done, const char* name, LineBytes bytes) {
@@ -181,16 +238,38 @@ int main() {
     return 1;
   }
   SetDevicePathForPort(1, name);
-  if (!StartProtocolWorker() || !StartResponseWatchdog() || g_controllerLink->Connect() != 1) {
+  bool started = false;
+  const int worker = NewThread(StartProtocolWorker, started);
+  bool watchdogStarted = false;
+  const int watchdog = NewThread(StartResponseWatchdog, watchdogStarted);
+  bool connected = false;
+  const int reader = NewThread([] { return g_controllerLink->Connect() == 1; }, connected);
+  if (!started || !watchdogStarted || !connected) {
     std::printf("the idle link did not start\n");
     return 1;
   }
+  struct Idle {
+    const char* name;
+    int tid;
+    ThreadSample before;
+  } threads[] = {{"worker", worker, {}}, {"watchdog", watchdog, {}}, {"reader", reader, {}}};
+  constexpr int IdleSeconds = 10;
+  for (Idle& t : threads) t.before = Sample(t.tid);
   const double cpuBefore = ProcessCpuSeconds();
-  std::this_thread::sleep_for(std::chrono::seconds(10));
+  std::this_thread::sleep_for(std::chrono::seconds(IdleSeconds));
   const double cpu = ProcessCpuSeconds() - cpuBefore;
+  std::printf("idle for %d s after start-up (connected to a silent pty):\n", IdleSeconds);
+  for (Idle& t : threads) {
+    const ThreadSample now = Sample(t.tid);
+    const long long wakeups = now.wakeups - t.before.wakeups;
+    const double used = now.cpu - t.before.cpu;
+    std::printf("  %-9s %6lld wake-ups (%5.1f/s)  %8.3f ms CPU (%.4f %% of a core)%s\n", t.name, wakeups,
+                static_cast<double>(wakeups) / IdleSeconds, used * 1e3, used * 100 / IdleSeconds,
+                t.tid == 0 ? "  (thread not found)" : "");
+  }
+  std::printf("  process   %8.3f ms CPU (%.4f %% of a core)\n", cpu * 1e3, cpu * 100 / IdleSeconds);
   ShutdownComms();
   ::close(master);
-  std::printf("idle       %6.3f s of CPU in 10 s (worker, watchdog, reader; %.3f %%)\n", cpu, cpu * 10);
   g_notifier = nullptr;
   return ok ? 0 : 1;
 }
