@@ -71,15 +71,19 @@ void ExitSequence(Dialog& window) {
   window.Destroy();
 }
 
+// Each all at once: the worker wakes to the six flags together and starts
+// with the external inputs.
 void RaiseFullRead() {
   StartFullRead();
-  for (auto& flag : PendingRequests.readSchedule) flag = true;
-  PendingRequests.readExternalInputs = true;
+  PendingRequestFlags& p = PendingRequests;
+  Raise({&p.readSchedule[0], &p.readSchedule[1], &p.readSchedule[2], &p.readSchedule[3], &p.readSchedule[4],
+         &p.readExternalInputs});
 }
 
 void RaiseFullWrite() {
-  for (auto& flag : PendingRequests.writeSchedule) flag = true;
-  PendingRequests.writeExternalInputs = true;
+  PendingRequestFlags& p = PendingRequests;
+  Raise({&p.writeSchedule[0], &p.writeSchedule[1], &p.writeSchedule[2], &p.writeSchedule[3], &p.writeSchedule[4],
+         &p.writeExternalInputs});
 }
 
 // The device dims 1-19 % at 20 % and treats 0 % as off; the list says so at once.
@@ -187,7 +191,7 @@ bool MainWindowCommand(Dialog& window, int id, int code) {
   } else if (id == IDM_DEVICE_CLOCK) {
     window.OpenChild(IDD_DATETIME);
   } else if (id == IDM_DEVICE_VERSION) {
-    PendingRequests.readVersion = true;  // before the dialog, which then awaits the answer
+    Raise(PendingRequests.readVersion);  // before the dialog, which then awaits the answer
     window.OpenChild(IDD_VERSION);
   } else if (id == IDM_FILE_SAVE) {
     if (g_mainWindowHooks.saveFile) g_mainWindowHooks.saveFile(window);
