@@ -45,7 +45,7 @@ wine reg query 'HKLM\Software\Wine\Ports' >/dev/null 2>&1 || true
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
 server_pid=""
 for p in $(pgrep -x 'wineserver(64)?' || true); do
-  if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then server_pid="$p"; fi
+  if { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then server_pid="$p"; fi
 done
 # Every Linux thread of the bench's Wine process: context switches (each one
 # a wake-up) and CPU ticks, sampled when the bench says its idle time starts

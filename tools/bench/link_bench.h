@@ -100,6 +100,9 @@ inline bool WaitFor(Notifier& notifier, unsigned message) {
 }
 
 inline bool Run(Notifier& notifier, std::function<void()> raise, unsigned done, const char* name, LineBytes bytes) {
+  // Raised from a tool at rest, as by the user's button, not on the heels
+  // of the start or of the read before.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const auto start = Clock::now();
   raise();
   if (!WaitFor(notifier, done)) {
