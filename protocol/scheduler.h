@@ -41,7 +41,8 @@ void ClearAllRequests();
 void WatchdogTick();
 
 // The worker's cycle and the watchdog's tick (100 ms in the product; tests
-// may run the same logic faster). Set before the threads start.
+// may run the same logic faster). Read at every pause, so a test may also
+// change it while the threads run.
 void SetProtocolTick(std::chrono::milliseconds tick);
 constexpr int ResponseTimeoutTicks = 200;
 
