@@ -108,8 +108,10 @@ void ResponseWatchdog() {
   SetCurrentThreadPriority(ThreadPriority::TimeCritical);
   while (watchdog.running) {
     ++ProtocolLoops.watchdog;
-    // No wait open, no tick to count: sleep until one opens.
+    // No wait open, no tick to count: sleep until one opens. The flag is
+    // looked at again after the count, or a stop just before would be lost.
     const uint64_t seen = WatchdogWake.Count();
+    if (!watchdog.running) break;
     if (!AnswerTimed()) {
       WatchdogWake.Wait(seen);
       if (!AnswerTimed()) continue;

@@ -329,6 +329,17 @@ TEST_F(SchedulerTest, ManyStartStopCyclesEndEveryThread) {
   EXPECT_EQ(line->Get(line->destroyed), 20);
 }
 
+// A stop that comes while a thread is between its look at the running flag
+// and its sleep must still end it: started and stopped at once, many times.
+TEST_F(SchedulerTest, StopsRightAfterTheStartEndBothThreads) {
+  for (int cycle = 0; cycle < 300; ++cycle) {
+    ASSERT_TRUE(StartProtocolWorker());
+    ASSERT_TRUE(StartResponseWatchdog());
+    auto stop = std::async(std::launch::async, [] { ShutdownComms(); });
+    ASSERT_EQ(stop.wait_for(Deadline), std::future_status::ready) << "cycle " << cycle;
+  }
+}
+
 TEST_F(SchedulerTest, WorkerSetsResponseTicksIdleAndTheLinkStartsUnconnected) {
   {
     std::lock_guard<std::mutex> lock(TimeoutLock);
