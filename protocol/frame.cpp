@@ -4,6 +4,7 @@
 
 #include "protocol/seams.h"
 #include "protocol/wire_trace.h"
+#include "protocol/wake_event.h"
 
 FrameBuffer TxFrame;
 FrameBuffer RxFrame;
@@ -86,6 +87,7 @@ void EndFrameAndSend() {
     std::lock_guard<std::mutex> timeout(TimeoutLock);
     ResponseTicks = 0;
   }
+  WatchdogWake.Signal();  // the watchdog counts this wait's ticks from now
   if (g_linkPort) g_linkPort->Transmit(TxFrame.data, TxFrame.length);
 }
 
@@ -136,6 +138,8 @@ void OnFrameByte(uint8_t b) {
     const uint8_t state = LinkState;
     if (state & CheckCharSeen) {
       LinkState |= FrameReady;
+      // An idle worker must still parse it: a late answer, after a time-out.
+      if (!(state & FrameReady)) WorkerWake.Signal();
     } else if (state & EtxSeen) {
       LinkState |= CheckCharSeen;
     }

@@ -12,8 +12,10 @@
 #include "protocol/seams.h"
 #include "protocol/thread_priority.h"
 #include "protocol/wire_trace.h"
+#include "protocol/wake_event.h"
 
 PendingRequestFlags PendingRequests;
+ProtocolLoopCounts ProtocolLoops;
 ControllerLink* g_controllerLink = nullptr;
 
 namespace {
@@ -70,24 +72,55 @@ void ServeFirstRaised() {
   }
 }
 
+bool AnyRaised() {
+  for (const Request& r : Requests) {
+    if (r.flag) return true;
+  }
+  return false;
+}
+
+// Nothing to parse, nothing awaited, nothing to send: the worker may sleep
+// until a raise, a frame or a stop signals it.
+bool WorkerIdle() { return (LinkState & (Awaiting | FrameReady)) == 0 && !AnyRaised(); }
+
+bool AnswerTimed() {
+  std::lock_guard<std::mutex> timeout(TimeoutLock);
+  return ResponseTicks != -1;
+}
+
 void ProtocolWorker() {
   {
     std::lock_guard<std::mutex> timeout(TimeoutLock);
     ResponseTicks = -1;
   }
   while (worker.running) {
+    ++ProtocolLoops.worker;
     FrameBuffer copy;
     if (TakeFrame(copy)) DispatchFrame(copy);
     if (!IsAwaiting()) ServeFirstRaised();
-    std::this_thread::sleep_for(Tick());
+    // The cycle: a whole one after every pass, also before an idle sleep,
+    // so that cycles never come closer than the tick.
+    WorkerWake.Pause(Tick(), worker.running);
+    const uint64_t seen = WorkerWake.Count();
+    if (worker.running && WorkerIdle()) WorkerWake.Wait(seen);
   }
 }
 
 void ResponseWatchdog() {
   SetCurrentThreadPriority(ThreadPriority::TimeCritical);
   while (watchdog.running) {
-    WatchdogTick();
-    std::this_thread::sleep_for(Tick());
+    ++ProtocolLoops.watchdog;
+    // No wait open, no tick to count: sleep until one opens. The flag is
+    // looked at again after the count, or a stop just before would be lost.
+    const uint64_t seen = WatchdogWake.Count();
+    if (!watchdog.running) break;
+    if (!AnswerTimed()) {
+      WatchdogWake.Wait(seen);
+      if (!AnswerTimed()) continue;
+    }
+    // A whole tick after the wait opened or after the last tick.
+    WatchdogWake.Pause(Tick(), watchdog.running);
+    if (watchdog.running) WatchdogTick();
   }
 }
 
@@ -103,6 +136,13 @@ void DestroyLink() {
 void SetLinkFront(LinkPort* front) { linkFront = front; }
 
 void SetProtocolTick(std::chrono::milliseconds tick) { tickMs = tick.count(); }
+
+void Raise(std::atomic<bool>& flag) { Raise({&flag}); }
+
+void Raise(std::initializer_list<std::atomic<bool>*> flags) {
+  for (std::atomic<bool>* flag : flags) *flag = true;
+  WorkerWake.Signal();
+}
 
 bool StartProtocolWorker() {
   if (worker.thread.joinable()) return false;
@@ -142,12 +182,14 @@ bool StartResponseWatchdog() {
 
 void StopResponseWatchdog() {
   watchdog.running = false;
+  WatchdogWake.Signal();
   // Also waits for a communication-error box still open.
   if (watchdog.thread.joinable()) watchdog.thread.join();
 }
 
 void StopProtocolWorker() {
   worker.running = false;
+  WorkerWake.Signal();
   if (worker.thread.joinable()) worker.thread.join();
   DestroyLink();
 }

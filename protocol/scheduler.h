@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <initializer_list>
 #include <thread>  // for std::chrono: <chrono> fails to build with the CP932 execution charset
 
 // A raised flag asks for its request to be sent once. Declared in priority
@@ -19,6 +21,13 @@ struct PendingRequestFlags {
   std::atomic<bool> setCorrection{false};
 };
 extern PendingRequestFlags PendingRequests;
+
+// How a window asks for a request: raises the flag and wakes the worker,
+// which sleeps while nothing is raised and no answer is awaited. Flags that
+// belong together are raised in one call, so the worker, woken once, finds
+// them all up and serves them in priority order.
+void Raise(std::atomic<bool>& flag);
+void Raise(std::initializer_list<std::atomic<bool>*> flags);
 
 class ControllerLink;
 class LinkPort;
@@ -37,6 +46,15 @@ void ClearAllRequests();
 void WatchdogTick();
 
 // The worker's cycle and the watchdog's tick (100 ms in the product; tests
-// may run the same logic faster). Set before the threads start.
+// may run the same logic faster). Read at every pause, so a test may also
+// change it while the threads run.
 void SetProtocolTick(std::chrono::milliseconds tick);
 constexpr int ResponseTimeoutTicks = 200;
+
+// How often each thread has come round its loop: once per cycle or tick,
+// and never while it sleeps idle. Read by tests and the benchmark.
+struct ProtocolLoopCounts {
+  std::atomic<uint64_t> worker{0};
+  std::atomic<uint64_t> watchdog{0};
+};
+extern ProtocolLoopCounts ProtocolLoops;

@@ -71,7 +71,7 @@ void SetClock(Dialog& dialog, Dialog& mainWindow) {
   ClockToSet.wHour = static_cast<uint16_t>(dialog.SelectedRow(IDC_HOUR_LIST));
   ClockToSet.wMinute = static_cast<uint16_t>(dialog.SelectedRow(IDC_MINUTE_LIST));
   ClockToSet.wSecond = 0;
-  PendingRequests.setClock = true;
+  Raise(PendingRequests.setClock);
 }
 
 void SetCorrection(Dialog& dialog, Dialog& mainWindow) {
@@ -81,7 +81,7 @@ void SetCorrection(Dialog& dialog, Dialog& mainWindow) {
     return;
   }
   ClockCorrection = CorrectionTable[row].code;
-  PendingRequests.setCorrection = true;
+  Raise(PendingRequests.setCorrection);
 }
 
 // Only fills the lists; the clock is sent by 日時変更. A year outside
@@ -126,10 +126,10 @@ bool DateTimeDialogCommand(Dialog& dialog, Dialog& mainWindow, int id, int code)
       SetClock(dialog, mainWindow);
       break;
     case IDC_READ_CLOCK:
-      PendingRequests.readClock = true;
+      Raise(PendingRequests.readClock);
       break;
     case IDC_READ_CORRECTION:
-      PendingRequests.readCorrection = true;
+      Raise(PendingRequests.readCorrection);
       break;
     case IDC_SET_CORRECTION:
       SetCorrection(dialog, mainWindow);

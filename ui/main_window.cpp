@@ -90,8 +90,9 @@ bool CheckingRead() { return g_check.state == WriteCheck::State::Reading; }
 void StartReadBack() {
   g_check.state = WriteCheck::State::Reading;
   g_check.slots.fill(BlockRead::Awaited);
-  for (auto& flag : PendingRequests.readSchedule) flag = true;
-  PendingRequests.readExternalInputs = true;
+  PendingRequestFlags& p = PendingRequests;
+  Raise({&p.readSchedule[0], &p.readSchedule[1], &p.readSchedule[2], &p.readSchedule[3], &p.readSchedule[4],
+         &p.readExternalInputs});
 }
 
 void ReadBackAnswered(Dialog& window, int slot, BlockRead outcome) {
@@ -126,18 +127,22 @@ int ReadBackDroppedSlot(uintptr_t selector) {
   return awaited == g_check.slots.end() ? -1 : static_cast<int>(awaited - g_check.slots.begin());
 }
 
+// Each all at once: the worker wakes to the six flags together and starts
+// with the external inputs.
 void RaiseFullRead() {
   g_check.state = WriteCheck::State::Off;
   StartFullRead();
-  for (auto& flag : PendingRequests.readSchedule) flag = true;
-  PendingRequests.readExternalInputs = true;
+  PendingRequestFlags& p = PendingRequests;
+  Raise({&p.readSchedule[0], &p.readSchedule[1], &p.readSchedule[2], &p.readSchedule[3], &p.readSchedule[4],
+         &p.readExternalInputs});
 }
 
 void RaiseFullWrite() {
   g_check.state = g_appConfig.verifyWrite == 1 ? WriteCheck::State::Writing : WriteCheck::State::Off;
   if (g_check.state == WriteCheck::State::Writing) g_check.written = HeldSettings();
-  for (auto& flag : PendingRequests.writeSchedule) flag = true;
-  PendingRequests.writeExternalInputs = true;
+  PendingRequestFlags& p = PendingRequests;
+  Raise({&p.writeSchedule[0], &p.writeSchedule[1], &p.writeSchedule[2], &p.writeSchedule[3], &p.writeSchedule[4],
+         &p.writeExternalInputs});
 }
 
 // The device dims 1-19 % at 20 % and treats 0 % as off; the list says so at once.
@@ -245,7 +250,7 @@ bool MainWindowCommand(Dialog& window, int id, int code) {
   } else if (id == IDM_DEVICE_CLOCK) {
     window.OpenChild(IDD_DATETIME);
   } else if (id == IDM_DEVICE_VERSION) {
-    PendingRequests.readVersion = true;  // before the dialog, which then awaits the answer
+    Raise(PendingRequests.readVersion);  // before the dialog, which then awaits the answer
     window.OpenChild(IDD_VERSION);
   } else if (id == IDM_FILE_SAVE) {
     if (g_mainWindowHooks.saveFile) g_mainWindowHooks.saveFile(window);

@@ -52,15 +52,6 @@ class DevsimTest : public ::testing::Test {
     ResetFrameState();
   }
 
-  void RaiseFullRead() {
-    PendingRequests.readExternalInputs = true;
-    for (auto& f : PendingRequests.readSchedule) f = true;
-  }
-  void RaiseFullWrite() {
-    PendingRequests.writeExternalInputs = true;
-    for (auto& f : PendingRequests.writeSchedule) f = true;
-  }
-
   devsim::SimulatedDevice device;
   devsim::SerialLine line{device};
   ThreadSafeNotifier notifier;

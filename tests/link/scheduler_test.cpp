@@ -9,6 +9,7 @@
 #include "protocol/commands.h"
 #include "protocol/frame.h"
 #include "tests/link/fake_device.h"
+#include "tests/protocol/wire_fixture.h"
 
 namespace link_test {
 namespace {
@@ -74,8 +75,18 @@ class SchedulerTest : public ::testing::Test {
       std::lock_guard<std::mutex> lock(line->m);
       line->holdAnswers = true;
     }
-    first = true;
+    Raise(first);
     ASSERT_TRUE(WaitForWrites(1));
+  }
+
+  // Until neither thread comes round its loop any more: both sleep idle.
+  // Polled; a loop that keeps coming round never satisfies it.
+  static bool WaitUntilBothSleep() {
+    return WaitUntil([] {
+      const uint64_t worker = ProtocolLoops.worker, watchdog = ProtocolLoops.watchdog;
+      std::this_thread::sleep_for(ShortTick * 20);
+      return worker == ProtocolLoops.worker && watchdog == ProtocolLoops.watchdog;
+    });
   }
 
   std::shared_ptr<FakeLine> line = std::make_shared<FakeLine>();
@@ -183,7 +194,7 @@ TEST_F(SchedulerTest, RaisedFlagsGoOutOneAtATimeInPriorityOrder) {
   for (std::atomic<bool>* f : {&p.setCorrection, &p.setClock, &p.writeSchedule[4], &p.writeSchedule[0],
                                &p.writeExternalInputs, &p.readVersion, &p.readCorrection, &p.readClock,
                                &p.readSchedule[2], &p.readSchedule[0]}) {
-    *f = true;
+    Raise(*f);
   }
   line->ReleaseAnswers();
   ASSERT_TRUE(WaitForWrites(11));
@@ -200,7 +211,7 @@ TEST_F(SchedulerTest, LastWritePendingIsUpBeforeTheFrameOfScheduleFiveReachesThe
   };
   StartConnected();
   SendFirstAndHold(PendingRequests.writeExternalInputs);
-  for (auto& f : PendingRequests.writeSchedule) f = true;
+  for (auto& f : PendingRequests.writeSchedule) Raise(f);
   line->ReleaseAnswers();
   ASSERT_TRUE(WaitUntil([&] { return notifier.Posted(UM_WRITE_DONE); }));
   ShutdownComms();
@@ -214,7 +225,7 @@ TEST_F(SchedulerTest, WriteErrorByteIsReportedAndTheRemainingWritesAreStillServe
   line->responder = [](const Bytes& frame) { return CodeOf(frame) == "D1s" ? Bytes{WriteErrorByte} : Bytes{ACK}; };
   StartConnected();
   SendFirstAndHold(PendingRequests.writeExternalInputs);
-  for (auto& f : PendingRequests.writeSchedule) f = true;
+  for (auto& f : PendingRequests.writeSchedule) Raise(f);
   line->ReleaseAnswers();
   ASSERT_TRUE(WaitUntil([&] { return notifier.Posted(UM_WRITE_DONE); }));
   EXPECT_EQ(line->WrittenCodes(), (Codes{"D1s", "D11", "D12", "D13", "D14", "D15"}));
@@ -235,8 +246,7 @@ TEST_F(SchedulerTest, NakOrSilenceEndsInExactlyOneCommunicationError) {
     line->responder = [answer](const Bytes&) { return answer; };
     StartConnected();
     SendFirstAndHold(PendingRequests.readSchedule[0]);
-    PendingRequests.readClock = true;
-    PendingRequests.writeSchedule[1] = true;
+    Raise({&PendingRequests.readClock, &PendingRequests.writeSchedule[1]});
     line->ReleaseAnswers();
     ASSERT_TRUE(WaitUntil([&] { return boxes.BoxesShown() >= 1; }));
     // Long enough for a second time-out, had anything been sent again.
@@ -255,7 +265,7 @@ TEST_F(SchedulerTest, CorrectionRequestOutlivesTheTimeOutAndEndsInASecondBox) {
   line->responder = [](const Bytes&) { return Bytes{}; };
   StartConnected();
   SendFirstAndHold(PendingRequests.readClock);
-  PendingRequests.readCorrection = true;
+  Raise(PendingRequests.readCorrection);
   ASSERT_TRUE(WaitUntil([&] { return notifier.BoxesShown() >= 2; }));
   EXPECT_EQ(line->WrittenCodes(), (Codes{"T2", "T5"}));
 }
@@ -265,9 +275,9 @@ TEST_F(SchedulerTest, CorrectionRequestOutlivesTheTimeOutAndEndsInASecondBox) {
 TEST_F(SchedulerTest, AckAfterATimedOutScheduleFiveWriteIsNotAWriteDone) {
   line->responder = [](const Bytes& frame) { return CodeOf(frame) == "D15" ? Bytes{} : Bytes{ACK}; };
   StartConnected();
-  PendingRequests.writeSchedule[4] = true;
+  Raise(PendingRequests.writeSchedule[4]);
   ASSERT_TRUE(WaitUntil([&] { return notifier.BoxesClosed() >= 1; }));
-  PendingRequests.readVersion = true;
+  Raise(PendingRequests.readVersion);
   ASSERT_TRUE(WaitForWrites(2));
   ASSERT_TRUE(WaitUntil([] { return !IsAwaiting(); }));
   EXPECT_EQ(line->WrittenCodes(), (Codes{"D15", "V1"}));
@@ -278,7 +288,7 @@ TEST_F(SchedulerTest, StopWaitsForAnOpenCommunicationErrorBox) {
   line->responder = [](const Bytes&) { return Bytes{}; };
   notifier.HoldBox();
   StartConnected();
-  PendingRequests.readClock = true;
+  Raise(PendingRequests.readClock);
   ASSERT_TRUE(WaitUntil([&] { return notifier.BoxesShown() == 1; }));
   // The box holds no lock: a frame's hand-over still gets LinkLock.
   auto locker = std::async(std::launch::async, [] {
@@ -311,12 +321,23 @@ TEST_F(SchedulerTest, ManyStartStopCyclesEndEveryThread) {
     SCOPED_TRACE(cycle);
     StartConnected();
     EXPECT_FALSE(StartProtocolWorker()) << "one worker at a time";
-    PendingRequests.readVersion = true;
+    Raise(PendingRequests.readVersion);
     ASSERT_TRUE(WaitForWrites(static_cast<size_t>(cycle + 1)));
     ShutdownComms();
     ASSERT_EQ(g_controllerLink, nullptr);
   }
   EXPECT_EQ(line->Get(line->destroyed), 20);
+}
+
+// A stop that comes while a thread is between its look at the running flag
+// and its sleep must still end it: started and stopped at once, many times.
+TEST_F(SchedulerTest, StopsRightAfterTheStartEndBothThreads) {
+  for (int cycle = 0; cycle < 300; ++cycle) {
+    ASSERT_TRUE(StartProtocolWorker());
+    ASSERT_TRUE(StartResponseWatchdog());
+    auto stop = std::async(std::launch::async, [] { ShutdownComms(); });
+    ASSERT_EQ(stop.wait_for(Deadline), std::future_status::ready) << "cycle " << cycle;
+  }
 }
 
 TEST_F(SchedulerTest, WorkerSetsResponseTicksIdleAndTheLinkStartsUnconnected) {
@@ -329,6 +350,85 @@ TEST_F(SchedulerTest, WorkerSetsResponseTicksIdleAndTheLinkStartsUnconnected) {
   EXPECT_EQ(g_linkPort, static_cast<LinkPort*>(g_controllerLink));
   EXPECT_TRUE(WaitUntil([] { return Ticks() == -1; }));
   EXPECT_EQ(LinkState.load(), 0);
+}
+
+// Idle: nothing raised, nothing awaited. Neither thread comes round its loop,
+// however many ticks pass; the reader is the only one waiting on the line.
+TEST_F(SchedulerTest, IdleThreadsSleepInsteadOfComingRoundEveryTick) {
+  StartConnected();
+  ASSERT_TRUE(WaitUntilBothSleep());
+  const uint64_t worker = ProtocolLoops.worker, watchdog = ProtocolLoops.watchdog;
+  std::this_thread::sleep_for(ShortTick * ResponseTimeoutTicks);
+  EXPECT_EQ(ProtocolLoops.worker, worker);
+  EXPECT_EQ(ProtocolLoops.watchdog, watchdog);
+  // And after a served request, idle again.
+  Raise(PendingRequests.readVersion);
+  ASSERT_TRUE(WaitForWrites(1));
+  ASSERT_TRUE(WaitUntilBothSleep());
+  const uint64_t after = ProtocolLoops.worker;
+  std::this_thread::sleep_for(ShortTick * ResponseTimeoutTicks);
+  EXPECT_EQ(ProtocolLoops.worker, after);
+}
+
+// Once asleep, the cycle is made an hour long: whatever goes out now was
+// woken for, not found on a cycle. The stop, too, must not wait out the hour.
+TEST_F(SchedulerTest, RaiseWakesTheSleepingWorkerAtOnce) {
+  StartConnected();
+  ASSERT_TRUE(WaitUntilBothSleep());
+  SetProtocolTick(std::chrono::hours(1));
+  Raise(PendingRequests.readClock);
+  ASSERT_TRUE(WaitForWrites(1));
+  EXPECT_EQ(line->WrittenCodes(), (Codes{"T2"}));
+  auto stop = std::async(std::launch::async, [] { ShutdownComms(); });
+  EXPECT_EQ(stop.wait_for(Deadline), std::future_status::ready) << "the stop cuts the hour short";
+}
+
+TEST_F(SchedulerTest, FrameArrivingWhileTheWorkerSleepsIsParsed) {
+  StartConnected();
+  ASSERT_TRUE(WaitUntilBothSleep());
+  SetProtocolTick(std::chrono::hours(1));
+  // A late answer, as after a time-out: nothing awaits it, and it is still
+  // parsed and delivered.
+  line->Deliver(wire_fixture::MakeFrame("V21203"));
+  EXPECT_TRUE(WaitUntil([&] { return notifier.Posted(UM_VERSION_READ); }));
+  auto stop = std::async(std::launch::async, [] { ShutdownComms(); });
+  EXPECT_EQ(stop.wait_for(Deadline), std::future_status::ready);
+}
+
+// While an answer is awaited the cadence is the device's: the watchdog
+// counts exactly 200 ticks, one round of its loop each, from the request to
+// the box, and the worker comes round every tick meanwhile.
+TEST_F(SchedulerTest, AWaitFromIdleTimesOutAfterExactlyTwoHundredTicks) {
+  line->responder = [](const Bytes&) { return Bytes{}; };
+  StartConnected();
+  ASSERT_TRUE(WaitUntilBothSleep());
+  const uint64_t worker = ProtocolLoops.worker, watchdog = ProtocolLoops.watchdog;
+  Raise(PendingRequests.readClock);
+  ASSERT_TRUE(WaitUntil([&] { return notifier.BoxesClosed() >= 1; }));
+  ASSERT_TRUE(WaitUntilBothSleep());
+  EXPECT_EQ(ProtocolLoops.watchdog - watchdog, static_cast<uint64_t>(ResponseTimeoutTicks));
+  EXPECT_GE(ProtocolLoops.worker - worker, static_cast<uint64_t>(ResponseTimeoutTicks) * 9 / 10);
+  EXPECT_EQ(line->WrittenCodes(), (Codes{"T2"}));
+  EXPECT_EQ(notifier.BoxesShown(), 1);
+}
+
+// A raise in the middle of a cycle does not cut it short: requests answered
+// at once, each raising the next, still go out a whole tick apart.
+TEST_F(SchedulerTest, RaisesDuringAnAnsweredRequestKeepTheCyclesATickApart) {
+  constexpr auto Tick = std::chrono::milliseconds(30);
+  SetProtocolTick(Tick);
+  std::vector<std::chrono::steady_clock::time_point> sent;
+  line->responder = [&](const Bytes&) {
+    sent.push_back(std::chrono::steady_clock::now());
+    if (sent.size() < 6) Raise(PendingRequests.readVersion);
+    return Bytes{ACK};
+  };
+  StartConnected();
+  Raise(PendingRequests.readVersion);
+  ASSERT_TRUE(WaitForWrites(6));
+  ShutdownComms();
+  ASSERT_EQ(sent.size(), 6u);
+  for (size_t i = 1; i < sent.size(); ++i) EXPECT_GE(sent[i] - sent[i - 1], Tick) << i;
 }
 
 }  // namespace

@@ -54,14 +54,12 @@ TEST_F(WineSerialTest, FullWriteThenFullReadBringBackWhatWasWritten) {
   ScheduleTable written;
   for (int i = 0; i < ScheduleCount; ++i) written[i] = g_scheduleTable[i] = MakeSchedule(30 + i);
   const ExternalInputBlock writtenInputs = g_externalInputBlock = MakeExternalInputs(11);
-  PendingRequests.writeExternalInputs = true;
-  for (auto& f : PendingRequests.writeSchedule) f = true;
+  RaiseFullWrite();
   ASSERT_TRUE(WaitUntil([&] { return notifier.Posted(UM_WRITE_DONE); }));
   EXPECT_EQ(notifier.Posts(), (Messages{UM_WRITE_DONE}));
 
   SetAllUnset();
-  PendingRequests.readExternalInputs = true;
-  for (auto& f : PendingRequests.readSchedule) f = true;
+  RaiseFullRead();
   ASSERT_TRUE(WaitUntil([&] { return notifier.Posted(UM_SCHEDULE_READ + 5); }));
   EXPECT_EQ(notifier.Posts(), (Messages{UM_WRITE_DONE, UM_EXTINPUT_READ, UM_SCHEDULE_READ + 1, UM_SCHEDULE_READ + 2,
                                         UM_SCHEDULE_READ + 3, UM_SCHEDULE_READ + 4, UM_SCHEDULE_READ + 5}));
@@ -73,7 +71,7 @@ TEST_F(WineSerialTest, FullWriteThenFullReadBringBackWhatWasWritten) {
 TEST_F(WineSerialTest, ReconnectAndStopLeaveThePortUsable) {
   for (int round = 0; round < 3; ++round) {
     ASSERT_EQ(g_controllerLink->Connect(), 1) << round;
-    PendingRequests.readVersion = true;
+    Raise(PendingRequests.readVersion);
     ASSERT_TRUE(WaitUntil([&] { return notifier.Posts().size() == static_cast<size_t>(round + 1); }));
   }
   EXPECT_EQ(notifier.Posts(), (Messages{UM_VERSION_READ, UM_VERSION_READ, UM_VERSION_READ}));
