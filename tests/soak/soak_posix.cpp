@@ -314,7 +314,7 @@ bool Soak::ConnectCycles() {
   for (int i = 0; i < options_.connects; ++i) {
     if (!Check(g_controllerLink->Connect() == 1, "connect failed", i)) return false;
     otherPosts_.clear();
-    PendingRequests.readVersion = true;
+    Raise(PendingRequests.readVersion);
     if (!Check(Settle(Deadline()), "the version read did not settle", i)) return false;
     bool versionRead = false;
     for (unsigned m : otherPosts_) versionRead |= m == UM_VERSION_READ;

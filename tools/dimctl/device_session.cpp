@@ -92,8 +92,9 @@ int DeviceSession::ReadAllOnce(SettingsImage& out) {
   HoldSettings(cleared);
   events_.Clear();
   // As the read button raises them; the worker serves s, then 1 to 5.
-  for (auto& flag : PendingRequests.readSchedule) flag = true;
-  PendingRequests.readExternalInputs = true;
+  PendingRequestFlags& p = PendingRequests;
+  Raise({&p.readSchedule[0], &p.readSchedule[1], &p.readSchedule[2], &p.readSchedule[3], &p.readSchedule[4],
+         &p.readExternalInputs});
   Progress("read D2 s (1/6)");
   std::string dropped;
   std::string arrived;
@@ -129,8 +130,9 @@ int DeviceSession::WriteAllOnce(const SettingsImage& image) {
   HoldSettings(image);
   events_.Clear();
   // As the write button raises them; the worker serves s, then 1 to 5.
-  for (auto& flag : PendingRequests.writeSchedule) flag = true;
-  PendingRequests.writeExternalInputs = true;
+  PendingRequestFlags& p = PendingRequests;
+  Raise({&p.writeSchedule[0], &p.writeSchedule[1], &p.writeSchedule[2], &p.writeSchedule[3], &p.writeSchedule[4],
+         &p.writeExternalInputs});
   std::string refused;
   std::string shown;
   for (;;) {
@@ -155,7 +157,7 @@ int DeviceSession::WriteAllOnce(const SettingsImage& image) {
 
 int DeviceSession::AskOnce(std::atomic<bool>& flag, EventKind answer, const char* what) {
   events_.Clear();
-  flag = true;
+  Raise(flag);
   Progress(what);
   for (;;) {
     if (Interrupted()) return Fail(ExitInterrupted, std::string(what) + ": interrupted");
@@ -172,7 +174,7 @@ int DeviceSession::AskOnce(std::atomic<bool>& flag, EventKind answer, const char
 int DeviceSession::SetOnce(std::atomic<bool>& flag, const char* what) {
   events_.Clear();
   const int before = events_.Sent();
-  flag = true;
+  Raise(flag);
   Progress(what);
   for (;;) {
     if (Interrupted()) return Fail(ExitInterrupted, std::string(what) + ": interrupted");
