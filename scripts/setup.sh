@@ -1,6 +1,7 @@
 #!/bin/bash
 # Installs what the build and the tests need on Debian 12: compilers, Wine
-# (with the 32-bit loader), a virtual display, Japanese locale and fonts.
+# (with the 32-bit loader), a virtual display, Japanese locale and fonts,
+# clang with its sanitizer and libFuzzer runtimes.
 # Quick when everything is already there.
 set -euo pipefail
 
@@ -10,7 +11,8 @@ if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 packages=(cmake ninja-build g++ googletest libgtest-dev
           g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
           wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick
-          fonts-ipafont-gothic locales python3)
+          fonts-ipafont-gothic locales python3
+          clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do
