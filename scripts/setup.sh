@@ -11,7 +11,7 @@ if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 packages=(cmake ninja-build g++ googletest libgtest-dev
           g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
           wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick
-          fonts-ipafont-gothic locales python3
+          fonts-ipafont-gothic locales python3 nlohmann-json3-dev
           clang libclang-rt-14-dev)
 
 missing=()

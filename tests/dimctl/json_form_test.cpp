@@ -1,0 +1,216 @@
+#include "tools/dimctl/json_form.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "settings/random_records.h"
+
+namespace dimctl {
+namespace {
+
+SettingsImage Blank() {
+  SettingsImage image;
+  SetUnset(image);
+  return image;
+}
+
+// Schedule 1 from 03-01 to 03-31 with two steps; contact band 1 with its
+// levels; dimming band 1 with a threshold. It passes every rule.
+SettingsImage Sound() {
+  SettingsImage image = Blank();
+  image.inputs.contactBands[0] = {0x09, 0x00, 0x17, 0x30};
+  image.inputs.contactOnLevel = 80;
+  image.inputs.contactOffLevel = DimNoSetting;
+  image.inputs.dimmingBands[0] = {0x06, 0x00, 0x18, 0x00};
+  image.inputs.changeThreshold = 10;
+  image.schedules[0].period = {0x03, 0x01, 0x03, 0x31};
+  image.schedules[0].steps[0] = {0x08, 0x05, StepMarker, 50, DimOff, ColourSlot2};
+  image.schedules[0].steps[1] = {0x18, 0x00, StepMarker, DimLinked, DimLinked, ColourSlot1};
+  return image;
+}
+
+bool SameBytes(const SettingsImage& a, const SettingsImage& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(JsonForm, EveryInDomainImageComesBackByteForByte) {
+  RandomRecords random(20261222);
+  for (int round = 0; round < 600; ++round) {
+    SettingsImage image = random.Image();
+    // The bytes the device keeps, and markers in schedules that are off.
+    if (random.Chance(20)) image.inputs.spare[random.Int(0, 43)] = static_cast<uint8_t>(random.Int(0, 255));
+    if (random.Chance(10)) {
+      ScheduleBlock& b = image.schedules[random.Int(0, 4)];
+      SetUnset(b);
+      b.steps[random.Int(0, 9)].marker = static_cast<uint8_t>(random.Int(0, 255));
+    }
+    ASSERT_FALSE(FindDomainFault(image).Found());
+    const std::string json = ToJson(image);
+    SettingsImage back = Blank();
+    JsonError error;
+    ASSERT_TRUE(FromJson(json, back, error)) << error.path << ": " << error.message << "\n" << json;
+    ASSERT_TRUE(SameBytes(image, back)) << json;
+    ASSERT_EQ(ToJson(back), json);
+  }
+}
+
+TEST(JsonForm, UsualBytesAreLeftOutUnusualOnesWritten) {
+  SettingsImage image = Sound();
+  std::string json = ToJson(image);
+  EXPECT_EQ(json.find("marker"), std::string::npos);
+  EXPECT_EQ(json.find("deviceBytes"), std::string::npos);
+  EXPECT_NE(json.find(R"({"time": "08:05", "ring": 50, "globe": "off", "colour": 2})"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("contactOffLevel": "none")"), std::string::npos) << json;
+
+  image.schedules[0].steps[0].marker = 0x41;
+  image.schedules[0].steps[2].marker = 0x2A;  // a step that is off
+  image.schedules[3].steps[9].marker = 0x00;  // a schedule that is off
+  image.inputs.reserved = 0x00;
+  image.inputs.spare[43] = 0x12;
+  json = ToJson(image);
+  EXPECT_NE(json.find(R"("colour": 2, "marker": 65})"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"({"time": null, "marker": 42})"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("period": null)"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("deviceBytes": {"3": 0, "63": 18})"), std::string::npos) << json;
+}
+
+TEST(JsonForm, FormAndTypeErrorsNameTheirPath) {
+  const std::string good = ToJson(Sound());
+  struct Case {
+    std::string text;
+    const char* path;
+    const char* message;  // a part of it
+  } cases[] = {
+      {"", "", "parse error at line 1, column 1"},
+      {"{\"format\": ", "", "parse error"},
+      {"[]", "", "expected an object"},
+      {Replace(good, "dimctl-settings/1", "other/2"), "format", "expected \"dimctl-settings/1\""},
+      {Replace(good, "\"format\": \"dimctl-settings/1\",", ""), "format", "missing"},
+      {Replace(good, "\"changeThreshold\"", "\"threshold\""), "externalInputs.threshold", "unknown key"},
+      {Replace(good, "\"ring\": 50", "\"ring\": \"50\""), "schedules[0].steps[0].ring", "expected a percent"},
+      {Replace(good, "\"ring\": 50", "\"ring\": 101"), "schedules[0].steps[0].ring", "expected a percent 0-100"},
+      {Replace(good, "\"ring\": 50", "\"ring\": 50.5"), "schedules[0].steps[0].ring", "expected a percent"},
+      {Replace(good, "\"ring\": 50", "\"ring\": \"none\""), "schedules[0].steps[0].ring", "\"linked\""},
+      {Replace(good, "\"contactOnLevel\": 80", "\"contactOnLevel\": \"linked\""), "externalInputs.contactOnLevel",
+       "\"none\""},
+      {Replace(good, "\"colour\": 2", "\"colour\": 3"), "schedules[0].steps[0].colour", "colour slot 1 or 2"},
+      {Replace(good, "\"ring\": 50, ", ""), "schedules[0].steps[0].ring", "missing"},
+      {Replace(good, "\"08:05\"", "\"8:05\""), "schedules[0].steps[0].time", "expected a time \"hh:mm\""},
+      {Replace(good, "\"08:05\"", "805"), "schedules[0].steps[0].time", "expected a time"},
+      {Replace(good, "\"03-01\"", "\"03/01\""), "schedules[0].period.start", "expected a date \"MM-DD\""},
+      {Replace(good, "\"17:30\"", "\"17-30\""), "externalInputs.contactBands[0].end", "expected a time"},
+      {Replace(good, "\"08:05\", ", "null, "), "schedules[0].steps[0].ring", "holds only its marker"},
+      {Replace(good, "\"changeThreshold\": 10", "\"changeThreshold\": 103"), "externalInputs.changeThreshold",
+       "expected a percent 1-100"},
+      {Replace(good, "\"changeThreshold\": 10", "\"changeThreshold\": 10, \"deviceBytes\": {\"4\": 0}"),
+       "externalInputs.deviceBytes.4", "not an offset of a device byte"},
+      {Replace(good, "\"changeThreshold\": 10", "\"changeThreshold\": 10, \"deviceBytes\": {\"20\": 256}"),
+       "externalInputs.deviceBytes.20", "a byte 0-255"},
+      {Replace(good, "null,\n    null,\n    null,\n    null\n", "null\n"), "schedules", "five schedules"},
+      {Replace(good, "null\n    ],\n    \"contactOnLevel\"", "null, null\n    ],\n    \"contactOnLevel\""),
+       "externalInputs.contactBands", "two bands"},
+  };
+  for (const Case& c : cases) {
+    SettingsImage image = Sound();
+    JsonError error;
+    EXPECT_FALSE(FromJson(c.text, image, error)) << c.text;
+    EXPECT_EQ(error.path, c.path) << c.text;
+    EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message << "\n" << c.text;
+    EXPECT_TRUE(SameBytes(image, Sound())) << "a failed parse left the image as it was";
+  }
+}
+
+// A value that parses but lies outside its field's domain is named by the
+// domain check, at its JSON path.
+TEST(JsonForm, DomainFaultsAtTheirPath) {
+  const std::string good = ToJson(Sound());
+  struct Case {
+    std::string text;
+    const char* path;
+    Field field;
+  } cases[] = {
+      {Replace(good, "\"08:05\"", "\"24:05\""), "schedules[0].steps[0].time", Field::StepHour},
+      {Replace(good, "\"08:05\"", "\"08:60\""), "schedules[0].steps[0].time", Field::StepMinute},
+      {Replace(good, "\"03-01\"", "\"13-01\""), "schedules[0].period.start", Field::StartMonth},
+      {Replace(good, "\"03-31\"", "\"03-32\""), "schedules[0].period.end", Field::EndDay},
+      {Replace(good, "\"03-01\"", "\"03-00\""), "schedules[0].period.start", Field::StartDay},
+      {Replace(good, "\"ring\": 50", "\"ring\": null"), "schedules[0].steps[0].ring", Field::RingLevel},
+      {Replace(good, "\"globe\": \"off\"", "\"globe\": null"), "schedules[0].steps[0].globe", Field::GlobeLevel},
+      {Replace(good, "\"09:00\"", "\"99:00\""), "externalInputs.contactBands[0].start", Field::BandStartHour},
+      {Replace(good, "\"18:00\"}", "\"18:61\"}"), "externalInputs.dimmingBands[0].end", Field::BandEndMinute},
+      {Replace(good, "\"period\": {\"start\": \"03-01\", \"end\": \"03-31\"}", "\"period\": null"),
+       "schedules[0].steps[0]", Field::DisabledSchedule},
+  };
+  for (const Case& c : cases) {
+    SettingsImage image;
+    JsonError error;
+    ASSERT_TRUE(FromJson(c.text, image, error)) << error.path << ": " << error.message;
+    const DomainFault fault = FindDomainFault(image);
+    ASSERT_TRUE(fault.Found()) << c.path;
+    EXPECT_EQ(fault.field, c.field) << c.path;
+    EXPECT_EQ(FaultPath(fault), c.path);
+  }
+}
+
+TEST(JsonForm, RuleFailuresAtTheFirstOffendingValue) {
+  struct Case {
+    const char* name;
+    void (*change)(SettingsImage&);
+    RuleId rule;
+    const char* path;
+  } cases[] = {
+      {"period order", [](SettingsImage& i) { i.schedules[0].period = {0x04, 0x01, 0x03, 0x31}; },
+       RuleId::PeriodOrder, "schedules[0].period"},
+      {"period overlap",
+       [](SettingsImage& i) {
+         i.schedules[2].period = {0x03, 0x31, 0x04, 0x30};
+         i.schedules[2].steps[0] = {0x08, 0x00, StepMarker, 50, 50, 0};
+       },
+       RuleId::PeriodOverlap, "schedules[0].period"},
+      {"step order", [](SettingsImage& i) { i.schedules[0].steps[1].hour = 0x08; }, RuleId::StepOrder,
+       "schedules[0].steps[1].time"},
+      {"step after a gap",
+       [](SettingsImage& i) { i.schedules[0].steps[3] = {0x20, 0x00, StepMarker, 50, 50, 0}; }, RuleId::StepOrder,
+       "schedules[0].steps[3].time"},
+      {"linked, no threshold",
+       [](SettingsImage& i) {
+         i.inputs.dimmingBands[0] = {UnsetByte, UnsetByte, UnsetByte, UnsetByte};
+         i.inputs.changeThreshold = 0;
+       },
+       RuleId::LinkedThreshold, "schedules[0].steps[1].ring"},
+      {"contact order", [](SettingsImage& i) { i.inputs.contactBands[1] = {0x20, 0x00, 0x19, 0x00}; },
+       RuleId::ContactOrder, "externalInputs.contactBands[1]"},
+      {"contact overlap", [](SettingsImage& i) { i.inputs.contactBands[1] = {0x17, 0x30, 0x19, 0x00}; },
+       RuleId::ContactOverlap, "externalInputs.contactBands[1]"},
+      {"contact levels both none", [](SettingsImage& i) { i.inputs.contactOnLevel = DimNoSetting; },
+       RuleId::ContactLevel, "externalInputs.contactOnLevel"},
+      {"contact OFF unset", [](SettingsImage& i) { i.inputs.contactOffLevel = UnsetByte; }, RuleId::ContactLevel,
+       "externalInputs.contactOffLevel"},
+      {"dimming overlap", [](SettingsImage& i) { i.inputs.dimmingBands[1] = {0x07, 0x00, 0x08, 0x00}; },
+       RuleId::DimmingOverlap, "externalInputs.dimmingBands[1]"},
+      {"dimming order", [](SettingsImage& i) { i.inputs.dimmingBands[0] = {0x19, 0x00, 0x18, 0x00}; },
+       RuleId::DimmingOrder, "externalInputs.dimmingBands[0]"},
+      {"threshold", [](SettingsImage& i) { i.inputs.changeThreshold = UnsetByte; }, RuleId::Threshold,
+       "externalInputs.changeThreshold"},
+  };
+  EXPECT_EQ(CheckSettings(Sound().inputs, Sound().schedules).id, RuleId::None);
+  for (const Case& c : cases) {
+    SettingsImage image = Sound();
+    c.change(image);
+    // Through the JSON form, as import meets it.
+    JsonError error;
+    ASSERT_TRUE(FromJson(ToJson(image), image, error)) << c.name;
+    const SetRuleFailure failure = CheckSettings(image.inputs, image.schedules);
+    EXPECT_EQ(failure.id, c.rule) << c.name;
+    EXPECT_EQ(RulePath(image, failure), c.path) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace dimctl

@@ -1,0 +1,17 @@
+// The program's edge to the terminal. Inside, every text is UTF-8; it leaves
+// in the form the terminal reads (on Windows the console's code page, or the
+// wide console calls), and arguments come in as UTF-8.
+#pragma once
+
+#include <string>
+
+namespace dimctl {
+
+void Out(const std::string& text);  // stdout
+void Err(const std::string& text);  // stderr
+
+// A command-line argument as UTF-8 (on Windows it arrives in the ANSI code
+// page; a file name is opened as it arrived, and shown through this).
+std::string ArgText(const std::string& arg);
+
+}  // namespace dimctl

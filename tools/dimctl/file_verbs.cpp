@@ -1,0 +1,160 @@
+#include "tools/dimctl/file_verbs.h"
+
+#include "settings/rules.h"
+#include "settings/settings_file.h"
+#include "tools/dimctl/console.h"
+#include "tools/dimctl/diff.h"
+#include "tools/dimctl/json_form.h"
+#include "tools/dimctl/labels.h"
+#include "tools/dimctl/options.h"
+#include "tools/dimctl/text_file.h"
+
+namespace dimctl {
+
+namespace {
+
+constexpr const char* LabelOptionsHelp =
+    "  --lang ja|en     labels in Japanese (the default) or English\n"
+    "  --model 0|1|2    the luminaire model, as the start-up dialog offers it:\n"
+    "                   0 without globe dimming, 1 globe with one colour, 2 with two\n"
+    "  --colours A[,B]  the globe colours of slot 1 and 2: 昼白色 電球色 青色 緑色 その他\n"
+    "                   (or daylight bulb blue green other); without them a colour\n"
+    "                   is shown as its slot, 光色１ or 光色２\n";
+
+constexpr const char* ShowUsage = "usage: dimctl show FILE.SDT [--lang ja|en] [--model N] [--colours A,B]\n";
+constexpr const char* DiffUsage = "usage: dimctl diff A.SDT B.SDT [--lang ja|en] [--model N] [--colours A,B]\n";
+constexpr const char* ExportUsage = "usage: dimctl export FILE.SDT [-o FILE.json]\n";
+constexpr const char* ImportUsage = "usage: dimctl import FILE.json -o FILE.SDT [--no-rules]\n";
+
+const std::vector<OptionSpec> LabelSpecs = {{"--lang", true}, {"--model", true}, {"--colours", true}};
+
+std::string Where(const std::string& path) { return "dimctl: " + ArgText(path) + ": "; }
+
+// Loads a settings file with the tool's own checks and messages.
+bool Load(const std::string& path, SettingsImage& image) {
+  const FileResult result = ReadSettingsFile(path, image);
+  if (result.Ok()) return true;
+  Err(Where(path) + FileErrorText(result) + "\n");
+  return false;
+}
+
+}  // namespace
+
+int RunShow(const Args& args) {
+  const CommandLine line = ParseCommandLine(args, LabelSpecs);
+  if (line.help) {
+    Out(std::string(ShowUsage) +
+        "Prints every setting of the file as the main window labels it; the\n"
+        "fields that are off or unset as the panels show them.\n\n" + LabelOptionsHelp);
+    return ExitDone;
+  }
+  if (!line.error.empty()) return UsageError("show", line.error, ShowUsage);
+  if (line.operands.size() != 1) return UsageError("show", "one settings file expected", ShowUsage);
+  Labels labels;
+  std::string error;
+  if (!LabelsFrom(line, labels, error)) return UsageError("show", error, ShowUsage);
+  SettingsImage image;
+  if (!Load(line.operands[0], image)) return ExitUsage;
+  Out(ShowText(image, labels));
+  return ExitDone;
+}
+
+int RunDiff(const Args& args) {
+  const CommandLine line = ParseCommandLine(args, LabelSpecs);
+  if (line.help) {
+    Out(std::string(DiffUsage) +
+        "Prints the fields in which the two files differ, one a line:\n"
+        "  RECORD [STEP|BAND] FIELD: VALUE-IN-A -> VALUE-IN-B\n"
+        "Exit status 0 when they are the same, 1 when they differ, 2 when one\n"
+        "cannot be read.\n\n" + LabelOptionsHelp);
+    return ExitDone;
+  }
+  if (!line.error.empty()) return UsageError("diff", line.error, DiffUsage);
+  if (line.operands.size() != 2) return UsageError("diff", "two settings files expected", DiffUsage);
+  Labels labels;
+  std::string error;
+  if (!LabelsFrom(line, labels, error)) return UsageError("diff", error, DiffUsage);
+  SettingsImage a, b;
+  if (!Load(line.operands[0], a) || !Load(line.operands[1], b)) return ExitUsage;
+  const std::vector<Difference> differences = Compare(a, b, labels);
+  Out(DifferenceText(differences));
+  return differences.empty() ? ExitDone : ExitDiffers;
+}
+
+int RunExport(const Args& args) {
+  const CommandLine line = ParseCommandLine(args, {{"-o", true}});
+  if (line.help) {
+    Out(std::string(ExportUsage) +
+        "Writes the settings as JSON (docs/settings-json.md) to FILE.json, or to\n"
+        "stdout without -o. The file is written whole or not at all.\n");
+    return ExitDone;
+  }
+  if (!line.error.empty()) return UsageError("export", line.error, ExportUsage);
+  if (line.operands.size() != 1) return UsageError("export", "one settings file expected", ExportUsage);
+  SettingsImage image;
+  if (!Load(line.operands[0], image)) return ExitUsage;
+  const std::string json = ToJson(image);
+  if (!line.Has("-o")) {
+    Out(json);
+    return ExitDone;
+  }
+  const std::string& target = line.options.at("-o");
+  if (WriteTextFile(target, json) != TextFileError::None) {
+    Err(Where(target) + "ファイルの書き込みに失敗しました\n");
+    return ExitUsage;
+  }
+  return ExitDone;
+}
+
+int RunImport(const Args& args) {
+  const CommandLine line = ParseCommandLine(args, {{"-o", true}, {"--no-rules", false}});
+  if (line.help) {
+    Out(std::string(ImportUsage) +
+        "Makes a settings file from JSON (docs/settings-json.md). Every value must\n"
+        "lie in its field's domain (exit status 2 otherwise) and the settings must\n"
+        "pass the checks the main window makes before it stores them (exit status\n"
+        "1 otherwise); the first offending value is named by its JSON path. With\n"
+        "--no-rules only the domain is checked, as for a file read from a device.\n"
+        "FILE.SDT is written whole or not at all.\n");
+    return ExitDone;
+  }
+  if (!line.error.empty()) return UsageError("import", line.error, ImportUsage);
+  if (line.operands.size() != 1) return UsageError("import", "one JSON file expected", ImportUsage);
+  if (!line.Has("-o")) return UsageError("import", "the settings file to write is missing (-o FILE.SDT)", ImportUsage);
+  const std::string& source = line.operands[0];
+  const std::string& target = line.options.at("-o");
+
+  std::string text;
+  switch (ReadTextFile(source, text)) {
+    case TextFileError::None: break;
+    case TextFileError::TooLarge: Err(Where(source) + "too large for a settings text\n"); return ExitUsage;
+    default: Err(Where(source) + "ファイルの読み込みに失敗しました\n"); return ExitUsage;
+  }
+  SettingsImage image;
+  JsonError error;
+  if (!FromJson(text, image, error)) {
+    Err(Where(source) + (error.path.empty() ? "" : error.path + ": ") + error.message + "\n");
+    return ExitUsage;
+  }
+  if (const DomainFault fault = FindDomainFault(image); fault.Found()) {
+    FileResult result;
+    result.error = FileError::OutOfDomain;
+    result.fault = fault;
+    Err(Where(source) + FaultPath(fault) + ": " + FileErrorText(result) + "\n");
+    return ExitUsage;
+  }
+  if (!line.Has("--no-rules")) {
+    if (const SetRuleFailure failure = CheckSettings(image.inputs, image.schedules); failure.id != RuleId::None) {
+      Err(Where(source) + RulePath(image, failure) + ": " + RecordLabel(failure.record, Lang::Ja) + ": " +
+          RuleOf(failure.id).text + "\n");
+      return ExitDiffers;
+    }
+  }
+  if (const FileResult result = WriteSettingsFile(target, image); !result.Ok()) {
+    Err(Where(target) + FileErrorText(result) + "\n");
+    return ExitUsage;
+  }
+  return ExitDone;
+}
+
+}  // namespace dimctl

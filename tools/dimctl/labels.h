@@ -1,0 +1,70 @@
+// Every value of a settings image in words, as the main window labels it,
+// in Japanese or English. The file carries no model and no globe colours, so
+// they come as options; without them a field is shown as stored (the colour
+// as its slot, the globe level as a level).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "settings/records.h"
+#include "settings/settings_file.h"
+
+namespace dimctl {
+
+enum class Lang : uint8_t { Ja, En };
+
+struct Labels {
+  Lang lang = Lang::Ja;
+  int model = -1;              // LuminaireModel 0-2; -1 not given
+  int colours[2] = {-1, -1};   // GlobeColour of slot 0 and 1; -1 not given
+};
+
+// Option values: "ja"/"en"; "0"/"1"/"2"; "A" or "A,B" with A and B Japanese
+// (昼白色 …) or English (daylight, bulb, blue, green, other) colour names.
+bool ParseLang(const std::string& text, Lang& lang);
+bool ParseModel(const std::string& text, int& model);
+bool ParseColours(const std::string& text, int (&colours)[2]);
+
+// Record 0 the external inputs, 1-5 the schedules; step 0-9; band as in
+// DomainFault: 0-1 the dimming-input bands, 2-3 the contact-input bands.
+std::string RecordLabel(int record, Lang lang);
+std::string StepLabel(int step, Lang lang);
+std::string BandLabel(int band, Lang lang);
+std::string UnsetText(Lang lang);  // a field whose list has no entry chosen
+
+// Which list a level is shown in: the ring and globe lists say 調光入力連動
+// for 102, the contact ON/OFF lists 設定無.
+enum class LevelList : uint8_t { Ring, Globe, Contact };
+
+std::string TimeText(uint8_t hour, uint8_t minute, Lang lang);  // "08:05"
+std::string PeriodText(const SchedulePeriod& period, Lang lang);  // "3月1日～3月31日"
+std::string BandText(const TimeBand& band, Lang lang);     // "08:00～12:00" or 無効
+std::string LevelText(uint8_t level, LevelList list, const Labels& labels);
+std::string ThresholdText(uint8_t threshold, Lang lang);
+std::string ColourText(uint8_t slot, const Labels& labels);
+
+// One field of the image in words. The list has the same items in the same
+// order for every image, so two lists compare item by item; raw holds the
+// bytes the item stands for, and shown is false for the fields the window
+// would not show (parts that are off, a usual step marker, device bytes that
+// hold 0xFF).
+struct Item {
+  int record = 0;
+  int part = -1;        // step or band, -1 for the record as a whole
+  std::string where;    // "スケジュール２ ステップ３"
+  std::string partLabel;  // "ステップ３", empty for the record as a whole
+  std::string field;    // "リング部調光値"
+  std::string value;    // "50%"
+  std::vector<uint8_t> raw;
+  bool shown = true;
+  bool usual = false;   // a step marker or device bytes that hold what they always hold
+};
+
+std::vector<Item> Describe(const SettingsImage& image, const Labels& labels);
+
+// Every shown item, a heading per record and a line per field.
+std::string ShowText(const SettingsImage& image, const Labels& labels);
+
+}  // namespace dimctl

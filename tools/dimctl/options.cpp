@@ -1,0 +1,65 @@
+#include "tools/dimctl/options.h"
+
+#include "tools/dimctl/console.h"
+
+namespace dimctl {
+
+CommandLine ParseCommandLine(const Args& args, const std::vector<OptionSpec>& specs) {
+  CommandLine line;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      line.help = true;
+      continue;
+    }
+    if (arg.size() < 2 || arg[0] != '-') {
+      line.operands.push_back(arg);
+      continue;
+    }
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& s : specs)
+      if (arg == s.name) spec = &s;
+    if (!spec) {
+      line.error = "unknown option " + ArgText(arg);
+      return line;
+    }
+    if (line.Has(arg)) {
+      line.error = "option " + arg + " given twice";
+      return line;
+    }
+    if (!spec->takesValue) {
+      line.options[arg] = "";
+    } else if (i + 1 < args.size()) {
+      line.options[arg] = args[++i];
+    } else {
+      line.error = "option " + arg + " needs a value";
+      return line;
+    }
+  }
+  return line;
+}
+
+bool LabelsFrom(const CommandLine& line, Labels& labels, std::string& error) {
+  if (line.Has("--lang") && !ParseLang(line.options.at("--lang"), labels.lang)) {
+    error = "--lang takes ja or en";
+    return false;
+  }
+  if (line.Has("--model") && !ParseModel(line.options.at("--model"), labels.model)) {
+    error = "--model takes 0, 1 or 2";
+    return false;
+  }
+  // The colours are named as the start-up dialog offers them, in the
+  // console's text; on Windows that arrives in the ANSI code page.
+  if (line.Has("--colours") && !ParseColours(ArgText(line.options.at("--colours")), labels.colours)) {
+    error = "--colours takes one or two of 昼白色 電球色 青色 緑色 その他 (daylight bulb blue green other), e.g. 昼白色,電球色";
+    return false;
+  }
+  return true;
+}
+
+int UsageError(const char* verb, const std::string& error, const char* usage) {
+  Err(std::string("dimctl ") + verb + ": " + error + "\n" + usage);
+  return ExitUsage;
+}
+
+}  // namespace dimctl

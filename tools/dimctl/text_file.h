@@ -1,0 +1,18 @@
+// Whole files of text (JSON): read at once, and written whole or not at all
+// through a new file beside the target that is put in its place at the end.
+#pragma once
+
+#include <string>
+
+#include "settings/settings_file_io.h"
+
+namespace dimctl {
+
+enum class TextFileError { None, CannotOpen, TooLarge, CannotWrite };
+
+constexpr size_t TextFileLimit = 1 << 20;  // far above any settings text
+
+TextFileError ReadTextFile(const std::string& path, std::string& text, SettingsFileIo& io = PlatformFileIo());
+TextFileError WriteTextFile(const std::string& path, const std::string& text, SettingsFileIo& io = PlatformFileIo());
+
+}  // namespace dimctl
