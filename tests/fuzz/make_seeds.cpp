@@ -13,6 +13,7 @@
 #include "tests/protocol/wire_fixture.h"
 #include "tests/settings/random_records.h"
 #include "tools/devsim/device.h"
+#include "tools/dimctl/json_form.h"
 
 namespace {
 
@@ -110,6 +111,13 @@ int main(int argc, char** argv) {
   Write("ini", "true", text("[SYSINF]\r\nTIMESECDISP=TRUE\r\n"));
   Write("ini", "quoted", text("; tool settings\n[other]\nTIMESECDISP=TRUE\n[ sysinf ]\n  timesecdisp = \"TRUE\" \n"));
   Write("ini", "bom_empty_value", text("\xEF\xBB\xBF[SYSINF]\nTIMESECDISP\nTIMESECDISP=\n"));
+  // JSON texts as dimctl exports them, from the sound images above.
+  for (int model = 0; model < 3; ++model) {
+    const std::string json = dimctl::ToJson(RandomRecords(100 + model).Image());
+    Write("dimctl_json", "export" + std::to_string(model), ByteVec(json.begin(), json.end()));
+  }
+  const std::string unsetJson = dimctl::ToJson(unset);
+  Write("dimctl_json", "export_unset", ByteVec(unsetJson.begin(), unsetJson.end()));
   g_linkPort = nullptr;
   return 0;
 }
