@@ -2,10 +2,11 @@
 # Builds the libFuzzer targets (tests/fuzz) with clang in build/fuzz and runs
 # each for SECONDS (default 60), at most FUZZ_CORES (default 2) at a time.
 # FUZZ_RUNS=N stops each after N inputs instead (no time limit unless
-# SECONDS is given too). New inputs collect in build/fuzz/work/<target>,
-# crashes in build/fuzz/found/<target>/, logs in build/fuzz/logs/; a crash
-# worth keeping goes into tests/fuzz/regressions/<target>/, which the tests
-# replay.
+# SECONDS is given too); FUZZ_TARGETS="receive ini" runs only those. New
+# inputs collect in build/fuzz/work/<target>, crashes in
+# build/fuzz/found/<target>/, logs in build/fuzz/logs/; a crash worth keeping
+# goes into tests/fuzz/regressions/<target>/, which the tests replay.
+# FUZZ_BUILD=DIR builds in DIR instead of build/fuzz.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -13,14 +14,14 @@ seconds="${1:-}"
 runs="${FUZZ_RUNS:-}"
 if [ -z "$seconds" ] && [ -z "$runs" ]; then seconds=60; fi
 cores="${FUZZ_CORES:-2}"
-build="$root/build/fuzz"
+build="$root/${FUZZ_BUILD:-build/fuzz}"
 
 bash scripts/setup.sh
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_COMPILER=clang -DDIM_FUZZ=ON -DDIM_TESTS=OFF >/dev/null
 cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-$cores}" >/dev/null
 
-targets=(receive settings_file devsim ini dimctl_json)
+read -r -a targets <<<"${FUZZ_TARGETS:-receive settings_file devsim ini dimctl_json}"
 mkdir -p "$build/logs"
 run_one() {  # target
   local t="$1" dict="$root/tests/fuzz/protocol.dict" args=()
@@ -30,6 +31,8 @@ run_one() {  # target
   # The in-memory window keeps every box it showed; a per-input leak check
   # would scan the heap on every input.
   [ "$t" = settings_file ] && args+=("-detect_leaks=0")
+  # A few requests of at most 128 bytes each; longer inputs only slow it down.
+  [ "$t" = devsim ] && args+=("-max_len=512")
   mkdir -p "$build/work/$t" "$build/found/$t"
   "$build/tests/fuzz/${t}_fuzz" "${args[@]}" -dict="$dict" -print_final_stats=1 \
     -artifact_prefix="$build/found/$t/" "$build/work/$t" "$root/tests/fuzz/corpus/$t" \
