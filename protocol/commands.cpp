@@ -87,10 +87,6 @@ ScheduleBlock WireCopy(const ScheduleBlock& held) {
 
 ExternalInputBlock WireCopy(const ExternalInputBlock& held) {
   ExternalInputBlock block = held;
-  // The frame does not carry the reserved and spare bytes, and the device
-  // sums them as unset; a record from a file may hold others there.
-  block.reserved = UnsetByte;
-  std::memset(block.spare, UnsetByte, sizeof block.spare);
   if (IsControl(EncodeDimming(block.contactOnLevel, ContactLevelClass))) block.contactOnLevel = UnsetByte;
   if (IsControl(EncodeDimming(block.contactOffLevel, ContactLevelClass))) block.contactOffLevel = UnsetByte;
   if (IsControl(EncodeDimming(block.changeThreshold, ThresholdClass))) block.changeThreshold = UnsetByte;

@@ -4,7 +4,8 @@
 //
 // Invariants: a refused file changes no record and says why in a box; an
 // accepted one is held byte for byte and lies in every field's domain; no
-// write frame carries a control byte anywhere but its one ETX, each passes
+// write frame (the schedules as opened and as committed, the external inputs
+// as gathered) carries a control byte anywhere but its one ETX, each passes
 // its block check, and the device's echo of it ("D3") passes its DataSum.
 // The first input byte chooses the luminaire model; the rest is the file.
 #include <cstddef>
@@ -131,27 +132,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CommitSchedule(window, n);
   }
   ShowSchedule(window, static_cast<uint8_t>(CurrentScheduleTab()));
-  GatherExternalInputs(window);
+  const bool inputsGathered = GatherExternalInputs(window);  // else the write button raises nothing
   FUZZ_CHECK(!FindDomainFault(HeldSettings()).Found());
 
+  // A full write sends the schedules as they are held, edited or not, and
+  // the external inputs only as the write button gathered them (which makes
+  // the bytes the frame does not carry unset, as the device holds them).
   g_linkPort = &link;
-  for (const bool afterGather : {false, true}) {
-    if (!afterGather) {
-      const SettingsImage gathered = HeldSettings();
-      HoldSettings(opened);  // the file's records as they are sent without an edit
-      link.frames.clear();
-      for (int n = 1; n <= ScheduleCount; ++n) SendWriteSchedule(n);
-      SendWriteExternalInputs();
-      HoldSettings(gathered);
-    } else {
-      link.frames.clear();
-      for (int n = 1; n <= ScheduleCount; ++n) SendWriteSchedule(n);
-      SendWriteExternalInputs();
-    }
-    FUZZ_CHECK(link.frames.size() == 6);
-    for (int n = 0; n < ScheduleCount; ++n) CheckWriteFrame(link.frames[n], 98);
-    CheckWriteFrame(link.frames[5], 99);
-  }
+  const SettingsImage gathered = HeldSettings();
+  HoldSettings(opened);
+  link.frames.clear();
+  for (int n = 1; n <= ScheduleCount; ++n) SendWriteSchedule(n);
+  HoldSettings(gathered);
+  for (int n = 1; n <= ScheduleCount; ++n) SendWriteSchedule(n);
+  if (inputsGathered) SendWriteExternalInputs();
+  FUZZ_CHECK(link.frames.size() == (inputsGathered ? 11u : 10u));
+  for (int n = 0; n < 2 * ScheduleCount; ++n) CheckWriteFrame(link.frames[n], 98);
+  if (inputsGathered) CheckWriteFrame(link.frames[10], 99);
   g_linkPort = nullptr;
   ResetFrameState();
   return 0;

@@ -235,31 +235,6 @@ TEST_F(CommandsTest, ExternalInputRoundTripThroughTheDevice) {
   EXPECT_EQ(notifier.posts, (std::vector<Post>{{NotifyTarget::MainWindow, UM_EXTINPUT_READ}}));
 }
 
-// A file may hold other bytes where the frame carries none (the reserved
-// and spare bytes); the device sums those as unset, so the write must too.
-TEST_F(CommandsTest, ExternalInputBytesTheFrameDoesNotCarryAreSummedAsUnset) {
-  ExternalInputBlock e;
-  SetUnset(e);
-  e.contactOnLevel = 56;
-  e.contactOffLevel = DimNoSetting;
-  e.changeThreshold = 9;
-  e.reserved = 0x12;
-  e.spare[0] = 0x34;
-  e.spare[43] = 0x00;
-  g_externalInputBlock = e;
-  SendWriteExternalInputs();
-  EXPECT_TRUE(SameBytes(g_externalInputBlock, e)) << "the held record is not changed";
-  const ByteVec answer = ReadAnswerFor(LastSent());
-  SetUnset(g_externalInputBlock);
-
-  Answer(answer);
-  ExternalInputBlock expected = e;
-  expected.reserved = UnsetByte;
-  expected.spare[0] = expected.spare[43] = UnsetByte;
-  EXPECT_TRUE(SameBytes(g_externalInputBlock, expected));
-  EXPECT_EQ(notifier.posts, (std::vector<Post>{{NotifyTarget::MainWindow, UM_EXTINPUT_READ}}));
-}
-
 TEST_F(CommandsTest, UnsetColourMakesTheLevelsUnsetButTheirCodesStillCount) {
   SendWriteSchedule(1);
   ByteVec answer = ReadAnswerFor(LastSent());
