@@ -1,6 +1,6 @@
 #!/bin/bash
-# Builds the native, sanitized and Windows (i686, x86_64) targets and runs
-# every test: native ones directly, Windows ones under Wine on a virtual
+# Builds the native, sanitized, fuzz and Windows (i686, x86_64) targets and
+# runs every test: native ones directly, Windows ones under Wine on a virtual
 # display. Screenshots of the tool land in build/screenshots/<build>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +18,10 @@ configure() {  # dir, extra cmake args...
 configure build/native
 configure build/asan -DDIM_SANITIZE=address
 configure build/tsan -DDIM_SANITIZE=thread
+# The fuzzers (clang, ASan + UBSan): replay the kept corpora and regressions,
+# then fuzz each target briefly.
+configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+  -DDIM_FUZZ=ON -DDIM_TESTS=OFF -DDIM_FUZZ_SECONDS=10
 configure build/i686 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DDIM_WINEPREFIX="$root/build/wineprefix" -DDIM_NATIVE_BUILD="$root/build/native"
 configure build/x86_64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" -DDIM_WINEPREFIX="$root/build/wineprefix" -DDIM_NATIVE_BUILD="$root/build/native"
 
@@ -44,6 +48,7 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 run "native tests" build/native "$jobs"
 run "native tests, AddressSanitizer + UBSan" build/asan "$jobs"
 run "native tests, ThreadSanitizer" build/tsan "$jobs"
+run "fuzz corpora replayed, each target fuzzed briefly" build/fuzz 2
 run "Windows i686 tests under Wine" build/i686 1
 run "Windows x86_64 tests under Wine" build/x86_64 1
 

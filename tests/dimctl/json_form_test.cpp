@@ -90,6 +90,7 @@ TEST(JsonForm, FormAndTypeErrorsNameTheirPath) {
       {"", "", "parse error at line 1, column 1"},
       {"{\"format\": ", "", "parse error"},
       {"[]", "", "expected an object"},
+      {Replace(good, "\"ring\": 50", "\"ring\": 1e99999"), "", "number overflow"},
       {Replace(good, "dimctl-settings/1", "other/2"), "format", "expected \"dimctl-settings/1\""},
       {Replace(good, "\"format\": \"dimctl-settings/1\",", ""), "format", "missing"},
       {Replace(good, "\"changeThreshold\"", "\"threshold\""), "externalInputs.threshold", "unknown key"},

@@ -47,6 +47,7 @@ struct FakeLine {
   bool armFails = false;
   bool waitFails = false;
   bool ignoreEndWait = false;  // the wait goes on after EndWait until ReleaseWait
+  int missedEndWaits = 0;      // this many first EndWait calls are lost, as a missed signal
   // Bytes reported written for a write of n bytes (default all).
   std::function<uint32_t(uint32_t n)> writeResult;
   // The device's answer to a written frame (default none); runs on the writer.
@@ -162,6 +163,10 @@ class FakeDevice : public SerialDevice {
   void EndWait() override {
     std::lock_guard<std::mutex> lock(line_->m);
     line_->calls.push_back("endwait");
+    if (line_->missedEndWaits > 0) {
+      --line_->missedEndWaits;
+      return;
+    }
     line_->ended = true;
     line_->cv.notify_all();
   }

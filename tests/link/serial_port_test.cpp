@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/link/fake_device.h"
 
 namespace link_test {
@@ -175,6 +177,28 @@ TEST_F(SerialPortTest, CloseWaitsForAReaderThatOutlastsTheTenLooks) {
   line->ReleaseWait();
   closer.join();
   EXPECT_TRUE(closed);
+  EXPECT_FALSE(line->Get(line->closedDuringWait));
+  EXPECT_FALSE(port.IsOpen());
+}
+
+// The first end-of-wait signal is lost (it came before the reader was in its
+// wait, say): Close must go on signalling after its ten looks, or the exit
+// hangs for good.
+TEST_F(SerialPortTest, CloseEndsAReaderThatMissedTheFirstSignal) {
+  line->missedEndWaits = 1;
+  ASSERT_EQ(port.Open(LineSettings, 0x11, 0x13), 1);
+  ASSERT_TRUE(WaitUntil([&] { return line->Get(line->inWait); }));
+  std::atomic<bool> closed{false};
+  std::thread closer([&] {
+    port.Close();
+    closed = true;
+  });
+  const bool ended = WaitUntil([&] { return closed.load(); }, std::chrono::seconds(5));
+  if (!ended) line->ReleaseWait();  // so that the test ends
+  closer.join();
+  EXPECT_TRUE(ended) << "Close hangs on a reader that missed the first signal";
+  const Calls calls = line->Calls();
+  EXPECT_GE(std::count(calls.begin(), calls.end(), "endwait"), 2);
   EXPECT_FALSE(line->Get(line->closedDuringWait));
   EXPECT_FALSE(port.IsOpen());
 }

@@ -449,6 +449,108 @@ TEST_F(CommandsTest, AnswerShorterThanItsLayoutEndsTheWaitAndIsDropped) {
   }
 }
 
+// Each answer at exactly the length its layout needs is decoded, and one
+// character shorter is dropped, however sound the rest of it is. The clock,
+// correction and version answers lose their last character, so a check off
+// by one would decode their ETX as data; the block answers keep every
+// position their decoder reads, with the right DataSum, and carry their ETX
+// at position 4, which no decoder reads.
+TEST_F(CommandsTest, AnswerOneCharacterShortOfItsLayoutIsDropped) {
+  ScheduleBlock b;
+  SetUnset(b);
+  b.period = {0x04, 0x01, 0x09, 0x30};
+  b.steps[9] = {0x23, 0x59, StepMarker, 40, DimOff, 1};
+  g_scheduleTable[1] = b;
+  SendWriteSchedule(2);
+  const ByteVec scheduleAnswer = ReadAnswerFor(LastSent());
+  ExternalInputBlock e;
+  SetUnset(e);
+  e.contactOnLevel = 30;
+  e.contactOffLevel = DimOff;
+  e.changeThreshold = 7;
+  e.contactBands[1] = {0x18, 0x11, 0x21, 0x53};
+  g_externalInputBlock = e;
+  SendWriteExternalInputs();
+  const ByteVec inputAnswer = ReadAnswerFor(LastSent());
+
+  // Positions 0 to last of answer, then ETX and the block check; or with the
+  // ETX at position 4 instead, one character shorter.
+  auto layout = [](const ByteVec& answer, size_t last, bool etxInside) {
+    ByteVec f(answer.begin(), answer.begin() + static_cast<long>(last) + 1);
+    if (etxInside)
+      f[4] = ETX;
+    else
+      f.push_back(ETX);
+    f.insert(f.end(), {0, 0});
+    FixBlockCheck(f);
+    return f;
+  };
+  auto stored = [&](const char* name) {
+    if (!std::strcmp(name, "T3")) return ClockRead.wSecond == 15 && ClockRead.wYear == 2000;
+    if (!std::strcmp(name, "T6")) return ClockCorrection == 0xC7;
+    if (!std::strcmp(name, "V2")) return DeviceVersion[3] == 3;
+    if (!std::strcmp(name, "D3 2")) return SameBytes(g_scheduleTable[1], b);
+    return SameBytes(g_externalInputBlock, e);
+  };
+
+  struct Case {
+    const char* name;
+    ByteVec atLength;
+    ByteVec oneShort;
+    size_t length;
+  } cases[] = {
+      {"T3", MakeFrame("T320001225093015"), MakeFrame("T32000122509301"), 20},
+      {"T6", MakeFrame("T6C7"), MakeFrame("T6C"), 8},
+      {"V2", MakeFrame("V21203"), MakeFrame("V2120"), 10},
+      {"D3 2", layout(scheduleAnswer, 94, false), layout(scheduleAnswer, 94, true), 98},
+      {"D3 s", layout(inputAnswer, 42, false), layout(inputAnswer, 42, true), 46},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(c.atLength.size(), c.length) << c.name;
+    ASSERT_EQ(c.oneShort.size(), c.length - 1) << c.name;
+    for (const bool shortOne : {true, false}) {
+      ResetSharedRecords();
+      ClockRead = {};
+      notifier.posts.clear();
+      SendReadClock();
+      Answer(shortOne ? c.oneShort : c.atLength);
+      EXPECT_FALSE(IsAwaiting()) << c.name;
+      EXPECT_EQ(stored(c.name), !shortOne) << c.name << (shortOne ? " one short" : " at length");
+      EXPECT_EQ(StoredPosts(notifier.posts).size(), shortOne ? 0u : 1u) << c.name;
+    }
+  }
+}
+
+// The receive buffer holds 128 bytes: a frame of exactly that length is kept
+// whole and checked; one more byte drops it and the wait goes on.
+TEST_F(CommandsTest, FrameOfExactly128BytesIsKeptAndOf129Dropped) {
+  for (const size_t length : {size_t{128}, size_t{129}}) {
+    ResetSharedRecords();
+    notifier.posts.clear();
+    std::string body = "T320001225093015";
+    while (body.size() + 4 < length) body += static_cast<char>('0' + body.size() % 10);
+    const ByteVec frame = MakeFrame(body);
+    ASSERT_EQ(frame.size(), length);
+
+    SendReadClock();
+    Feed(frame);
+    FrameBuffer copy{};
+    const bool kept = length == FrameCapacity;
+    ASSERT_EQ(TakeFrame(copy), kept) << length;
+    EXPECT_LE(RxFrame.length, FrameCapacity);
+    if (!kept) {
+      EXPECT_TRUE(IsAwaiting()) << length;
+      continue;
+    }
+    EXPECT_EQ(ByteVec(copy.data, copy.data + copy.length), frame);
+    EXPECT_TRUE(CheckFrame(copy));
+    DispatchFrame(copy);
+    EXPECT_EQ(ClockRead.wSecond, 15);
+    EXPECT_FALSE(IsAwaiting());
+    EXPECT_EQ(notifier.posts, (std::vector<Post>{{NotifyTarget::DateTimeDialog, UM_DATETIME_READ}}));
+  }
+}
+
 TEST_F(CommandsTest, BlockAnswerCutAtTheEndOfItsLayout) {
   ScheduleBlock b;
   SetUnset(b);

@@ -343,8 +343,9 @@ bool FromJson(const std::string& text, SettingsImage& image, JsonError& error) {
   Json root;
   try {
     root = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    // "[json.exception.parse_error.101] parse error at line 3, column 5: ..."
+  } catch (const Json::exception& e) {
+    // "[json.exception.parse_error.101] parse error at line 3, column 5: ...";
+    // a number too large for a double is an out_of_range error of the parser.
     std::string what = e.what();
     const size_t cut = what.find("] ");
     error = {"", cut == std::string::npos ? what : what.substr(cut + 2)};
