@@ -36,12 +36,14 @@ std::vector<uint8_t> BytesOf(const SettingsImage& image) {
   return std::vector<uint8_t>(b, b + SettingsFileSize);
 }
 
-// A settings file a panel could have made; the external inputs' reserved
-// byte unset, as the device's DataSum needs it.
+// A settings file in every field's domain, with bytes of its own where the
+// external inputs keep bytes their frame does not carry: they go out unset,
+// as the write button sends them, or the device's DataSum would refuse them.
 SettingsImage SiteImage(uint32_t seed) {
   RandomRecords random(seed);
   SettingsImage image = random.Image();
-  image.inputs.reserved = UnsetByte;
+  image.inputs.reserved = 0x00;
+  image.inputs.spare[7] = 0x5A;
   return image;
 }
 
@@ -133,7 +135,8 @@ TEST_F(DeviceVerbs, VerifyPrintsTheDifferencesAsDiffDoes) {
   other.schedules[1].period = {0x03, 0x01, 0x03, 0x31};
   other.inputs.contactOnLevel = 40;
   const std::string deviceFile = dir.File("device.SDT"), otherFile = dir.File("other.SDT");
-  ASSERT_TRUE(WriteSettingsFile(deviceFile, onDevice).Ok());
+  // The device holds only what its frames carry.
+  ASSERT_TRUE(WriteSettingsFile(deviceFile, AsReadBack(onDevice)).Ok());
   ASSERT_TRUE(WriteSettingsFile(otherFile, other).Ok());
   Device device(dir, "com", {"--load", deviceFile});
   ASSERT_TRUE(device.ready);

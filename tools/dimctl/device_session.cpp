@@ -1,5 +1,7 @@
 #include "tools/dimctl/device_session.h"
 
+#include <cstring>
+
 #include "app/start_comms.h"
 #include "link/controller_link.h"
 #include "protocol/frame.h"
@@ -127,7 +129,13 @@ int DeviceSession::WriteAll(const SettingsImage& image) {
 }
 
 int DeviceSession::WriteAllOnce(const SettingsImage& image) {
-  HoldSettings(image);
+  // As the write button sends them: the panel gathers the external inputs
+  // with the bytes their frame does not carry unset, and the device sums
+  // those as unset, so a file's own bytes there would fail every write.
+  SettingsImage sent = image;
+  sent.inputs.reserved = UnsetByte;
+  std::memset(sent.inputs.spare, UnsetByte, sizeof sent.inputs.spare);
+  HoldSettings(sent);
   events_.Clear();
   // As the write button raises them; the worker serves s, then 1 to 5.
   PendingRequestFlags& p = PendingRequests;
