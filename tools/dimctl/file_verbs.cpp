@@ -26,7 +26,7 @@ constexpr const char* DiffUsage = "usage: dimctl diff A.SDT B.SDT [--lang ja|en]
 constexpr const char* ExportUsage = "usage: dimctl export FILE.SDT [-o FILE.json]\n";
 constexpr const char* ImportUsage = "usage: dimctl import FILE.json -o FILE.SDT [--no-rules]\n";
 
-const std::vector<OptionSpec> LabelSpecs = {{"--lang", true}, {"--model", true}, {"--colours", true}};
+const std::vector<OptionInfo> LabelOptions = {{"--lang", true}, {"--model", true}, {"--colours", true}};
 
 std::string Where(const std::string& path) { return "dimctl: " + ArgText(path) + ": "; }
 
@@ -41,7 +41,7 @@ bool Load(const std::string& path, SettingsImage& image) {
 }  // namespace
 
 int RunShow(const Args& args) {
-  const CommandLine line = ParseCommandLine(args, LabelSpecs);
+  const CommandLine line = ParseCommandLine(args, LabelOptions);
   if (line.help) {
     Out(std::string(ShowUsage) +
         "Prints every setting of the file as the main window labels it; the\n"
@@ -60,7 +60,7 @@ int RunShow(const Args& args) {
 }
 
 int RunDiff(const Args& args) {
-  const CommandLine line = ParseCommandLine(args, LabelSpecs);
+  const CommandLine line = ParseCommandLine(args, LabelOptions);
   if (line.help) {
     Out(std::string(DiffUsage) +
         "Prints the fields in which the two files differ, one a line:\n"

@@ -4,7 +4,7 @@
 
 namespace dimctl {
 
-CommandLine ParseCommandLine(const Args& args, const std::vector<OptionSpec>& specs) {
+CommandLine ParseCommandLine(const Args& args, const std::vector<OptionInfo>& options) {
   CommandLine line;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -16,10 +16,10 @@ CommandLine ParseCommandLine(const Args& args, const std::vector<OptionSpec>& sp
       line.operands.push_back(arg);
       continue;
     }
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& s : specs)
-      if (arg == s.name) spec = &s;
-    if (!spec) {
+    const OptionInfo* option = nullptr;
+    for (const OptionInfo& s : options)
+      if (arg == s.name) option = &s;
+    if (!option) {
       line.error = "unknown option " + ArgText(arg);
       return line;
     }
@@ -27,7 +27,7 @@ CommandLine ParseCommandLine(const Args& args, const std::vector<OptionSpec>& sp
       line.error = "option " + arg + " given twice";
       return line;
     }
-    if (!spec->takesValue) {
+    if (!option->takesValue) {
       line.options[arg] = "";
     } else if (i + 1 < args.size()) {
       line.options[arg] = args[++i];

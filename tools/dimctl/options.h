@@ -11,7 +11,7 @@
 
 namespace dimctl {
 
-struct OptionSpec {
+struct OptionInfo {
   const char* name;  // "--lang", "-o"
   bool takesValue;
 };
@@ -24,7 +24,7 @@ struct CommandLine {
   bool Has(const std::string& name) const { return options.count(name) != 0; }
 };
 
-CommandLine ParseCommandLine(const Args& args, const std::vector<OptionSpec>& specs);
+CommandLine ParseCommandLine(const Args& args, const std::vector<OptionInfo>& options);
 
 // --lang, --model and --colours; false with error set when one is wrong.
 bool LabelsFrom(const CommandLine& line, Labels& labels, std::string& error);

@@ -681,7 +681,7 @@ constexpr const char* ReportHelp =
     "                   (or daylight bulb blue green other); without them a colour\n"
     "                   is shown as its slot, 光色１ or 光色２\n";
 
-const std::vector<OptionSpec> ReportSpecs = {{"-o", true}, {"--title", true}, {"--model", true}, {"--colours", true}};
+const std::vector<OptionInfo> ReportOptionList = {{"-o", true}, {"--title", true}, {"--model", true}, {"--colours", true}};
 
 std::string Today() {
   const std::time_t now = std::time(nullptr);
@@ -693,7 +693,7 @@ std::string Today() {
 }  // namespace
 
 int RunReport(const Args& args) {
-  const CommandLine line = ParseCommandLine(args, ReportSpecs);
+  const CommandLine line = ParseCommandLine(args, ReportOptionList);
   if (line.help) {
     Out(std::string(ReportUsage) + "\n" + ReportHelp);
     return ExitDone;
