@@ -5,30 +5,10 @@
 #include <cstring>
 
 #include "settings/random_records.h"
+#include "tests/dimctl/sample_images.h"
 
 namespace dimctl {
 namespace {
-
-SettingsImage Blank() {
-  SettingsImage image;
-  SetUnset(image);
-  return image;
-}
-
-// Schedule 1 from 03-01 to 03-31 with two steps; contact band 1 with its
-// levels; dimming band 1 with a threshold. It passes every rule.
-SettingsImage Sound() {
-  SettingsImage image = Blank();
-  image.inputs.contactBands[0] = {0x09, 0x00, 0x17, 0x30};
-  image.inputs.contactOnLevel = 80;
-  image.inputs.contactOffLevel = DimNoSetting;
-  image.inputs.dimmingBands[0] = {0x06, 0x00, 0x18, 0x00};
-  image.inputs.changeThreshold = 10;
-  image.schedules[0].period = {0x03, 0x01, 0x03, 0x31};
-  image.schedules[0].steps[0] = {0x08, 0x05, StepMarker, 50, DimOff, ColourSlot2};
-  image.schedules[0].steps[1] = {0x18, 0x00, StepMarker, DimLinked, DimLinked, ColourSlot1};
-  return image;
-}
 
 bool SameBytes(const SettingsImage& a, const SettingsImage& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 

@@ -2,16 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/dimctl/sample_images.h"
 #include "tools/dimctl/diff.h"
 
 namespace dimctl {
 namespace {
-
-SettingsImage Blank() {
-  SettingsImage image;
-  SetUnset(image);
-  return image;
-}
 
 // Schedule 1 from 3月1日 to 3月31日, step 1 at 08:05 with ring 50 %, globe off, slot 1.
 SettingsImage OneSchedule() {

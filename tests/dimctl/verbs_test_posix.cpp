@@ -12,6 +12,7 @@
 
 #include "settings/settings_file.h"
 #include "settings/temp_dir.h"
+#include "tests/dimctl/sample_images.h"
 
 namespace {
 
@@ -23,16 +24,7 @@ struct Outcome {
 class DimctlProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    SettingsImage image;
-    SetUnset(image);
-    image.inputs.contactBands[0] = {0x09, 0x00, 0x17, 0x30};
-    image.inputs.contactOnLevel = 80;
-    image.inputs.contactOffLevel = DimNoSetting;
-    image.inputs.dimmingBands[0] = {0x06, 0x00, 0x18, 0x00};
-    image.inputs.changeThreshold = 10;
-    image.schedules[0].period = {0x03, 0x01, 0x03, 0x31};
-    image.schedules[0].steps[0] = {0x08, 0x05, StepMarker, 50, DimOff, ColourSlot2};
-    image.schedules[0].steps[1] = {0x18, 0x00, StepMarker, DimLinked, DimLinked, ColourSlot1};
+    SettingsImage image = dimctl::Sound();
     sound_ = image;
     Save("a.sdt", image);
     image.schedules[0].steps[0].ringLevel = 20;
