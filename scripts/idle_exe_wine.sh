@@ -13,17 +13,11 @@ native="$(realpath "${2:-build/native}")"
 driver="$(realpath "${3:-$win}")/tests/wine_driver.exe"
 tool="$win/KRV_PZ_Mnt.exe"
 devsim="$native/tools/devsim"
-for f in "$tool" "$driver" "$devsim"; do
-  [ -f "$f" ] || { echo "idle_exe_wine: $f is missing; build it first" >&2; exit 1; }
-done
-export WINEPREFIX="${DIM_BENCH_WINEPREFIX:-$root/build/wineprefix-bench}" WINEDEBUG=-all LANG=ja_JP.UTF-8
-bash scripts/wineprefix.sh "$WINEPREFIX"
 source scripts/wine_lib.sh
+need_built idle_exe_wine "$tool" "$driver" "$devsim"
+use_prefix "${DIM_BENCH_WINEPREFIX:-$root/build/wineprefix-bench}"
 work="$(mktemp -d)"
-display=":$((300 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
+start_display 300
 devsim_pid=""
 tool_pid=""
 cleanup() {

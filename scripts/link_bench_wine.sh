@@ -12,13 +12,10 @@ win="${1:-build/i686}"
 native="${2:-build/native}"
 exe="$win/tools/link_bench.exe"
 sim="$native/tools/devsim"
-for f in "$exe" "$sim"; do
-  if [ ! -f "$f" ]; then echo "link_bench_wine: $f is missing; build it first" >&2; exit 1; fi
-done
-
+source scripts/wine_lib.sh
+need_built link_bench_wine "$exe" "$sim"
 prefix="${DIM_BENCH_WINEPREFIX:-$root/build/wineprefix-bench}"
-bash scripts/wineprefix.sh "$prefix"
-export WINEPREFIX="$prefix" WINEDEBUG=-all LANG=ja_JP.UTF-8
+use_prefix "$prefix"
 
 work="$(mktemp -d)"
 "$sim" --rate 960 --log "$work/devsim.log" >"$work/devsim.out" 2>"$work/devsim.err" &
@@ -30,15 +27,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-pty=""
-for _ in $(seq 100); do
-  pty="$(sed -n 's/^devsim: serving on \([^ ]*\).*/\1/p' "$work/devsim.out")"
-  if [ -n "$pty" ] || ! kill -0 "$sim_pid" 2>/dev/null; then break; fi
-  sleep 0.1
-done
+pty="$(served_pty "$work/devsim.out" "$sim_pid")"
 if [ -z "$pty" ]; then echo "link_bench_wine: devsim did not start" >&2; exit 1; fi
 
-source scripts/wine_lib.sh
 map_com_port 1 "$pty"
 wineserver -p 60 2>/dev/null || true  # stays up for the run, so it can be measured
 wine reg query 'HKLM\Software\Wine\Ports' >/dev/null 2>&1 || true

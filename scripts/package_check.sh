@@ -20,16 +20,8 @@ zip="dist/$name.zip"
 tarball="dist/$tarname.tar.gz"
 guide="KRV_PZ_Mnt_guide_ja.html"
 
-failures=0
-checks=0
-pass() { checks=$((checks + 1)); echo "  ok: $1"; }
-fail() { checks=$((checks + 1)); failures=$((failures + 1)); echo "  FAILED: $1" >&2; }
-expect() {  # what, wanted, got
-  if [ "$2" == "$3" ]; then pass "$1"; else fail "$1: wanted '$2', got '$3'"; fi
-}
-has() {  # what, pattern (grep -E), text
-  if grep -Eq -- "$2" <<<"$3"; then pass "$1"; else fail "$1: no '$2' in: $3"; fi
-}
+source scripts/checks.sh
+source scripts/wine_lib.sh
 
 echo "== package $version"
 for f in "$zip" "$tarball" dist/SHA256SUMS; do
@@ -84,10 +76,8 @@ expect "the INI sample ends its lines with CR LF" "0" "$(grep -c $'[^\r]$' "$ini
 page="$dir/$guide"
 has "the guide is one Japanese HTML page" '<html lang="ja">' "$(head -3 "$page")"
 expect "the guide fetches nothing (every image inline)" "" "$(grep -Eo '(src|href)="(http|//|images/)[^"]*' "$page" | head -3)"
-# A build whose dimctl has no report verb has no report to show.
 missing="$(grep -o 'class="missing">[^<]*' "$page" | grep -o 'images/[^ ]*' | xargs || true)"
-if [ -z "$missing" ] || { [ -z "$(tr ' ' '\n' <<<"$missing" | grep -v '^images/report-')" ] &&
-                          ! "$root/build/release-native/tools/dimctl" --help | grep -q '^  report '; }; then
+if [ -z "$missing" ]; then
   pass "the guide lacks no screenshot"
 else fail "the guide lacks screenshots: $missing"; fi
 has "the guide names the version" "$version" "$(cat "$page")"
@@ -99,14 +89,9 @@ has "the Linux dimctl is a static, stripped x86-64 program" "ELF 64-bit.*x86-64.
 expect "dimctl --version" "dimctl $version" "$("$work/$tarname/dimctl" --version)"
 
 # Under Wine, from the unpacked folder with the sample INI beside it.
-export WINEPREFIX="$root/build/wineprefix-e2e" WINEDEBUG=-all LANG=ja_JP.UTF-8
-bash scripts/wineprefix.sh "$WINEPREFIX"
-source scripts/wine_lib.sh
+use_prefix "$root/build/wineprefix-e2e"
 expect "dimctl.exe --version" "dimctl $version" "$(wine "$dir/dimctl.exe" --version 2>/dev/null | tr -d '\r')"
-display=":$((400 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
+start_display 400
 on_one_desktop package
 drive() { wine "$driver" "$@"; }
 ( status=0; wine "$dir/KRV_PZ_Mnt.exe" 2>/dev/null || status=$?; echo "$status" >"$work/tool.status" ) &

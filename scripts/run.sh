@@ -20,8 +20,8 @@ cmake -S "$root" -B build/i686 -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
 cmake --build build/i686 -j "$jobs" --target KRV_PZ_Mnt wine_driver
 
-export WINEPREFIX="$root/build/wineprefix-run" WINEDEBUG=-all LANG=ja_JP.UTF-8
-bash scripts/wineprefix.sh "$WINEPREFIX"
+source scripts/wine_lib.sh
+use_prefix "$root/build/wineprefix-run"
 run="$root/build/run"
 mkdir -p "$run"
 
@@ -51,7 +51,6 @@ else
   port="$(readlink "$run/pty")"
   echo "run: the device simulator serves COM1 ($port); its log is build/run/devsim.log"
 fi
-source scripts/wine_lib.sh
 map_com_port 1 "$port"
 wineserver -w
 # Started here so that what it prints when it ends goes to a log.
@@ -69,17 +68,15 @@ fi
 
 # No display: a virtual one, one Wine desktop that draws the window frames,
 # and a short walk through the tool.
-display=":$((300 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY="$display"
+start_display 300
+pids+=("$xvfb_pid")
 on_one_desktop run
 shots="$root/build/screenshots/run"
 mkdir -p "$shots"
 drive() { wine "$root/build/i686/tests/wine_driver.exe" "$@"; }
 shot() { sleep 0.7; import -window root "$shots/$1.png" && echo "run: screenshot build/screenshots/run/$1.png"; }
 
-echo "run: no display, so the tool runs on the virtual display $display"
+echo "run: no display, so the tool runs on the virtual display $DISPLAY"
 wine "$tool" 2>"$run/tool.log" &
 pids+=($!)
 drive wait "$STARTUP"

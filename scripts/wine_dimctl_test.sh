@@ -15,13 +15,9 @@ win="$(realpath "${1:?usage: wine_dimctl_test.sh WINDOWS_BUILD_DIR [NATIVE_BUILD
 native="$(realpath "${2:-build/native}")"
 exe="$win/tools/dimctl.exe"
 sim="$native/tools/devsim"
-for f in "$exe" "$sim"; do
-  if [ ! -f "$f" ]; then echo "wine_dimctl_test: $f is missing; build it first" >&2; exit 1; fi
-done
-prefix="${DIM_SERIAL_WINEPREFIX:-$root/build/wineprefix-serial}"
-bash scripts/wineprefix.sh "$prefix"
-export WINEPREFIX="$prefix" WINEDEBUG=-all LANG=ja_JP.UTF-8
 source scripts/wine_lib.sh
+need_built wine_dimctl_test "$exe" "$sim"
+use_prefix "${DIM_SERIAL_WINEPREFIX:-$root/build/wineprefix-serial}"
 # The serial test shares the prefix: its server is gone before this one starts.
 wineserver -w
 

@@ -18,20 +18,13 @@ tool="$windows_build/KRV_PZ_Mnt.exe"
 driver="$windows_build/tests/wine_driver.exe"
 devsim="$native_build/tools/devsim"
 shots="$root/build/screenshots/$(basename "$windows_build")"
-for f in "$tool" "$driver" "$devsim"; do
-  [ -x "$f" ] || [ -f "$f" ] || { echo "e2e: $f is missing; build it first" >&2; exit 2; }
-done
-
-export WINEPREFIX="$root/build/wineprefix-e2e" WINEDEBUG=-all LANG=ja_JP.UTF-8
-bash scripts/wineprefix.sh "$WINEPREFIX"
 source scripts/wine_lib.sh
+need_built e2e "$tool" "$driver" "$devsim"
+use_prefix "$root/build/wineprefix-e2e"
 work="$(mktemp -d /tmp/dim-e2e.XXXXXX)"
 mkdir -p "$shots"
 
-display=":$((200 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
+start_display 200
 devsim_pid=""
 tool_pid=""
 ini="$windows_build/KRV_PZ_Mnt.ini"  # written only for the runs with an INI key
@@ -47,13 +40,7 @@ trap cleanup EXIT
 
 on_one_desktop shot
 
-failures=0
-checks=0
-pass() { checks=$((checks + 1)); echo "  ok: $1"; }
-fail() { checks=$((checks + 1)); failures=$((failures + 1)); echo "  FAILED: $1" >&2; }
-expect() {  # what, wanted, got
-  if [ "$2" == "$3" ]; then pass "$1"; else fail "$1: wanted '$2', got '$3'"; fi
-}
+source scripts/checks.sh
 drive() { wine "$driver" "$@"; }
 shot() { sleep 0.7; import -window root "$shots/$1.png" && echo "  screenshot ${shots#$root/}/$1.png"; }
 # The same, and beside it where the window TITLE lies in it (NAME.rect), so

@@ -1,5 +1,41 @@
 # Sourced by the scripts that run the tool in a Wine prefix ($WINEPREFIX).
 
+# need_built NAME FILE...: NAME stops here when a FILE has not been built.
+need_built() {
+  local name="$1" f
+  shift
+  for f in "$@"; do
+    [ -f "$f" ] || { echo "$name: $f is missing; build it first" >&2; exit 2; }
+  done
+}
+
+# use_prefix DIR: what follows runs in the Wine prefix DIR, made on first use.
+use_prefix() {
+  bash scripts/wineprefix.sh "$1"
+  export WINEPREFIX="$1" WINEDEBUG=-all LANG=ja_JP.UTF-8
+}
+
+# served_pty OUT PID: the pty that the devsim PID, printing to OUT, says it
+# serves; empty when it ends or says nothing within ten seconds.
+served_pty() {
+  local pty=""
+  for _ in $(seq 100); do
+    pty="$(sed -n 's/^devsim: serving on \([^ ]*\).*/\1/p' "$1")"
+    if [ -n "$pty" ] || ! kill -0 "$2" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  echo "$pty"
+}
+
+# start_display FROM: a 1024x768 virtual display numbered FROM to FROM+99 for
+# what follows; xvfb_pid is its server, for the caller's clean-up.
+start_display() {
+  local display=":$(($1 + RANDOM % 100))"
+  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY="$display"
+}
+
 # The tool's window titles, by which tests/wine/driver finds its windows.
 STARTUP="【起動設定】 TORVALE 調光コントローラ 設定ツール "
 GLOBE="グローブ部 光色選択"

@@ -13,15 +13,13 @@ win="${1:?usage: wine_serial_test.sh WINDOWS_BUILD_DIR [NATIVE_BUILD_DIR]}"
 native="${2:-build/native}"
 exe="$win/tests/link_tests.exe"
 sim="$native/tools/devsim"
-for f in "$exe" "$sim"; do
-  if [ ! -f "$f" ]; then echo "wine_serial_test: $f is missing; build it first" >&2; exit 1; fi
-done
+source scripts/wine_lib.sh
+need_built wine_serial_test "$exe" "$sim"
 
 # A prefix of its own: the COM1 mapping touches nobody else's tests, and
 # wineserver -w waits only for this prefix's server.
 prefix="${DIM_SERIAL_WINEPREFIX:-$root/build/wineprefix-serial}"
-bash scripts/wineprefix.sh "$prefix"
-export WINEPREFIX="$prefix" WINEDEBUG=-all LANG=ja_JP.UTF-8
+use_prefix "$prefix"
 
 work="$(mktemp -d)"
 "$sim" --log "$work/devsim.log" >"$work/devsim.out" 2>"$work/devsim.err" &
@@ -33,20 +31,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-pty=""
-for _ in $(seq 100); do
-  pty="$(sed -n 's/^devsim: serving on \([^ ]*\).*/\1/p' "$work/devsim.out")"
-  if [ -n "$pty" ]; then break; fi
-  if ! kill -0 "$sim_pid" 2>/dev/null; then break; fi
-  sleep 0.1
-done
+pty="$(served_pty "$work/devsim.out" "$sim_pid")"
 if [ -z "$pty" ]; then
   echo "wine_serial_test: devsim did not start" >&2
   cat "$work/devsim.err" >&2
   exit 1
 fi
 
-source scripts/wine_lib.sh
 if ! map_com_port 1 "$pty"; then
   echo "wine_serial_test: cannot map COM1 in $prefix" >&2
   exit 1
