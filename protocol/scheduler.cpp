@@ -144,6 +144,18 @@ void Raise(std::initializer_list<std::atomic<bool>*> flags) {
   WorkerWake.Signal();
 }
 
+void RaiseBlockReads() {
+  PendingRequestFlags& p = PendingRequests;
+  Raise({&p.readSchedule[0], &p.readSchedule[1], &p.readSchedule[2], &p.readSchedule[3], &p.readSchedule[4],
+         &p.readExternalInputs});
+}
+
+void RaiseBlockWrites() {
+  PendingRequestFlags& p = PendingRequests;
+  Raise({&p.writeSchedule[0], &p.writeSchedule[1], &p.writeSchedule[2], &p.writeSchedule[3], &p.writeSchedule[4],
+         &p.writeExternalInputs});
+}
+
 bool StartProtocolWorker() {
   if (worker.thread.joinable()) return false;
   try {

@@ -28,6 +28,10 @@ extern PendingRequestFlags PendingRequests;
 // them all up and serves them in priority order.
 void Raise(std::atomic<bool>& flag);
 void Raise(std::initializer_list<std::atomic<bool>*> flags);
+// The six blocks' reads, or writes, in one call: a full read or write. The
+// worker serves the external inputs first, then schedules 1 to 5.
+void RaiseBlockReads();
+void RaiseBlockWrites();
 
 class ControllerLink;
 class LinkPort;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 
 #include "app/app_config.h"
 #include "link/controller_link.h"
@@ -30,9 +29,11 @@ int g_currentTab = 0;
 enum class BlockRead : uint8_t { Awaited, Arrived, Dropped };
 constexpr int LastSlot = 5;
 
+using BlockSlots = std::array<BlockRead, LastSlot + 1>;
+
 struct FullRead {
   bool running = false;
-  std::array<BlockRead, LastSlot + 1> slots{};
+  BlockSlots slots{};
 };
 FullRead g_read;
 
@@ -43,11 +44,11 @@ void StartFullRead() {
 
 // The slot of a dropped answer's selector. A selector that names no block
 // (or none passed) answered the request in flight: the first slot awaited.
-int DroppedSlot(uintptr_t selector) {
+int DroppedSlot(uintptr_t selector, const BlockSlots& slots) {
   if (selector == 's') return 0;
   if (selector >= '1' && selector <= '5') return static_cast<int>(selector - '0');
-  auto awaited = std::find(g_read.slots.begin(), g_read.slots.end(), BlockRead::Awaited);
-  return awaited == g_read.slots.end() ? -1 : static_cast<int>(awaited - g_read.slots.begin());
+  auto awaited = std::find(slots.begin(), slots.end(), BlockRead::Awaited);
+  return awaited == slots.end() ? -1 : static_cast<int>(awaited - slots.begin());
 }
 
 void SlotAnswered(Dialog& window, int slot, BlockRead outcome) {
@@ -81,7 +82,7 @@ void ExitSequence(Dialog& window) {
 struct WriteCheck {
   enum class State : uint8_t { Off, Writing, Reading } state = State::Off;
   SettingsImage written;
-  std::array<BlockRead, LastSlot + 1> slots{};
+  BlockSlots slots{};
 };
 WriteCheck g_check;
 
@@ -90,9 +91,7 @@ bool CheckingRead() { return g_check.state == WriteCheck::State::Reading; }
 void StartReadBack() {
   g_check.state = WriteCheck::State::Reading;
   g_check.slots.fill(BlockRead::Awaited);
-  PendingRequestFlags& p = PendingRequests;
-  Raise({&p.readSchedule[0], &p.readSchedule[1], &p.readSchedule[2], &p.readSchedule[3], &p.readSchedule[4],
-         &p.readExternalInputs});
+  RaiseBlockReads();
 }
 
 void ReadBackAnswered(Dialog& window, int slot, BlockRead outcome) {
@@ -104,7 +103,7 @@ void ReadBackAnswered(Dialog& window, int slot, BlockRead outcome) {
   std::string differing;
   for (int i = 0; i <= LastSlot; ++i) {
     const bool same = g_check.slots[i] == BlockRead::Arrived &&
-                      (i == 0 ? std::memcmp(&expected.inputs, &held.inputs, BlockSize) == 0
+                      (i == 0 ? SameBytes(expected.inputs, held.inputs)
                               : SameBytes(expected.schedules[i - 1], held.schedules[i - 1]));
     if (same) continue;
     if (!differing.empty()) differing += t::BlockSeparator;
@@ -119,30 +118,16 @@ void ReadBackAnswered(Dialog& window, int slot, BlockRead outcome) {
     window.ShowBox(t::VerifyFailed + differing, t::ErrorTitle, BoxIconExclamation | BoxOk);
 }
 
-// The slot of a dropped answer, as DroppedSlot finds it for a full read.
-int ReadBackDroppedSlot(uintptr_t selector) {
-  if (selector == 's') return 0;
-  if (selector >= '1' && selector <= '5') return static_cast<int>(selector - '0');
-  auto awaited = std::find(g_check.slots.begin(), g_check.slots.end(), BlockRead::Awaited);
-  return awaited == g_check.slots.end() ? -1 : static_cast<int>(awaited - g_check.slots.begin());
-}
-
-// Each all at once: the worker wakes to the six flags together and starts
-// with the external inputs.
 void RaiseFullRead() {
   g_check.state = WriteCheck::State::Off;
   StartFullRead();
-  PendingRequestFlags& p = PendingRequests;
-  Raise({&p.readSchedule[0], &p.readSchedule[1], &p.readSchedule[2], &p.readSchedule[3], &p.readSchedule[4],
-         &p.readExternalInputs});
+  RaiseBlockReads();
 }
 
 void RaiseFullWrite() {
   g_check.state = g_appConfig.verifyWrite == 1 ? WriteCheck::State::Writing : WriteCheck::State::Off;
   if (g_check.state == WriteCheck::State::Writing) g_check.written = HeldSettings();
-  PendingRequestFlags& p = PendingRequests;
-  Raise({&p.writeSchedule[0], &p.writeSchedule[1], &p.writeSchedule[2], &p.writeSchedule[3], &p.writeSchedule[4],
-         &p.writeExternalInputs});
+  RaiseBlockWrites();
 }
 
 // The device dims 1-19 % at 20 % and treats 0 % as off; the list says so at once.
@@ -274,7 +259,7 @@ bool MainWindowMessage(Dialog& window, unsigned message, uintptr_t wParam) {
       return true;
     }
     if (message == UM_READ_DROPPED) {
-      const int slot = ReadBackDroppedSlot(wParam);
+      const int slot = DroppedSlot(wParam, g_check.slots);
       if (slot >= 0) ReadBackAnswered(window, slot, BlockRead::Dropped);
       return true;
     }
@@ -301,7 +286,7 @@ bool MainWindowMessage(Dialog& window, unsigned message, uintptr_t wParam) {
       window.ShowBox(t::WriteFailed, t::ErrorTitle, BoxIconExclamation | BoxOk);
       return true;
     case UM_READ_DROPPED: {
-      const int slot = DroppedSlot(wParam);
+      const int slot = DroppedSlot(wParam, g_read.slots);
       if (slot >= 0) SlotAnswered(window, slot, BlockRead::Dropped);
       return true;
     }

@@ -126,22 +126,8 @@ inline FullBytes CountFullReadAndWrite() { return {CountBytes(Requests(false)), 
 // Both, with the link connected to a simulator paced at LineRate.
 inline bool FullReadAndWrite(Notifier& notifier, const FullBytes& bytes) {
   std::printf("full read and write through the link, 100-ms cycle, simulator at %d bytes/s\n", LineRate);
-  bool ok = Run(
-      notifier,
-      [] {
-        PendingRequestFlags& p = PendingRequests;
-        Raise({&p.readSchedule[0], &p.readSchedule[1], &p.readSchedule[2], &p.readSchedule[3], &p.readSchedule[4],
-               &p.readExternalInputs});
-      },
-      UM_SCHEDULE_READ + 5, "full read", bytes.read);
-  ok = ok && Run(
-                 notifier,
-                 [] {
-                   PendingRequestFlags& p = PendingRequests;
-                   Raise({&p.writeSchedule[0], &p.writeSchedule[1], &p.writeSchedule[2], &p.writeSchedule[3],
-                          &p.writeSchedule[4], &p.writeExternalInputs});
-                 },
-                 UM_WRITE_DONE, "full write", bytes.write);
+  bool ok = Run(notifier, RaiseBlockReads, UM_SCHEDULE_READ + 5, "full read", bytes.read);
+  ok = ok && Run(notifier, RaiseBlockWrites, UM_WRITE_DONE, "full write", bytes.write);
   return ok;
 }
 

@@ -94,9 +94,7 @@ int DeviceSession::ReadAllOnce(SettingsImage& out) {
   HoldSettings(cleared);
   events_.Clear();
   // As the read button raises them; the worker serves s, then 1 to 5.
-  PendingRequestFlags& p = PendingRequests;
-  Raise({&p.readSchedule[0], &p.readSchedule[1], &p.readSchedule[2], &p.readSchedule[3], &p.readSchedule[4],
-         &p.readExternalInputs});
+  RaiseBlockReads();
   Progress("read D2 s (1/6)");
   std::string dropped;
   std::string arrived;
@@ -138,9 +136,7 @@ int DeviceSession::WriteAllOnce(const SettingsImage& image) {
   HoldSettings(sent);
   events_.Clear();
   // As the write button raises them; the worker serves s, then 1 to 5.
-  PendingRequestFlags& p = PendingRequests;
-  Raise({&p.writeSchedule[0], &p.writeSchedule[1], &p.writeSchedule[2], &p.writeSchedule[3], &p.writeSchedule[4],
-         &p.writeExternalInputs});
+  RaiseBlockWrites();
   std::string refused;
   std::string shown;
   for (;;) {
