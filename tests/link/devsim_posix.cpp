@@ -180,14 +180,15 @@ TEST_F(TracedDevsimTest, FaultsShowAsDroppedFramesAndTimeOuts) {
     devsim::Fault fault;
     const char* key;
     bool write;
+    bool timesOut;     // no answer the tool takes: the time-out ends the transfer
     const char* line;  // a line the trace must hold, without its bytes
   } cases[] = {
-      {devsim::Fault::BadDataSum, "D21", false, "rx D3 1 answer, DataSum bad, dropped"},
-      {devsim::Fault::BadCheck, "D2s", false, "rx dropped: bad block check"},
-      {devsim::Fault::Overlong, "D2s", false, "rx dropped: longer than 128 bytes"},
-      {devsim::Fault::Silent, "D2s", false, "-- time-out: no answer within 200 ticks"},
-      {devsim::Fault::Nak, "D1s", true, "rx NAK"},
-      {devsim::Fault::WriteError, "D11", true, "rx write error"},
+      {devsim::Fault::BadDataSum, "D21", false, false, "rx D3 1 answer, DataSum bad, dropped"},
+      {devsim::Fault::BadCheck, "D2s", false, true, "rx dropped: bad block check"},
+      {devsim::Fault::Overlong, "D2s", false, true, "rx dropped: longer than 128 bytes"},
+      {devsim::Fault::Silent, "D2s", false, true, "-- time-out: no answer within 200 ticks"},
+      {devsim::Fault::Nak, "D1s", true, true, "rx NAK"},
+      {devsim::Fault::WriteError, "D11", true, false, "rx write error"},
   };
   for (const Case& c : cases) {
     StopWireTrace();
@@ -203,18 +204,18 @@ TEST_F(TracedDevsimTest, FaultsShowAsDroppedFramesAndTimeOuts) {
     } else {
       RaiseFullRead();
     }
-    // Done when every request is served and no answer is awaited.
+    // Done when every request is served and no answer is awaited, and after
+    // a time-out once its box is up: the watchdog clears the requests first
+    // and only then traces the time-out and shows the box.
     ASSERT_TRUE(WaitUntil([&] {
       bool raised = PendingRequests.readExternalInputs || PendingRequests.writeExternalInputs;
       for (int i = 0; i < ScheduleCount; ++i) raised |= PendingRequests.readSchedule[i] || PendingRequests.writeSchedule[i];
-      return !raised && !IsAwaiting();
+      return !raised && !IsAwaiting() && (!c.timesOut || notifier.BoxesShown() > boxes);
     }));
     StopWireTrace();
     const std::vector<std::string> labels = Labels(TraceLines(trace));
     EXPECT_NE(std::find(labels.begin(), labels.end(), c.line), labels.end()) << c.line;
-    if (c.fault == devsim::Fault::Silent || c.fault == devsim::Fault::Nak) {
-      EXPECT_GT(notifier.BoxesShown(), boxes) << c.line;
-    }
+    if (!c.timesOut) EXPECT_EQ(notifier.BoxesShown(), boxes) << c.line;
   }
 }
 
