@@ -175,6 +175,13 @@ TEST_F(DeviceVerbs, ClockCorrectionAndVersion) {
     EXPECT_EQ(r.out, c.out) << c.args[0];
     log += c.logged + "\n";
   }
+  // With --json stdout is one JSON document, as for many ports.
+  const Outcome json = RunDimctl({"version", device.link, "--json"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  const auto report = nlohmann::json::parse(json.out, nullptr, false);
+  ASSERT_TRUE(report.is_object()) << json.out;
+  EXPECT_EQ(report["ports"][0]["version"], "2.34.5") << json.out;
+  log += "V1\n";
   device.Stop();
   EXPECT_EQ(device.Log(), log);
 }
@@ -226,6 +233,9 @@ TEST_F(DeviceVerbs, FaultsGiveTheirStatusAndNoFile) {
       {{}, {"read", "PORT"}, 2, "no output file given"},
       {{}, {"write", "PORT"}, 2, "wrong number of arguments"},
       {{}, {"version", "PORT", "--retries", "x"}, 2, "--retries takes a number"},
+      // The label options are checked as show checks them.
+      {{}, {"verify", "PORT", file, "--model", "2", "--colours", "昼白色,昼白色"}, 2, "同じ色に設定できません"},
+      {{}, {"verify", "PORT", file, "--colours", "white"}, 2, "--colours takes one or two of 昼白色"},
   };
   int n = 0;
   for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 #include "tools/dimctl/device_job.h"
 #include "tools/dimctl/interrupt.h"
 #include "tools/dimctl/many_ports.h"
+#include "tools/dimctl/options.h"
 
 namespace dimctl {
 namespace {
@@ -51,6 +52,7 @@ struct Parsed {
 };
 
 bool ParseArgs(const std::string& verb, const Args& args, Job& job, Parsed& p, std::string& error) {
+  CommandLine labelOptions;  // read as show and diff read them
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
@@ -89,21 +91,8 @@ bool ParseArgs(const std::string& verb, const Args& args, Job& job, Parsed& p, s
       if (!value(p.portsFile)) return false;
     } else if (a == "--json") {
       p.json = true;
-    } else if (a == "--lang") {
-      if (!value(v) || !ParseLang(v, job.labels.lang)) {
-        error = "--lang takes ja or en";
-        return false;
-      }
-    } else if (a == "--model") {
-      if (!value(v) || !ParseModel(v, job.labels.model)) {
-        error = "--model takes 0, 1 or 2";
-        return false;
-      }
-    } else if (a == "--colours") {
-      if (!value(v) || !ParseColours(v, job.labels.colours)) {
-        error = "--colours takes one or two colour names";
-        return false;
-      }
+    } else if (a == "--lang" || a == "--model" || a == "--colours") {
+      if (!value(labelOptions.options[a])) return false;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       error = "unknown option " + a;
       return false;
@@ -111,7 +100,7 @@ bool ParseArgs(const std::string& verb, const Args& args, Job& job, Parsed& p, s
       p.positional.push_back(a);
     }
   }
-  return true;
+  return LabelsFrom(labelOptions, job.labels, error);
 }
 
 int RunVerb(const std::string& verb, const Args& given) {
@@ -163,9 +152,12 @@ int RunVerb(const std::string& verb, const Args& given) {
   }
   if (!CatchInterrupts()) Err("dimctl: Ctrl+C cannot be caught here\n");
   const JobResult r = RunJob(job, nullptr);
-  Out(r.output);
+  // With --json, stdout is the JSON alone, as for many ports.
+  if (p.json)
+    PrintJson({job}, {r});
+  else
+    Out(r.output);
   if (!r.message.empty()) Err("dimctl " + verb + ": " + r.message + "\n");
-  if (p.json) PrintJson({job}, {r});
   return r.status;
 }
 
