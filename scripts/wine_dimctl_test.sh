@@ -38,8 +38,10 @@ start_devsim() {  # name, devsim options...
 }
 start_devsim a --version 2.10.5
 start_devsim b --fault ack-keep --fault-on D13
+start_devsim c --rate 120  # a slow line: a full read takes seconds
 map_com_port 7 "$(readlink "$work/a")"
 map_com_port 12 "$(readlink "$work/b")"
+map_com_port 13 "$(readlink "$work/c")"
 wineserver -w
 
 python3 - "$work/site.SDT" <<'PY'
@@ -83,6 +85,18 @@ contains "names the port and the verify" "COM12: verify: the device holds" "$wor
 check "both ports in one run: the worst status" 1 wine "$exe" verify --port COM7 --port COM12 "$site" --json
 contains "COM7 done in the JSON" '"result": "done"' "$work/out"
 contains "COM12 differs in the JSON" '"result": "differs"' "$work/out"
+# Ports that fail at once end at once, however long another port takes: no
+# child may hold a copy of another child's pipe.
+check "a slow port and two missing ones: the worst status" 3 wine "$exe" verify --port COM13 --port COM250 --port COM251 "$site" --json
+if python3 - "$work/out" <<'PY'
+import json, sys
+ports = {p["port"]: p for p in json.load(open(sys.argv[1], encoding="cp932"))["ports"]}  # the console code page
+slow, missing = ports["COM13"]["seconds"], [ports[p]["seconds"] for p in ("COM250", "COM251")]
+print(f"  COM13 {slow:.1f} s, COM250 and COM251 {missing[0]:.1f} s and {missing[1]:.1f} s")
+sys.exit(0 if slow > 3 and max(missing) < slow / 2 else 1)
+PY
+then echo "  ok: the missing ports ended before the slow one"
+else echo "  FAILED: a missing port waited for the slow one" >&2; cat "$work/out" >&2; failures=$((failures + 1)); fi
 for line in "V1" "D1 s ok" "D1 5 ok" "D2 s" "D2 5"; do
   grep -qx "$line" "$work/a.log" || { echo "  FAILED: the simulator never logged \"$line\"" >&2; failures=$((failures + 1)); }
 done

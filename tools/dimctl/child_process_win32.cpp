@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <mutex>
+
 #include "tools/dimctl/child_process.h"
 
 namespace dimctl {
@@ -39,6 +41,12 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::Start(const std::vector<std::string>& args, std::string& error) {
+  // Ports start their children from threads of their own. Every inheritable
+  // handle goes to every child made while it is open, so one child holding
+  // another's write end would keep that pipe from ending with its own child:
+  // one start at a time, until the write end is closed here.
+  static std::mutex starting;
+  std::lock_guard<std::mutex> lock(starting);
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
