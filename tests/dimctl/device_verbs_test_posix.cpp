@@ -148,6 +148,15 @@ TEST_F(DeviceVerbs, VerifyPrintsTheDifferencesAsDiffDoes) {
   EXPECT_FALSE(expected.empty());
   EXPECT_EQ(r.out, expected);
   EXPECT_NE(r.err.find(device.link + ": verify:"), std::string::npos) << r.err;
+
+  // The JSON has the same lines, one string each.
+  const Outcome json = RunDimctl({"verify", device.link, otherFile, "--json"});
+  EXPECT_EQ(json.status, 1);
+  const auto report = nlohmann::json::parse(json.out, nullptr, false);
+  ASSERT_TRUE(report.is_object()) << json.out;
+  std::string lines;
+  for (const auto& d : report["ports"][0]["differences"]) lines += d.get<std::string>() + "\n";
+  EXPECT_EQ(lines, expected);
 }
 
 TEST_F(DeviceVerbs, ClockCorrectionAndVersion) {

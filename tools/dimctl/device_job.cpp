@@ -20,11 +20,6 @@ constexpr CorrectionCode Corrections[7] = {
     {"-3", "- 3秒", 0x87}, {"-6", "- 6秒", 0xFB}, {"-9", "- 9秒", 0x7B},
 };
 
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 int DaysIn(int year, int month) {
@@ -88,8 +83,6 @@ std::string OneLineText(const std::string& text) {
 
 namespace {
 
-std::string OneLine(const std::string& text) { return OneLineText(text); }
-
 const char* ResultWord(int status) {
   switch (status) {
     case 0: return "done";
@@ -131,7 +124,7 @@ bool ImageFromHex(const std::string& hex, SettingsImage& image) {
 
 bool ParseCorrection(const std::string& text, uint8_t& code) {
   for (const CorrectionCode& c : Corrections) {
-    if (text == c.seconds || text == Trimmed(c.label) || (c.code == 0xFF && (text == "none" || text == "+0"))) {
+    if (text == c.seconds || text == c.label || (c.code == 0xFF && (text == "none" || text == "+0"))) {
       code = c.code;
       return true;
     }
@@ -188,7 +181,7 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
   SettingsImage image = job.image;
   if ((job.verb == "write" || job.verb == "verify") && !job.loaded) {
     const FileResult loaded = ReadSettingsFile(job.file, image);
-    if (!loaded.Ok()) return finish(2, job.port + ": " + job.file + ": " + OneLine(FileErrorText(loaded)));
+    if (!loaded.Ok()) return finish(2, job.port + ": " + job.file + ": " + OneLineText(FileErrorText(loaded)));
   }
 
   DeviceSession session(job.port, job.retries, progress);
@@ -209,7 +202,7 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
     status = session.ReadAll(read);
     if (status != 0) return finish(status, session.Message());
     const FileResult saved = WriteSettingsFile(job.file, read);
-    if (!saved.Ok()) return finish(2, job.port + ": " + job.file + ": " + OneLine(FileErrorText(saved)));
+    if (!saved.Ok()) return finish(2, job.port + ": " + job.file + ": " + OneLineText(FileErrorText(saved)));
     r.output = job.port + ": read 6 blocks into " + job.file + "\n";
   } else if (job.verb == "write" || job.verb == "verify") {
     if (job.verb == "write") {
@@ -223,7 +216,7 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
     status = session.ReadAll(read);
     if (status != 0) return finish(status, session.Message());
     const std::vector<Difference> differences = Compare(AsReadBack(image), read, job.labels);
-    for (const Difference& d : differences) r.differences.push_back(OneLine(DifferenceText({d})));
+    for (const Difference& d : differences) r.differences.push_back(DifferenceLine(d));
     if (!differences.empty()) {
       r.output += DifferenceText(differences);
       return finish(1, job.port + ": verify: the device holds " + std::to_string(differences.size()) +

@@ -18,11 +18,11 @@ struct Job {
   std::string set;      // clock/correction --set value; "" reads
   int retries = 0;
   std::string trace;    // --trace: the wire trace's file, "" none
-  bool askVersion = false;
+  bool askVersion = false;  // also read the version first (the many-port table shows it)
   // write, verify: the file's records, already loaded and checked (a many-port
   // run loads each file once: the load holds it exclusively, as the tool does).
   bool loaded = false;
-  SettingsImage image{};  // also read the version first (the many-port table shows it)
+  SettingsImage image{};
   Labels labels;
 };
 
@@ -41,7 +41,6 @@ struct JobResult {
 bool CheckJob(const Job& job, std::string& message);
 JobResult RunJob(const Job& job, const ProgressFn& progress);
 
-// The correction codes: "+9" ... "-9", "0"/"none", the dialog's labels, or two hex digits.
 // The image as 768 hex digits, for a child's command line, and back.
 std::string ImageHex(const SettingsImage& image);
 bool ImageFromHex(const std::string& hex, SettingsImage& image);
@@ -49,6 +48,7 @@ bool ImageFromHex(const std::string& hex, SettingsImage& image);
 // A file error's text (made for a box) on one line.
 std::string OneLineText(const std::string& text);
 
+// The correction codes: "+9" ... "-9", "0"/"none", the dialog's labels, or two hex digits.
 bool ParseCorrection(const std::string& text, uint8_t& code);
 std::string CorrectionText(uint8_t code);
 

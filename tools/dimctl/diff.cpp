@@ -38,9 +38,11 @@ std::vector<Difference> Compare(const SettingsImage& a, const SettingsImage& b, 
   return out;
 }
 
+std::string DifferenceLine(const Difference& d) { return d.where + " " + d.field + ": " + d.a + " -> " + d.b; }
+
 std::string DifferenceText(const std::vector<Difference>& differences) {
   std::string text;
-  for (const Difference& d : differences) text += d.where + " " + d.field + ": " + d.a + " -> " + d.b + "\n";
+  for (const Difference& d : differences) text += DifferenceLine(d) + "\n";
   return text;
 }
 

@@ -22,7 +22,9 @@ struct Difference {
 // the same in words (a globe level under --model 0) carry their bytes too.
 std::vector<Difference> Compare(const SettingsImage& a, const SettingsImage& b, const Labels& labels);
 
-// One line per difference: "スケジュール２ ステップ３ リング部調光値: 50% -> 消灯".
+// One difference: "スケジュール２ ステップ３ リング部調光値: 50% -> 消灯".
+std::string DifferenceLine(const Difference& d);
+// Each of them on a line of its own.
 std::string DifferenceText(const std::vector<Difference>& differences);
 
 }  // namespace dimctl

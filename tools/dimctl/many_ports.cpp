@@ -233,7 +233,6 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
     auto slot = std::make_unique<Slot>();
     slot->job = job;
     slot->job.port = ports[i];
-    slot->job.askVersion = true;
     if (job.verb == "read") {
       // -o names a folder: one file a port, unless the list names its own.
       std::string dir = job.file.empty() ? "." : job.file;
