@@ -118,6 +118,10 @@ std::string FieldName(const DomainFault& fault) {
   for (const FieldText& f : FieldTexts)
     if (f.field == fault.field) text = f.text;
   if (fault.index < 0) return text;
-  if (fault.record == ExternalInputRecord) return std::string(BandNames[fault.index & 3]) + " " + text;
-  return std::string("ステップ") + StepNumbers[fault.index % 10] + " " + text;
+  return PartName(fault.record, fault.index) + " " + text;
+}
+
+std::string PartName(int record, int index) {
+  if (record == ExternalInputRecord) return BandNames[index & 3];
+  return std::string("ステップ") + StepNumbers[index % 10];
 }

@@ -63,3 +63,6 @@ constexpr bool IsLevel(uint8_t b) { return b <= DimLinked; }  // 0-100 %, 消灯
 // "スケジュール２", "ステップ３ 設定時刻（時）".
 std::string RecordName(int record);
 std::string FieldName(const DomainFault& fault);
+// A step of a schedule (record 1-5) or a band of the external inputs (record
+// 0, band as DomainFault numbers them): "ステップ３", "調光入力 時間帯１".
+std::string PartName(int record, int index);

@@ -10,7 +10,6 @@ namespace {
 
 bool Ja(Lang lang) { return lang == Lang::Ja; }
 
-constexpr const char* StepNumbers[10] = {"１", "２", "３", "４", "５", "６", "７", "８", "９", "１０"};
 constexpr const char* ColourNamesJa[5] = {"昼白色", "電球色", "青色", "緑色", "その他"};
 constexpr const char* ColourNamesEn[5] = {"daylight", "bulb", "blue", "green", "other"};
 
@@ -46,9 +45,6 @@ constexpr Text DeviceBytesText = {"装置の予備バイト", "device bytes"};
 constexpr Text BandFieldText = {"時間帯", "band"};
 constexpr Text Range = {"～", " to "};
 constexpr Text Fixed = {"－－", "--"};
-
-bool Enabled(const ScheduleBlock& b) { return b.period.startMonth != UnsetByte; }
-bool Enabled(const ScheduleStep& s) { return s.hour != UnsetByte; }
 
 std::string OnOff(bool on, Lang lang) { return on ? OnText.In(lang) : OffText.In(lang); }
 
@@ -91,17 +87,17 @@ std::string RecordLabel(int record, Lang lang) {
 }
 
 std::string StepLabel(int step, Lang lang) {
-  return Ja(lang) ? std::string("ステップ") + StepNumbers[step % 10] : Format("step %d", step + 1);
+  return Ja(lang) ? PartName(1, step) : Format("step %d", step + 1);
 }
 
 std::string BandLabel(int band, Lang lang) {
-  const bool contact = band >= 2;
-  const int n = band % 2 + 1;
-  if (Ja(lang)) return std::string(contact ? "接点入力" : "調光入力") + " 時間帯" + StepNumbers[n - 1];
-  return Format(contact ? "contact input band %d" : "dimming input band %d", n);
+  if (Ja(lang)) return PartName(ExternalInputRecord, band);
+  return Format(band >= 2 ? "contact input band %d" : "dimming input band %d", band % 2 + 1);
 }
 
 std::string UnsetText(Lang lang) { return Ja(lang) ? "未設定" : "unset"; }
+
+const char* ColourName(int colour, Lang lang) { return Ja(lang) ? ColourNamesJa[colour] : ColourNamesEn[colour]; }
 
 std::string TimeText(uint8_t hour, uint8_t minute, Lang lang) {
   if (hour == UnsetByte && minute == UnsetByte) return UnsetText(lang);

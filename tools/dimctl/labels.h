@@ -33,6 +33,13 @@ std::string RecordLabel(int record, Lang lang);
 std::string StepLabel(int step, Lang lang);
 std::string BandLabel(int band, Lang lang);
 std::string UnsetText(Lang lang);  // a field whose list has no entry chosen
+// GlobeColour 0-4 by its name: "昼白色", in English "daylight".
+const char* ColourName(int colour, Lang lang);
+
+// A schedule, a step or a band is on when its first byte is set.
+inline bool Enabled(const ScheduleBlock& b) { return b.period.startMonth != UnsetByte; }
+inline bool Enabled(const ScheduleStep& s) { return s.hour != UnsetByte; }
+inline bool Enabled(const TimeBand& b) { return b.startHour != UnsetByte; }
 
 // Which list a level is shown in: the ring and globe lists say 調光入力連動
 // for 102, the contact ON/OFF lists 設定無.

@@ -89,9 +89,8 @@ std::vector<std::string> ChildArgs(const Job& job) {
   }
   if (job.labels.colours[0] >= 0) {
     // By their English names, in GlobeColour order.
-    static constexpr const char* Names[5] = {"daylight", "bulb", "blue", "green", "other"};
-    std::string colours = Names[job.labels.colours[0]];
-    if (job.labels.colours[1] >= 0) colours += std::string(",") + Names[job.labels.colours[1]];
+    std::string colours = ColourName(job.labels.colours[0], Lang::En);
+    if (job.labels.colours[1] >= 0) colours += std::string(",") + ColourName(job.labels.colours[1], Lang::En);
     a.push_back("--colours");
     a.push_back(colours);
   }

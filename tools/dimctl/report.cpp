@@ -25,9 +25,6 @@ std::string TimeWords(uint8_t hour, uint8_t minute) { return TimeText(hour, minu
 // list holds colour 1 alone.
 int ShownSlot(uint8_t slot, const Labels& labels) { return labels.model == ModelOneColour ? 0 : slot & 1; }
 
-// The GlobeColour codes by name, for the page's heading.
-constexpr const char* ColourCodeNames[5] = {"昼白色", "電球色", "青色", "緑色", "その他"};
-
 // ---- page pieces ------------------------------------------------------------
 
 constexpr const char* ScheduleColours[5] = {"#2f6fde", "#17a589", "#e67e22", "#8e44ad", "#c2185b"};
@@ -36,10 +33,6 @@ constexpr const char* LightColours[5] = {"#fdf6d8", "#ffb347", "#4a90e2", "#4caf
 constexpr const char* SlotShades[2] = {"#e4e8ee", "#9aa5b4"};
 
 std::string ScheduleName(int n) { return RecordLabel(n + 1, Ja); }
-
-bool Enabled(const ScheduleBlock& b) { return b.period.startMonth != UnsetByte; }
-bool Enabled(const ScheduleStep& s) { return s.hour != UnsetByte; }
-bool Enabled(const TimeBand& b) { return b.startHour != UnsetByte; }
 
 std::string Fmt(double v) {
   char text[32];
@@ -486,7 +479,7 @@ std::string ModelWords(const ReportOptions& o) {
   const int slots = model >= 0 && model <= 2 ? ModelTable[model].colourEntries : 2;
   for (int slot = 0; slot < slots; ++slot) {
     const int c = o.labels.colours[slot];
-    if (c >= 0 && c <= ColourOther) s += std::string("　光色") + (slot == 0 ? "１" : "２") + "：" + ColourCodeNames[c];
+    if (c >= 0 && c <= ColourOther) s += std::string("　光色") + (slot == 0 ? "１" : "２") + "：" + ColourName(c, Ja);
   }
   if (model != ModelNoGlobe && o.labels.colours[0] < 0) s += "　光色はスロット（光色１・光色２）で表示";
   return s;
