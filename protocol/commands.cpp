@@ -67,8 +67,6 @@ void DecodeClock(const FrameBuffer& f) {
   ClockRead.wSecond = TwoDigits(f, 15);
 }
 
-bool IsControl(uint8_t b) { return b == STX || b == ETX || b == ACK || b == NAK || b == WriteErrorByte; }
-
 uint8_t ColourChar(uint8_t slot) { return slot == UnsetByte ? UnsetByte : static_cast<uint8_t>(slot + 0x30); }
 
 }  // namespace

@@ -11,6 +11,8 @@ constexpr uint8_t ETX = 0x03;
 constexpr uint8_t ACK = 0x06;
 constexpr uint8_t NAK = 0x15;
 constexpr uint8_t WriteErrorByte = 0x21;
+// A byte that frames or answers: never inside a frame's contents.
+constexpr bool IsControl(uint8_t b) { return b == STX || b == ETX || b == ACK || b == NAK || b == WriteErrorByte; }
 
 constexpr int FrameCapacity = 128;
 

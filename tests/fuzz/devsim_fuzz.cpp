@@ -16,8 +16,6 @@
 
 namespace {
 
-bool IsControl(uint8_t b) { return b == STX || b == ETX || b == ACK || b == NAK || b == WriteErrorByte; }
-
 // The device's output as a sound tool sees it.
 void CheckAnswers(const std::vector<uint8_t>& out) {
   size_t i = 0;

@@ -46,8 +46,6 @@ class NoCursor : public Cursor {
   void ShowArrow() override {}
 };
 
-bool IsControl(uint8_t b) { return b == STX || b == ETX || b == ACK || b == NAK || b == WriteErrorByte; }
-
 void CheckWriteFrame(const std::vector<uint8_t>& f, size_t length) {
   FUZZ_CHECK(f.size() == length);
   FUZZ_CHECK(f[0] == STX && f[length - 3] == ETX);

@@ -215,7 +215,9 @@ TEST_F(TracedDevsimTest, FaultsShowAsDroppedFramesAndTimeOuts) {
     StopWireTrace();
     const std::vector<std::string> labels = Labels(TraceLines(trace));
     EXPECT_NE(std::find(labels.begin(), labels.end(), c.line), labels.end()) << c.line;
-    if (!c.timesOut) EXPECT_EQ(notifier.BoxesShown(), boxes) << c.line;
+    if (!c.timesOut) {
+      EXPECT_EQ(notifier.BoxesShown(), boxes) << c.line;
+    }
   }
 }
 

@@ -18,8 +18,6 @@ namespace {
 
 using namespace wire_fixture;
 
-bool IsControl(uint8_t b) { return b == STX || b == ETX || b == ACK || b == NAK || b == WriteErrorByte; }
-
 // Between STX and ETX, and the two check characters after it.
 void ExpectNoControlInside(const ByteVec& f, size_t length) {
   ASSERT_EQ(f.size(), length);
