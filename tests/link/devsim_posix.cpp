@@ -60,7 +60,7 @@ class DevsimTest : public ::testing::Test {
 TEST_F(DevsimTest, FullReadBringsEveryRecordOverInOrder) {
   for (int i = 0; i < ScheduleCount; ++i) device.SetSchedule(i, MakeSchedule(i + 1));
   device.SetExternalInputs(MakeExternalInputs(7));
-  RaiseFullRead();
+  RaiseBlockReads();
   ASSERT_TRUE(WaitUntil([&] { return notifier.Posted(UM_SCHEDULE_READ + 5); }));
   EXPECT_EQ(notifier.Posts(), (Messages{UM_EXTINPUT_READ, UM_SCHEDULE_READ + 1, UM_SCHEDULE_READ + 2,
                                         UM_SCHEDULE_READ + 3, UM_SCHEDULE_READ + 4, UM_SCHEDULE_READ + 5}));
@@ -73,7 +73,7 @@ TEST_F(DevsimTest, FullReadBringsEveryRecordOverInOrder) {
 TEST_F(DevsimTest, FullWriteStoresOurRecordsAndEndsWithWriteDone) {
   for (int i = 0; i < ScheduleCount; ++i) g_scheduleTable[i] = MakeSchedule(20 + i);
   g_externalInputBlock = MakeExternalInputs(4);
-  RaiseFullWrite();
+  RaiseBlockWrites();
   ASSERT_TRUE(WaitUntil([&] { return notifier.Posted(UM_WRITE_DONE); }));
   EXPECT_EQ(notifier.Posts(), (Messages{UM_WRITE_DONE}));
   EXPECT_EQ(device.Log(), (Log{"D1 s ok", "D1 1 ok", "D1 2 ok", "D1 3 ok", "D1 4 ok", "D1 5 ok"}));
@@ -86,7 +86,7 @@ TEST_F(DevsimTest, SilentDeviceEndsTheReadInOneCommunicationError) {
   devsim::DeviceOptions options;
   options.fault = devsim::Fault::Silent;
   device.SetOptions(options);
-  RaiseFullRead();
+  RaiseBlockReads();
   ASSERT_TRUE(WaitUntil([&] { return notifier.BoxesShown() == 1; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(5 * ResponseTimeoutTicks * 2));
   EXPECT_EQ(notifier.BoxesShown(), 1);
@@ -145,9 +145,9 @@ class TracedDevsimTest : public DevsimTest {
 TEST_F(TracedDevsimTest, AReadAndAWriteTraceEveryFrameWithItsBytesAndLabel) {
   for (int i = 0; i < ScheduleCount; ++i) device.SetSchedule(i, MakeSchedule(i + 1));
   device.SetExternalInputs(MakeExternalInputs(7));
-  RaiseFullRead();
+  RaiseBlockReads();
   ASSERT_TRUE(WaitUntil([&] { return notifier.Posted(UM_SCHEDULE_READ + 5); }));
-  RaiseFullWrite();
+  RaiseBlockWrites();
   ASSERT_TRUE(WaitUntil([&] { return notifier.Posted(UM_WRITE_DONE); }));
   StopWireTrace();
 
@@ -200,9 +200,9 @@ TEST_F(TracedDevsimTest, FaultsShowAsDroppedFramesAndTimeOuts) {
     device.SetOptions(options);
     const int boxes = notifier.BoxesShown();
     if (c.write) {
-      RaiseFullWrite();
+      RaiseBlockWrites();
     } else {
-      RaiseFullRead();
+      RaiseBlockReads();
     }
     // Done when every request is served and no answer is awaited, and after
     // a time-out once its box is up: the watchdog clears the requests first

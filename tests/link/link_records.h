@@ -2,7 +2,6 @@
 // comes back as 消灯), different for each seed.
 #pragma once
 
-#include "protocol/scheduler.h"
 #include "settings/records.h"
 
 namespace link_test {
@@ -41,19 +40,6 @@ inline ExternalInputBlock MakeExternalInputs(int seed) {
 inline void SetAllUnset() {
   for (ScheduleBlock& b : g_scheduleTable.blocks) SetUnset(b);
   SetUnset(g_externalInputBlock);
-}
-
-// The main window's read and write buttons, as one raise each.
-inline void RaiseFullRead() {
-  PendingRequestFlags& p = PendingRequests;
-  Raise({&p.readSchedule[0], &p.readSchedule[1], &p.readSchedule[2], &p.readSchedule[3], &p.readSchedule[4],
-         &p.readExternalInputs});
-}
-
-inline void RaiseFullWrite() {
-  PendingRequestFlags& p = PendingRequests;
-  Raise({&p.writeSchedule[0], &p.writeSchedule[1], &p.writeSchedule[2], &p.writeSchedule[3], &p.writeSchedule[4],
-         &p.writeExternalInputs});
 }
 
 }  // namespace link_test

@@ -83,7 +83,7 @@ TEST(TornWrite, CommitsAndFileOpensDuringWritesNeverTearABlock) {
   constexpr int Writes = 25;
   int done = 0;
   int step = 0;
-  RaiseFullWrite();
+  RaiseBlockWrites();
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (done < Writes && std::chrono::steady_clock::now() < end) {
     // Open a file, show and commit one schedule of it: both replace records
@@ -101,7 +101,7 @@ TEST(TornWrite, CommitsAndFileOpensDuringWritesNeverTearABlock) {
     for (unsigned m : notifier.Posts()) writeDone += m == UM_WRITE_DONE;
     if (writeDone > done) {
       done = writeDone;
-      RaiseFullWrite();
+      RaiseBlockWrites();
     }
   }
   EXPECT_EQ(done, Writes) << "full writes in 60 s, " << step << " commits";

@@ -54,12 +54,12 @@ TEST_F(WineSerialTest, FullWriteThenFullReadBringBackWhatWasWritten) {
   ScheduleTable written;
   for (int i = 0; i < ScheduleCount; ++i) written[i] = g_scheduleTable[i] = MakeSchedule(30 + i);
   const ExternalInputBlock writtenInputs = g_externalInputBlock = MakeExternalInputs(11);
-  RaiseFullWrite();
+  RaiseBlockWrites();
   ASSERT_TRUE(WaitUntil([&] { return notifier.Posted(UM_WRITE_DONE); }));
   EXPECT_EQ(notifier.Posts(), (Messages{UM_WRITE_DONE}));
 
   SetAllUnset();
-  RaiseFullRead();
+  RaiseBlockReads();
   ASSERT_TRUE(WaitUntil([&] { return notifier.Posted(UM_SCHEDULE_READ + 5); }));
   EXPECT_EQ(notifier.Posts(), (Messages{UM_WRITE_DONE, UM_EXTINPUT_READ, UM_SCHEDULE_READ + 1, UM_SCHEDULE_READ + 2,
                                         UM_SCHEDULE_READ + 3, UM_SCHEDULE_READ + 4, UM_SCHEDULE_READ + 5}));
