@@ -72,13 +72,6 @@ void ServeFirstRaised() {
   }
 }
 
-bool AnyRaised() {
-  for (const Request& r : Requests) {
-    if (r.flag) return true;
-  }
-  return false;
-}
-
 // Nothing to parse, nothing awaited, nothing to send: the worker may sleep
 // until a raise, a frame or a stop signals it.
 bool WorkerIdle() { return (LinkState & (Awaiting | FrameReady)) == 0 && !AnyRaised(); }
@@ -134,6 +127,13 @@ void DestroyLink() {
 }  // namespace
 
 void SetLinkFront(LinkPort* front) { linkFront = front; }
+
+bool AnyRaised() {
+  for (const Request& r : Requests) {
+    if (r.flag) return true;
+  }
+  return false;
+}
 
 void SetProtocolTick(std::chrono::milliseconds tick) { tickMs = tick.count(); }
 

@@ -32,6 +32,8 @@ void Raise(std::initializer_list<std::atomic<bool>*> flags);
 // worker serves the external inputs first, then schedules 1 to 5.
 void RaiseBlockReads();
 void RaiseBlockWrites();
+// True while any request is raised and not yet served.
+bool AnyRaised();
 
 class ControllerLink;
 class LinkPort;

@@ -208,9 +208,7 @@ TEST_F(TracedDevsimTest, FaultsShowAsDroppedFramesAndTimeOuts) {
     // a time-out once its box is up: the watchdog clears the requests first
     // and only then traces the time-out and shows the box.
     ASSERT_TRUE(WaitUntil([&] {
-      bool raised = PendingRequests.readExternalInputs || PendingRequests.writeExternalInputs;
-      for (int i = 0; i < ScheduleCount; ++i) raised |= PendingRequests.readSchedule[i] || PendingRequests.writeSchedule[i];
-      return !raised && !IsAwaiting() && (!c.timesOut || notifier.BoxesShown() > boxes);
+      return !AnyRaised() && !IsAwaiting() && (!c.timesOut || notifier.BoxesShown() > boxes);
     }));
     StopWireTrace();
     const std::vector<std::string> labels = Labels(TraceLines(trace));

@@ -173,18 +173,6 @@ const char* OutcomeName(Outcome o) {
   return "?";
 }
 
-bool AnyRaised() {
-  const PendingRequestFlags& p = PendingRequests;
-  if (p.readExternalInputs || p.readClock || p.readCorrection || p.readVersion || p.writeExternalInputs ||
-      p.setClock || p.setCorrection)
-    return true;
-  for (const auto& f : p.readSchedule)
-    if (f) return true;
-  for (const auto& f : p.writeSchedule)
-    if (f) return true;
-  return false;
-}
-
 class Soak {
  public:
   Soak(const Options& options, std::shared_ptr<const ResourceScript> script)
