@@ -101,13 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_linkPort = &link;
   g_notifier = &notifier;
 
-  ResetFrameState();
-  SettingsImage start;
-  SetUnset(start);
-  HoldSettings(start);
-  ClockRead = {};
-  ClockCorrection = 0;
-  std::memset(DeviceVersion, 0, sizeof DeviceVersion);
+  wire_fixture::ResetSharedRecords();
   notifier.posts.clear();
   notifier.params.clear();
 

@@ -15,6 +15,7 @@
 #include "protocol/wire_trace.h"
 #include "tests/link/fake_device.h"
 #include "tests/link/link_records.h"
+#include "tests/protocol/wire_fixture.h"
 #include "tests/settings/temp_dir.h"
 #include "tools/devsim/device.h"
 #include "tools/devsim/line.h"
@@ -163,10 +164,7 @@ TEST_F(TracedDevsimTest, AReadAndAWriteTraceEveryFrameWithItsBytesAndLabel) {
   const std::vector<std::string> lines = TraceLines(trace);
   EXPECT_EQ(Labels(lines), expected);
   ASSERT_EQ(lines.size(), expected.size());
-  std::vector<uint8_t> request{STX, 'D', '2', 's', ETX};
-  const uint8_t check = BlockCheck(request.data(), static_cast<int>(request.size()));
-  request.push_back(static_cast<uint8_t>(0x30 + (check >> 4)));
-  request.push_back(static_cast<uint8_t>(0x30 + (check & 0x0F)));
+  const std::vector<uint8_t> request = wire_fixture::MakeFrame("D2s");
   EXPECT_EQ(lines[1], "tx D2 s read |" + Hex(request));
   EXPECT_EQ(lines.back(), "rx ACK | 06");
   // An answer carries its whole frame, as the device sent it.
