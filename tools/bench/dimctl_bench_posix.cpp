@@ -16,6 +16,7 @@
 #include "protocol/frame.h"
 #include "protocol/seams.h"
 #include "settings/settings_file.h"
+#include "tools/bench/link_bench.h"
 #include "tools/devsim/device.h"
 #include "tools/devsim/line.h"
 
@@ -23,21 +24,13 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr int LineRate = 960;
-
-class Recorder : public LinkPort {
- public:
-  void Transmit(const uint8_t* bytes, uint32_t count) override { frames.emplace_back(bytes, bytes + count); }
-  void Lock() override {}
-  void Unlock() override {}
-  std::vector<std::vector<uint8_t>> frames;
-};
+using link_bench::Clock;
+using link_bench::LineRate;
 
 // What one port's run puts on the line both ways: the version, the full
 // write of the image, the full read.
 size_t LineBytes(const SettingsImage& image) {
-  Recorder recorder;
+  link_bench::Recorder recorder;
   g_linkPort = &recorder;
   HoldSettings(image);
   SendReadVersion();
@@ -46,10 +39,8 @@ size_t LineBytes(const SettingsImage& image) {
   for (char s : {'s', '1', '2', '3', '4', '5'}) SendReadBlock(s);
   g_linkPort = nullptr;
   ResetFrameState();
-  devsim::SimulatedDevice scratch;
-  size_t bytes = 0;
-  for (const auto& f : recorder.frames) bytes += f.size() + scratch.Receive(f).size();
-  return bytes;
+  const link_bench::LineBytes bytes = link_bench::CountBytes(recorder.frames);
+  return bytes.sent + bytes.answered;
 }
 
 SettingsImage SiteImage() {

@@ -1,6 +1,6 @@
-// What the two link benchmarks share: a full read and a full write through
-// the real link, worker and watchdog against the simulator, timed next to
-// the line time of their bytes.
+// What the benchmarks share: a full read and a full write through the real
+// link, worker and watchdog against the simulator, timed next to the line
+// time of their bytes, and the frames and bytes they put on the line.
 #pragma once
 
 #include <cstdio>
