@@ -8,6 +8,7 @@
 // but its ETX; the stored image survives a save and load unchanged.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "protocol/frame.h"
@@ -48,13 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static constexpr devsim::Fault Faults[] = {
       devsim::Fault::None,      devsim::Fault::Silent,     devsim::Fault::Nak,       devsim::Fault::WriteError,
       devsim::Fault::BadCheck,  devsim::Fault::BadDataSum, devsim::Fault::AckInside, devsim::Fault::StrayByte,
-      devsim::Fault::Noise,     devsim::Fault::Overlong,   devsim::Fault::Cut,
+      devsim::Fault::Noise,     devsim::Fault::Overlong,   devsim::Fault::Cut,        devsim::Fault::AckKeep,
   };
   const uint8_t mode = data[0];
   ++data;
   --size;
   // Half the inputs see a sound device, whose answers are checked.
-  const devsim::Fault fault = (mode & 1) ? Faults[(mode >> 1) % 11] : devsim::Fault::None;
+  const devsim::Fault fault = (mode & 1) ? Faults[(mode >> 1) % std::size(Faults)] : devsim::Fault::None;
   const size_t chunk = 1 + (mode >> 5);
 
   devsim::SimulatedDevice device;
