@@ -36,6 +36,7 @@
 #include "ui/main_window_texts.h"
 #include "support/memory_dialog.h"
 #include "support/resource_script.h"
+#include "tests/ui/tool_script.h"
 #include "ui/resources/main_window_ids.h"
 #include "ui/resources/resource_ids.h"
 
@@ -171,6 +172,15 @@ const char* OutcomeName(Outcome o) {
     case Outcome::Hang: return "hang";
   }
   return "?";
+}
+
+// After a transfer that did not complete: each block is one of two whole
+// versions, never a third or a torn one.
+bool EachBlockIsOneOf(const SettingsImage& held, const SettingsImage& a, const SettingsImage& b) {
+  bool ok = SameBytes(held.inputs, a.inputs) || SameBytes(held.inputs, b.inputs);
+  for (int n = 0; n < ScheduleCount; ++n)
+    ok &= SameBytes(held.schedules[n], a.schedules[n]) || SameBytes(held.schedules[n], b.schedules[n]);
+  return ok;
 }
 
 class Soak {
@@ -359,11 +369,8 @@ bool Soak::WriteCycle(int cycle, bool lineAway) {
       return false;
   } else {
     // Blocks acknowledged before the fault are stored; no other version.
-    const bool inputsOk = SameBytes(held.inputs, before.inputs) || SameBytes(held.inputs, sent.inputs);
-    bool schedulesOk = true;
-    for (int n = 0; n < ScheduleCount; ++n)
-      schedulesOk &= SameBytes(held.schedules[n], before.schedules[n]) || SameBytes(held.schedules[n], sent.schedules[n]);
-    if (!Check(inputsOk && schedulesOk, "a block on the device is neither the old nor the new one", cycle)) return false;
+    if (!Check(EachBlockIsOneOf(held, before, sent), "a block on the device is neither the old nor the new one", cycle))
+      return false;
   }
   if (away) {
     ++lineAways_;
@@ -388,10 +395,7 @@ bool Soak::ReadCycle(int cycle) {
   const SettingsImage held = HeldSettings();
   if (outcome == Outcome::Completion)
     return Check(std::memcmp(&held, &device, sizeof held) == 0, "a completed read differs from the device", cycle);
-  bool ok = SameBytes(held.inputs, before.inputs) || SameBytes(held.inputs, device.inputs);
-  for (int n = 0; n < ScheduleCount; ++n)
-    ok &= SameBytes(held.schedules[n], before.schedules[n]) || SameBytes(held.schedules[n], device.schedules[n]);
-  return Check(ok, "a held block is neither the old one nor the device's", cycle);
+  return Check(EachBlockIsOneOf(held, before, device), "a held block is neither the old one nor the device's", cycle);
 }
 
 bool Soak::FaultCycles() {
@@ -517,7 +521,6 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  auto script = std::make_shared<const ResourceScript>(ResourceScript::Load(DIM_SOURCE_DIR "/ui/resources", "tool.rc"));
-  Soak soak(o, script);
+  Soak soak(o, ToolScript());
   return soak.Run();
 }
