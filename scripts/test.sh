@@ -9,10 +9,12 @@ root="$PWD"
 bash scripts/setup.sh
 
 jobs=$(nproc)
-configure() {  # dir, extra cmake args...
+configure() {  # dir, extra cmake args...; DIM_TARGETS limits the build
   local dir="$1"; shift
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  local targets=()
+  for t in ${DIM_TARGETS:-}; do targets+=(--target "$t"); done
+  cmake --build "$dir" -j "$jobs" "${targets[@]}"
 }
 
 configure build/native
@@ -23,7 +25,10 @@ configure build/tsan -DDIM_SANITIZE=thread
 configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
   -DDIM_FUZZ=ON -DDIM_TESTS=OFF -DDIM_FUZZ_SECONDS=10
 configure build/i686 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DDIM_WINEPREFIX="$root/build/wineprefix" -DDIM_NATIVE_BUILD="$root/build/native"
-configure build/x86_64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" -DDIM_WINEPREFIX="$root/build/wineprefix" -DDIM_NATIVE_BUILD="$root/build/native"
+# x86_64 is there for what the pointer size changes: the dialog procedures
+# and the Win32 serial back end. Everything else runs under Wine in i686 only.
+x86_64_tests='^(link|wine|wine_serial)$'
+DIM_TARGETS="KRV_PZ_Mnt dimctl link_tests wine_tests" configure build/x86_64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" -DDIM_WINEPREFIX="$root/build/wineprefix" -DDIM_NATIVE_BUILD="$root/build/native"
 
 bash scripts/wineprefix.sh "$root/build/wineprefix" desktop
 
@@ -38,9 +43,10 @@ if [ -z "${DISPLAY:-}" ] || [ -n "${CI:-}" ]; then
 fi
 
 status=0
-run() {  # label, build dir
+run() {  # label, build dir, jobs, ctest args...
   echo "== $1"
-  if ! ctest --test-dir "$2" --output-on-failure -j "$3"; then status=1; fi
+  local dir="$2" n="$3"; shift 3
+  if ! ctest --test-dir "$dir" --output-on-failure -j "$n" "$@"; then status=1; fi
 }
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -50,7 +56,7 @@ run "native tests, AddressSanitizer + UBSan" build/asan "$jobs"
 run "native tests, ThreadSanitizer" build/tsan "$jobs"
 run "fuzz corpora replayed, each target fuzzed briefly" build/fuzz 2
 run "Windows i686 tests under Wine" build/i686 1
-run "Windows x86_64 tests under Wine" build/x86_64 1
+run "Windows x86_64 tests under Wine (dialogs, serial back end)" build/x86_64 1 -R "$x86_64_tests"
 
 # The release from the same sources, with the guide's screenshots from the
 # i686 run above, then checked as a user would get it.
@@ -59,7 +65,7 @@ package_start=$SECONDS
 if ! { bash scripts/package.sh && bash scripts/package_check.sh build/i686; }; then status=1; fi
 echo "benchmark: the release package and its checks took $((SECONDS - package_start)) s"
 
-echo "screenshots of every dialog: build/screenshots/i686 and build/screenshots/x86_64"
+echo "screenshots of every dialog: build/screenshots/i686"
 echo "release: dist/ (the guide alone: build/guide/KRV_PZ_Mnt_guide_ja.html)"
 if [ $status -ne 0 ]; then echo "some tests failed"; fi
 exit $status
