@@ -2,10 +2,10 @@
 
 #include <thread>
 
-#include "app/app_config.h"
 #include "link/device_path.h"
 #include "protocol/frame.h"
 #include "protocol/wire_trace.h"
+#include "settings/app_config.h"
 
 namespace {
 
