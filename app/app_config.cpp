@@ -4,7 +4,6 @@
 
 #include "app/ini_settings.h"
 
-AppConfig g_appConfig;
 std::string g_traceFile;
 
 bool IniPathBeside(const char* exePath, char separator, char* buffer, int size,

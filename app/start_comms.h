@@ -2,12 +2,14 @@
 // steps 6 to 8 around the two dialogs.
 #pragma once
 
+#include "link/controller_link.h"
 #include "protocol/scheduler.h"
 
 // False when either could not be started; then nothing of them is left
 // running, since a thread still running when the process ends aborts it
 // instead of letting it end with status 0.
 inline bool StartComms() {
+  g_linkMaker = MakeControllerLink;
   if (!StartProtocolWorker()) return false;
   if (StartResponseWatchdog()) return true;
   ShutdownComms();

@@ -1,11 +1,12 @@
 #include "link/controller_link.h"
 
+#include <exception>
 #include <thread>
 
-#include "app/app_config.h"
 #include "link/device_path.h"
 #include "protocol/frame.h"
 #include "protocol/wire_trace.h"
+#include "settings/app_config.h"
 
 namespace {
 
@@ -15,12 +16,25 @@ constexpr uint8_t XoffChar = 0x13;
 
 }  // namespace
 
+ControllerLink* g_controllerLink = nullptr;
+
+std::unique_ptr<LinkPort> MakeControllerLink() {
+  try {
+    auto link = std::make_unique<ControllerLink>();
+    g_controllerLink = link.get();
+    return link;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
 ControllerLink::ControllerLink(std::unique_ptr<SerialDevice> device)
     : SerialPort(std::move(device)), RxRing(new uint8_t[RxRingSize]) {}
 
 ControllerLink::~ControllerLink() {
   // Here, while OnReceive is still this class's: the reader stops first.
   Disconnect();
+  if (g_controllerLink == this) g_controllerLink = nullptr;
 }
 
 int ControllerLink::Connect() {

@@ -43,3 +43,11 @@ class ControllerLink : public SerialPort, public LinkPort {
   std::atomic<uint16_t> rxWrite_{0};
   std::atomic<uint16_t> rxRead_{0};
 };
+
+// The worker's link while it has one, else null.
+extern ControllerLink* g_controllerLink;
+
+// The tool's LinkMaker: a ControllerLink on the device of the serial device
+// factory, which is g_controllerLink until it is destroyed; null when it
+// cannot be made.
+std::unique_ptr<LinkPort> MakeControllerLink();

@@ -1,12 +1,10 @@
 #include "protocol/scheduler.h"
 
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
-#include "link/controller_link.h"
 #include "protocol/commands.h"
 #include "protocol/frame.h"
 #include "protocol/seams.h"
@@ -16,7 +14,6 @@
 
 PendingRequestFlags PendingRequests;
 ProtocolLoopCounts ProtocolLoops;
-ControllerLink* g_controllerLink = nullptr;
 
 namespace {
 
@@ -29,7 +26,7 @@ struct ProtocolThread {
 
 ProtocolThread worker;
 ProtocolThread watchdog;
-std::unique_ptr<ControllerLink> theLink;
+std::unique_ptr<LinkPort> theLink;
 LinkPort* linkFront = nullptr;
 std::atomic<long long> tickMs{100};
 
@@ -118,9 +115,8 @@ void ResponseWatchdog() {
 }
 
 void DestroyLink() {
-  const bool published = g_linkPort == static_cast<LinkPort*>(theLink.get()) || (linkFront && g_linkPort == linkFront);
+  const bool published = g_linkPort == theLink.get() || (linkFront && g_linkPort == linkFront);
   theLink.reset();  // disconnects: the reader has ended before the lock goes
-  g_controllerLink = nullptr;
   if (published) g_linkPort = nullptr;
 }
 
@@ -158,13 +154,9 @@ void RaiseBlockWrites() {
 
 bool StartProtocolWorker() {
   if (worker.thread.joinable()) return false;
-  try {
-    theLink = std::make_unique<ControllerLink>();
-  } catch (const std::exception&) {
-    return false;
-  }
-  g_controllerLink = theLink.get();
-  g_linkPort = linkFront ? linkFront : static_cast<LinkPort*>(theLink.get());
+  theLink = g_linkMaker ? g_linkMaker() : nullptr;
+  if (!theLink) return false;
+  g_linkPort = linkFront ? linkFront : theLink.get();
   {
     LinkLockGuard lock;
     LinkState = 0;

@@ -35,12 +35,12 @@ void RaiseBlockWrites();
 // True while any request is raised and not yet served.
 bool AnyRaised();
 
-class ControllerLink;
 class LinkPort;
-extern ControllerLink* g_controllerLink;  // the one link, while the worker owns it
 
+// False, and nothing started, while the worker runs or g_linkMaker gives no
+// link.
 bool StartProtocolWorker();
-// dimctl watches what goes out: a port that forwards to g_controllerLink,
+// dimctl watches what goes out: a port that forwards to the worker's link,
 // published by the next StartProtocolWorker instead of the link itself
 // (nullptr: the link itself, as the setting tool has it).
 void SetLinkFront(LinkPort* front);

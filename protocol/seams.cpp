@@ -2,3 +2,4 @@
 
 LinkPort* g_linkPort = nullptr;
 WindowNotifier* g_notifier = nullptr;
+LinkMaker g_linkMaker = nullptr;

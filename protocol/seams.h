@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // The link as the protocol sees it: the transmit gate and LinkLock.
 class LinkPort {
@@ -42,6 +43,12 @@ class WindowNotifier {
 // The one link and the windows; null until set (nothing is sent, nothing posted).
 extern LinkPort* g_linkPort;
 extern WindowNotifier* g_notifier;
+
+// Makes the link a starting worker owns until it stops; null when it cannot
+// be made. Set by whoever starts the worker (the tool: MakeControllerLink);
+// while it is null the worker does not start.
+using LinkMaker = std::unique_ptr<LinkPort> (*)();
+extern LinkMaker g_linkMaker;
 
 constexpr const char* CommErrorText =
     "制御装置との通信に失敗しました。\r\n接続ケーブルや装置の電源状態を確認してください。";

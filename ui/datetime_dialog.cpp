@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/app_config.h"
 #include "protocol/commands.h"
 #include "protocol/scheduler.h"
+#include "settings/app_config.h"
 #include "ui/day_list.h"
 #include "ui/pc_clock.h"
 #include "ui/resources/resource_ids.h"

@@ -1,6 +1,6 @@
 #include "ui/globe_colour_dialog.h"
 
-#include "app/app_config.h"
+#include "settings/app_config.h"
 #include "settings/records.h"
 #include "ui/resources/resource_ids.h"
 

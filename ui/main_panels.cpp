@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_config.h"
+#include "settings/app_config.h"
 #include "ui/validation.h"
 #include "ui/day_list.h"
 #include "ui/main_window_texts.h"

@@ -4,11 +4,11 @@
 #include <array>
 #include <cstdio>
 
-#include "app/app_config.h"
 #include "link/controller_link.h"
 #include "protocol/read_back.h"
 #include "protocol/scheduler.h"
 #include "protocol/seams.h"
+#include "settings/app_config.h"
 #include "ui/day_list.h"
 #include "ui/main_panels.h"
 #include "ui/main_window_texts.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/app_config.h"
+#include "settings/app_config.h"
 #include "settings/records.h"
 #include "ui/resources/resource_ids.h"
 

@@ -37,6 +37,7 @@ class DevsimTest : public ::testing::Test {
     ASSERT_TRUE(line.Start(devsim::LineConfig{}, error)) << error;
     SetDevicePathForPort(1, line.Path().c_str());
     g_appConfig.comPort = 1;
+    g_linkMaker = MakeControllerLink;
     ASSERT_TRUE(StartProtocolWorker());
     ASSERT_TRUE(StartResponseWatchdog());
     ASSERT_EQ(g_controllerLink->Connect(), 1);

@@ -48,6 +48,7 @@ class SchedulerTest : public ::testing::Test {
     line->responder = [](const Bytes&) { return Bytes{ACK}; };
     g_notifier = &notifier;
     g_appConfig.comPort = 1;
+    g_linkMaker = MakeControllerLink;
   }
   void TearDown() override {
     notifier.ReleaseBox();
@@ -55,6 +56,7 @@ class SchedulerTest : public ::testing::Test {
     SetSerialDeviceFactory(nullptr);
     SetProtocolTick(std::chrono::milliseconds(100));
     g_notifier = nullptr;
+    g_linkMaker = nullptr;
     LowerAll();
     ResetFrameState();
   }
@@ -350,6 +352,45 @@ TEST_F(SchedulerTest, WorkerSetsResponseTicksIdleAndTheLinkStartsUnconnected) {
   EXPECT_EQ(g_linkPort, static_cast<LinkPort*>(g_controllerLink));
   EXPECT_TRUE(WaitUntil([] { return Ticks() == -1; }));
   EXPECT_EQ(LinkState.load(), 0);
+}
+
+std::unique_ptr<LinkPort> NoLink() { return nullptr; }
+
+TEST_F(SchedulerTest, WithoutALinkFromItsMakerTheWorkerDoesNotStart) {
+  for (LinkMaker maker : {LinkMaker(nullptr), NoLink}) {
+    g_linkMaker = maker;
+    EXPECT_FALSE(StartProtocolWorker());
+    EXPECT_EQ(g_linkPort, nullptr);
+    EXPECT_EQ(g_controllerLink, nullptr);
+  }
+  g_linkMaker = MakeControllerLink;
+  EXPECT_TRUE(StartProtocolWorker()) << "nothing of the failed starts is left running";
+}
+
+// Any LinkPort will do: the worker sends through the one its maker gave and
+// destroys it at the stop.
+struct MadeLink : LinkPort {
+  static inline wire_fixture::RecordingLink* recorder = nullptr;
+  static inline int destroyed = 0;
+  ~MadeLink() override { ++destroyed; }
+  void Transmit(const uint8_t* bytes, uint32_t count) override { recorder->Transmit(bytes, count); }
+  void Lock() override { recorder->Lock(); }
+  void Unlock() override { recorder->Unlock(); }
+};
+
+TEST_F(SchedulerTest, TheWorkerOwnsTheLinkItsMakerGave) {
+  wire_fixture::RecordingLink recorder;
+  MadeLink::recorder = &recorder;
+  MadeLink::destroyed = 0;
+  g_linkMaker = [] { return std::unique_ptr<LinkPort>(std::make_unique<MadeLink>()); };
+  ASSERT_TRUE(StartProtocolWorker());
+  EXPECT_EQ(g_controllerLink, nullptr);
+  Raise(PendingRequests.readVersion);
+  ASSERT_TRUE(WaitUntil([] { return IsAwaiting(); }));
+  StopProtocolWorker();
+  EXPECT_EQ(MadeLink::destroyed, 1);
+  EXPECT_EQ(g_linkPort, nullptr);
+  EXPECT_EQ(recorder.frames, std::vector<wire_fixture::ByteVec>{wire_fixture::MakeFrame("V1")});
 }
 
 // Idle: nothing raised, nothing awaited. Neither thread comes round its loop,

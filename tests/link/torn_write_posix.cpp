@@ -67,6 +67,7 @@ TEST(TornWrite, CommitsAndFileOpensDuringWritesNeverTearABlock) {
   g_appConfig.comPort = 1;
   g_appConfig.model = ModelTwoColours;
   g_appConfig.globeColourCount = 2;
+  g_linkMaker = MakeControllerLink;
   ASSERT_TRUE(StartProtocolWorker());
   ASSERT_TRUE(StartResponseWatchdog());
   ASSERT_EQ(g_controllerLink->Connect(), 1);

@@ -36,6 +36,7 @@ class WineSerialTest : public ::testing::Test {
     SetProtocolTick(std::chrono::milliseconds(10));
     g_notifier = &notifier;
     g_appConfig.comPort = static_cast<uint8_t>(std::atoi(com));
+    g_linkMaker = MakeControllerLink;
     ASSERT_TRUE(StartProtocolWorker());
     ASSERT_TRUE(StartResponseWatchdog());
     ASSERT_EQ(g_controllerLink->Connect(), 1) << "COM" << com << " does not open";

@@ -451,6 +451,7 @@ int Soak::Run() {
   g_appConfig.globeColourCount = 2;
   g_appConfig.globeColours[0] = ColourDaylight;
   g_appConfig.globeColours[1] = ColourBulb;
+  g_linkMaker = MakeControllerLink;
   SetProtocolTick(std::chrono::milliseconds(options_.tickMs));
   if (!StartProtocolWorker() || !StartResponseWatchdog()) {
     std::printf("the worker or watchdog did not start\n");

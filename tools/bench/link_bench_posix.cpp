@@ -102,6 +102,7 @@ int main() {
   g_notifier = &notifier;
   SetDevicePathForPort(1, line.Path().c_str());
   g_appConfig.comPort = 1;
+  g_linkMaker = MakeControllerLink;
   // The product's 100-ms cycle and tick.
   if (!StartProtocolWorker() || !StartResponseWatchdog() || g_controllerLink->Connect() != 1) {
     std::printf("the link did not start\n");

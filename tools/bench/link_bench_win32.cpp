@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
   Notifier notifier;
   g_notifier = &notifier;
   g_appConfig.comPort = static_cast<uint8_t>(port);
+  g_linkMaker = MakeControllerLink;
   bool started = false, watchdogStarted = false, connected = false;
   const std::set<DWORD> worker = NewThreads(StartProtocolWorker, started);
   const std::set<DWORD> watchdog = NewThreads(StartResponseWatchdog, watchdogStarted);

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <vector>
 
-#include "app/app_config.h"
+#include "settings/app_config.h"
 #include "ui/centre_window.h"
 #include "ui/win32/dialog_procs.h"
 

@@ -1,0 +1,3 @@
+#include "settings/app_config.h"
+
+AppConfig g_appConfig;

@@ -1,0 +1,3 @@
+#include "settings/records.h"
+
+#include <cstdint>
