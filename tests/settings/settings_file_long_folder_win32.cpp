@@ -40,6 +40,11 @@ std::vector<std::string> Names(const std::string& folder) {
 
 class LongFolder : public ::testing::Test {
  protected:
+  void SetUp() override {
+#ifdef _WIN64
+    GTEST_SKIP() << "the same calls as the 32-bit build, which runs these";
+#endif
+  }
   // A folder of exactly length characters under the temporary one, made of
   // components of at most 100 characters.
   std::string MakeFolder(size_t length) {
