@@ -17,6 +17,7 @@
 PendingRequestFlags PendingRequests;
 ProtocolLoopCounts ProtocolLoops;
 ControllerLink* g_controllerLink = nullptr;
+void (*g_workerIdleHook)() = nullptr;
 
 namespace {
 
@@ -95,7 +96,10 @@ void ProtocolWorker() {
     // so that cycles never come closer than the tick.
     WorkerWake.Pause(Tick(), worker.running);
     const uint64_t seen = WorkerWake.Count();
-    if (worker.running && WorkerIdle()) WorkerWake.Wait(seen);
+    if (worker.running && WorkerIdle()) {
+      if (g_workerIdleHook) g_workerIdleHook();
+      WorkerWake.Wait(seen);
+    }
   }
 }
 
