@@ -192,8 +192,8 @@ TEST(WireTrace, AFullRingDropsLinesAndTheNextLineSaysHowMany) {
   }
 }
 
-// The hooks run where the bytes pass, the reader's among them while it
-// holds LinkLock: they copy into the ring and allocate nothing, with room
+// The hooks run where the bytes pass, the reader's hand-on among them while
+// it holds LinkLock: they copy into the ring and allocate nothing, with room
 // in it or without.
 TEST(WireTrace, TheHooksAllocateNothing) {
   TempDir dir;
@@ -203,6 +203,7 @@ TEST(WireTrace, TheHooksAllocateNothing) {
   answer.length = FrameCapacity;  // the longest a frame can be
   constexpr size_t Rounds = (WireTraceRingLines + 600) / 6, Calls = 6 * Rounds;
   size_t allocations = 0;
+  constexpr int AssemblerRounds = 10;  // five lines each: three answers, two frames dropped
   {
     HeldWriter writer;
     ASSERT_TRUE(StartWireTrace(path));
@@ -215,14 +216,21 @@ TEST(WireTrace, TheHooksAllocateNothing) {
       TraceDropped(answer.data, answer.length, "longer than 128 bytes");
       TraceTimeout();
     }
+    // And the assembler as the reader drives it: single-byte answers, a
+    // frame cut short by the next one, a frame longer than 128 bytes.
+    for (int round = 0; round < AssemblerRounds; ++round) {
+      for (uint8_t b : {ACK, NAK, WriteErrorByte, STX, uint8_t{'D'}, uint8_t{'3'}, STX}) OnFrameByte(b);
+      for (int i = 0; i < FrameCapacity + 10; ++i) OnFrameByte('5');
+    }
     CountAllocations(false);
     allocations = CountedAllocations();
+    ResetFrameState();
   }
   EXPECT_EQ(allocations, 0u);
   const std::vector<std::string> lines = Lines(path);
   ASSERT_EQ(lines.size(), WireTraceRingLines + 1);
-  EXPECT_NE(lines.back().find(" -- " + std::to_string(Calls + 1 - WireTraceRingLines) + LostText), std::string::npos)
-      << lines.back();
+  const size_t lost = Calls + 5 * AssemblerRounds + 1 - WireTraceRingLines;
+  EXPECT_NE(lines.back().find(" -- " + std::to_string(lost) + LostText), std::string::npos) << lines.back();
 }
 
 // Written as they come, not kept for the stop: the engineer reads the file
