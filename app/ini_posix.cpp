@@ -18,6 +18,10 @@ bool IniFilePath(char* buffer, int size) {
   return IniPathBeside(exe, '/', buffer, size);
 }
 
+std::string PlatformPathBesideIni(const char* iniPath, const std::string& path) {
+  return PathBesideIni(iniPath, path, '/');
+}
+
 void ReadProfileText(const char* section, const char* key, const char* fallback, char* value, int size,
                      const char* iniPath) {
   if (size <= 0) return;

@@ -27,6 +27,10 @@ bool IniFilePath(char* buffer, int size) {
   return IniPathBeside(exe.data(), '\\', buffer, size, AnsiLeadByte);
 }
 
+std::string PlatformPathBesideIni(const char* iniPath, const std::string& path) {
+  return PathBesideIni(iniPath, path, '\\', AnsiLeadByte);
+}
+
 void ReadProfileText(const char* section, const char* key, const char* fallback, char* value, int size,
                      const char* iniPath) {
   GetPrivateProfileStringA(section, key, fallback, value, static_cast<DWORD>(size), iniPath);

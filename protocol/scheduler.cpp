@@ -14,6 +14,7 @@
 
 PendingRequestFlags PendingRequests;
 ProtocolLoopCounts ProtocolLoops;
+void (*g_workerIdleHook)() = nullptr;
 
 namespace {
 
@@ -92,7 +93,10 @@ void ProtocolWorker() {
     // so that cycles never come closer than the tick.
     WorkerWake.Pause(Tick(), worker.running);
     const uint64_t seen = WorkerWake.Count();
-    if (worker.running && WorkerIdle()) WorkerWake.Wait(seen);
+    if (worker.running && WorkerIdle()) {
+      if (g_workerIdleHook) g_workerIdleHook();
+      WorkerWake.Wait(seen);
+    }
   }
 }
 

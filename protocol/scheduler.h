@@ -64,3 +64,7 @@ struct ProtocolLoopCounts {
   std::atomic<uint64_t> watchdog{0};
 };
 extern ProtocolLoopCounts ProtocolLoops;
+
+// Tests only: run by the worker between its look that found nothing to do
+// and its wait, where a raise must still wake it. Set while it is stopped.
+extern void (*g_workerIdleHook)();

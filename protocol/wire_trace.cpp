@@ -3,29 +3,31 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <deque>
+#include <memory>
+#include <new>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <vector>
+
+void (*g_wireTraceRoundHook)() = nullptr;
 
 namespace {
 
 using SystemClock = std::chrono::system_clock;
 
-enum class Kind { Sent, NotSent, ReceivedByte, ReceivedFrame, Dropped, Note };
+enum class Kind : uint8_t { Sent, NotSent, ReceivedByte, ReceivedFrame, Dropped, Note };
 
+// One line as the hooks leave it: fixed size, so the ring is made once.
 struct Entry {
   SystemClock::time_point when;
+  const char* text;     // a reason or a result; always a literal
+  uint32_t lostBefore;  // lines dropped just before this one, for lack of room
   Kind kind;
-  const char* text;  // a reason or a result; always a literal
-  std::vector<uint8_t> bytes;
+  uint16_t count;
+  uint8_t bytes[FrameCapacity];
 };
-
-// More than this many lines waiting means the file cannot keep up; the rest
-// are counted, not queued, so the trace never grows the tool's memory.
-constexpr size_t QueueLimit = 20000;
 
 class Trace {
  public:
@@ -35,71 +37,118 @@ class Trace {
     Stop();
     std::FILE* file = std::fopen(path.c_str(), "ab");
     if (!file) return false;
-    std::lock_guard<std::mutex> lock(m_);
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    // The writer's alone from here until it ends.
     file_ = file;
     path_ = path;
     maxBytes_ = maxBytes;
-    std::fseek(file, 0, SEEK_END);
-    const long size = std::ftell(file);
     written_ = size > 0 ? static_cast<size_t>(size) : 0;
-    stopping_ = false;
-    lost_ = 0;
+    if (!ring_) ring_.reset(new (std::nothrow) Entry[WireTraceRingLines]);
+    if (ring_) {
+      std::lock_guard<std::mutex> lock(ringLock_);
+      head_ = tail_ = 0;
+      lost_ = 0;
+      stopping_ = false;
+      accepting_ = true;
+      Push(Kind::Note, "trace started", nullptr, 0);
+    }
     try {
-      writer_ = std::thread([this] { Write(); });
+      if (ring_) writer_ = std::thread([this] { Write(); });
     } catch (const std::system_error&) {
+    }
+    if (!writer_.joinable()) {
+      std::lock_guard<std::mutex> lock(ringLock_);
+      accepting_ = false;
       std::fclose(file_);
       file_ = nullptr;
       return false;
     }
     on_ = true;
-    queue_.push_back({SystemClock::now(), Kind::Note, "trace started", {}});
-    cv_.notify_one();
     return true;
   }
 
   void Stop() {
     on_ = false;
     {
-      std::lock_guard<std::mutex> lock(m_);
+      std::lock_guard<std::mutex> lock(ringLock_);
+      accepting_ = false;
       stopping_ = true;
-      cv_.notify_one();
     }
+    ready_.notify_one();
     if (writer_.joinable()) writer_.join();
   }
 
   bool On() const { return on_; }
 
+  // Called where the bytes pass, the reader's hand-on under LinkLock among
+  // them: a copy into a slot under a lock held for nothing else, no
+  // allocation, and a line dropped and counted when the ring is full.
   void Add(Kind kind, const char* text, const uint8_t* bytes = nullptr, uint32_t count = 0) {
     if (!on_) return;
-    Entry e{SystemClock::now(), kind, text, std::vector<uint8_t>(bytes, bytes + count)};
-    std::lock_guard<std::mutex> lock(m_);
-    if (queue_.size() >= QueueLimit) {
-      ++lost_;
-      return;
+    bool wasEmpty = false;
+    {
+      std::lock_guard<std::mutex> lock(ringLock_);
+      if (!accepting_) return;
+      wasEmpty = head_ == tail_;
+      if (!Push(kind, text, bytes, count)) return;
     }
-    queue_.push_back(std::move(e));
-    cv_.notify_one();
+    // Only an empty ring can have the writer asleep.
+    if (wasEmpty) ready_.notify_one();
   }
 
  private:
+  // Under ringLock_.
+  bool Push(Kind kind, const char* text, const uint8_t* bytes, uint32_t count) {
+    if (tail_ - head_ == WireTraceRingLines) {
+      ++lost_;
+      return false;
+    }
+    Entry& e = ring_[tail_ % WireTraceRingLines];
+    e.when = SystemClock::now();
+    e.text = text;
+    e.lostBefore = lost_;
+    lost_ = 0;
+    e.kind = kind;
+    e.count = static_cast<uint16_t>(count < FrameCapacity ? count : FrameCapacity);
+    if (e.count > 0) std::memcpy(e.bytes, bytes, e.count);
+    ++tail_;
+    return true;
+  }
+
+  // The slots from head_ to tail_ are the writer's until it moves head_ on,
+  // so it formats them without the lock.
   void Write() {
-    std::unique_lock<std::mutex> lock(m_);
+    std::unique_lock<std::mutex> lock(ringLock_);
     for (;;) {
-      cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-      std::deque<Entry> batch;
-      batch.swap(queue_);
-      const size_t lost = lost_;
-      lost_ = 0;
-      const bool stopping = stopping_;
+      if (g_wireTraceRoundHook) {
+        lock.unlock();
+        g_wireTraceRoundHook();
+        lock.lock();
+      }
+      ready_.wait(lock, [&] { return stopping_ || head_ != tail_; });
+      const size_t from = head_, to = tail_;
       lock.unlock();
-      for (const Entry& e : batch) Put(Format(e));
-      if (lost > 0) Put(Stamp(SystemClock::now()) + " -- " + std::to_string(lost) + " trace lines lost: the file did not keep up\n");
+      for (size_t i = from; i != to; ++i) {
+        const Entry& e = ring_[i % WireTraceRingLines];
+        if (e.lostBefore > 0) Put(LostLine(e.lostBefore, e.when));
+        Put(Format(e));
+      }
       if (file_) std::fflush(file_);
       lock.lock();
-      if (stopping && queue_.empty()) break;
+      head_ = to;
+      if (stopping_ && head_ == tail_) break;
     }
+    const uint32_t lost = lost_;
+    lost_ = 0;
+    lock.unlock();
+    if (lost > 0) Put(LostLine(lost, SystemClock::now()));
     if (file_) std::fclose(file_);
     file_ = nullptr;
+  }
+
+  static std::string LostLine(uint32_t lost, SystemClock::time_point when) {
+    return Stamp(when) + " -- " + std::to_string(lost) + " trace lines lost: the file did not keep up\n";
   }
 
   // One line into the file; past the bound the file becomes the older one.
@@ -130,39 +179,43 @@ class Trace {
     return full;
   }
 
-  static std::string Hex(const std::vector<uint8_t>& bytes) {
+  static std::string Hex(const uint8_t* bytes, uint32_t count) {
     static constexpr char Digits[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(bytes.size() * 3);
-    for (uint8_t b : bytes) {
+    out.reserve(count * 3);
+    for (uint32_t i = 0; i < count; ++i) {
       out += ' ';
-      out += Digits[b >> 4];
-      out += Digits[b & 0x0F];
+      out += Digits[bytes[i] >> 4];
+      out += Digits[bytes[i] & 0x0F];
     }
     return out;
   }
 
   static std::string Format(const Entry& e) {
-    const uint32_t n = static_cast<uint32_t>(e.bytes.size());
+    const uint32_t n = e.count;
     std::string line = Stamp(e.when);
     switch (e.kind) {
-      case Kind::Sent: line += " tx " + FrameLabel(e.bytes.data(), n); break;
-      case Kind::NotSent: line += " tx " + FrameLabel(e.bytes.data(), n) + ", not sent: " + e.text; break;
-      case Kind::ReceivedByte: line += " rx " + FrameLabel(e.bytes.data(), n); break;
-      case Kind::ReceivedFrame: line += " rx " + FrameLabel(e.bytes.data(), n) + ", " + e.text; break;
+      case Kind::Sent: line += " tx " + FrameLabel(e.bytes, n); break;
+      case Kind::NotSent: line += " tx " + FrameLabel(e.bytes, n) + ", not sent: " + e.text; break;
+      case Kind::ReceivedByte: line += " rx " + FrameLabel(e.bytes, n); break;
+      case Kind::ReceivedFrame: line += " rx " + FrameLabel(e.bytes, n) + ", " + e.text; break;
       case Kind::Dropped: line += " rx dropped: " + std::string(e.text); break;
       case Kind::Note: line += std::string(" -- ") + e.text; break;
     }
-    if (n > 0) line += " |" + Hex(e.bytes);
+    if (n > 0) line += " |" + Hex(e.bytes, n);
     line += '\n';
     return line;
   }
 
   std::atomic<bool> on_{false};
-  std::mutex m_;
-  std::condition_variable cv_;
-  std::deque<Entry> queue_;
-  size_t lost_ = 0;
+  // A leaf: nothing else is taken while it is held.
+  std::mutex ringLock_;
+  std::condition_variable ready_;
+  std::unique_ptr<Entry[]> ring_;  // made by the first start, kept to the end
+  size_t head_ = 0;                // the next line to write
+  size_t tail_ = 0;                // the next free slot
+  uint32_t lost_ = 0;              // dropped since the last line taken
+  bool accepting_ = false;
   bool stopping_ = false;
   std::thread writer_;
   // The writer thread's alone while it runs.

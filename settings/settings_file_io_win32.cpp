@@ -53,6 +53,71 @@ std::unique_ptr<IoFile> Opened(HANDLE handle, bool writing) {
   return std::make_unique<Win32File>(handle, writing);
 }
 
+// Where the file name begins: after the last separator that is not the
+// second byte of a double-byte character (表 is 0x95 0x5C).
+size_t NameStart(const std::string& path) {
+  size_t start = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const auto c = static_cast<unsigned char>(path[i]);
+    if (IsDBCSLeadByte(c) && i + 1 < path.size()) {
+      ++i;
+    } else if (c == '\\' || c == '/') {
+      start = i + 1;
+    }
+  }
+  return start;
+}
+
+// GetTempFileNameA makes "sdtXXXX.tmp" in the folder, a name no file has
+// yet, and creates it; it is then opened without sharing. It takes a folder
+// of at most MAX_PATH - 14 characters.
+std::unique_ptr<IoFile> CreateTempFile(const std::string& folder, std::string& name) {
+  if (folder.size() > MAX_PATH - 14) return nullptr;
+  char unique[MAX_PATH];
+  if (GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "sdt", 0, unique) == 0) return nullptr;
+  auto file =
+      Opened(CreateFileA(unique, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr), true);
+  if (!file) {
+    DeleteFileA(unique);
+    return nullptr;
+  }
+  name = unique;
+  return file;
+}
+
+// A folder too long for GetTempFileNameA still takes the target itself, so
+// the scratch name is "~" and hex digits no longer than the target's own
+// name, created only where no file is. Never the target's name.
+std::unique_ptr<IoFile> CreateOwnScratch(const std::string& folder, const std::string& targetName,
+                                         std::string& name) {
+  static constexpr char Digits[] = "0123456789abcdef";
+  const size_t length = targetName.size() < 8 ? targetName.size() : 8;
+  if (length == 0) return nullptr;
+  const size_t digits = length == 1 ? 1 : length - 1;
+  uint32_t seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
+  for (int attempt = 0; attempt < 64; ++attempt, ++seed) {
+    std::string candidate = length == 1 ? "" : "~";
+    for (size_t i = 0; i < digits; ++i) candidate += Digits[(seed >> (4 * (digits - 1 - i))) & 0x0F];
+    if (lstrcmpiA(candidate.c_str(), targetName.c_str()) == 0) continue;
+    const std::string path = folder + candidate;
+    const HANDLE handle =
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+      return nullptr;
+    }
+    auto file = Opened(handle, true);
+    if (!file) {
+      DeleteFileA(path.c_str());
+      return nullptr;
+    }
+    name = path;
+    return file;
+  }
+  return nullptr;
+}
+
 class Win32FileIo : public SettingsFileIo {
  public:
   std::unique_ptr<IoFile> OpenForReading(const std::string& path) override {
@@ -61,20 +126,9 @@ class Win32FileIo : public SettingsFileIo {
   }
 
   std::unique_ptr<IoFile> CreateBeside(const std::string& target, std::string& name) override {
-    // GetTempFileNameA makes "sdtXXXX.tmp" in the folder, a name no file has
-    // yet, and creates it; it is then opened without sharing.
-    const size_t slash = target.find_last_of("\\/");
-    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-    char unique[MAX_PATH];
-    if (GetTempFileNameA(folder.c_str(), "sdt", 0, unique) == 0) return nullptr;
-    auto file = Opened(
-        CreateFileA(unique, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr), true);
-    if (!file) {
-      DeleteFileA(unique);
-      return nullptr;
-    }
-    name = unique;
-    return file;
+    const std::string folder = target.substr(0, NameStart(target));
+    if (auto file = CreateTempFile(folder, name)) return file;
+    return CreateOwnScratch(folder, target.substr(folder.size()), name);
   }
 
   bool CanReplace(const std::string& path) override {

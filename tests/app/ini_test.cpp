@@ -79,15 +79,19 @@ TEST(IniSettings, MissingFileOrNoPathGivesZero) {
   EXPECT_EQ(g_appConfig.secondsDisplay, 0);
 }
 
+// Shift-JIS: a lead byte's partner may be 0x5C, the backslash.
+bool Cp932LeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
 TEST(IniSettings, TraceFileFromTheSameSection) {
-  struct Case { const char* text; const char* trace; } cases[] = {
+  TempDir dir;
+  const std::string absolute = dir.File("wire.txt");  // absolute on either platform
+  struct Case { std::string text; std::string trace; } cases[] = {
       {"[SYSINF]\nTIMESECDISP=TRUE\n", ""},  // no key: no trace
-      {"[SYSINF]\nTRACEFILE=C:\\logs\\wire.txt\n", "C:\\logs\\wire.txt"},
+      {"[SYSINF]\nTRACEFILE=" + absolute + "\n", absolute},
       {"[SYSINF]\nTIMESECDISP=TRUE\nTRACEFILE = /tmp/wire.txt \n", "/tmp/wire.txt"},
       {"[OTHER]\nTRACEFILE=/tmp/wire.txt\n", ""},
       {"[SYSINF]\nTRACEFILE=\n", ""},
   };
-  TempDir dir;
   const std::string ini = dir.File("KRV_PZ_Mnt.ini");
   for (const auto& c : cases) {
     WriteText(ini, c.text);
@@ -98,6 +102,26 @@ TEST(IniSettings, TraceFileFromTheSameSection) {
   g_traceFile = "left over";
   LoadIniSettingsFrom(nullptr);
   EXPECT_EQ(g_traceFile, "");
+}
+
+TEST(IniSettings, RelativeTraceFileIsTakenBesideTheIniFile) {
+  struct Case { const char* ini; char separator; const char* path; const char* resolved; } cases[] = {
+      {"C:\\Tools\\KRV_PZ_Mnt.ini", '\\', "wire.txt", "C:\\Tools\\wire.txt"},
+      {"C:\\Tools\\KRV_PZ_Mnt.ini", '\\', "logs\\wire.txt", "C:\\Tools\\logs\\wire.txt"},
+      {"C:\\Tools\\KRV_PZ_Mnt.ini", '\\', "..\\wire.txt", "C:\\Tools\\..\\wire.txt"},
+      {"C:\\Tools\\KRV_PZ_Mnt.ini", '\\', "C:\\Temp\\wire.txt", "C:\\Temp\\wire.txt"},
+      {"C:\\Tools\\KRV_PZ_Mnt.ini", '\\', "d:/temp/wire.txt", "d:/temp/wire.txt"},
+      {"C:\\Tools\\KRV_PZ_Mnt.ini", '\\', "\\Temp\\wire.txt", "\\Temp\\wire.txt"},
+      {"C:\\Tools\\KRV_PZ_Mnt.ini", '\\', "\\\\pc\\share\\wire.txt", "\\\\pc\\share\\wire.txt"},
+      {"C:\\Tools\\KRV_PZ_Mnt.ini", '\\', "/tmp/wire.txt", "/tmp/wire.txt"},
+      {"C:\\\x95\\\\KRV_PZ_Mnt.ini", '\\', "wire.txt", "C:\\\x95\\\\wire.txt"},  // folder 表
+      {"/opt/dim/KRV_PZ_Mnt.ini", '/', "wire.txt", "/opt/dim/wire.txt"},
+      {"/opt/dim/KRV_PZ_Mnt.ini", '/', "/var/log/wire.txt", "/var/log/wire.txt"},
+      {"/opt/dim/KRV_PZ_Mnt.ini", '/', "C:\\wire.txt", "/opt/dim/C:\\wire.txt"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PathBesideIni(c.ini, c.path, c.separator, Cp932LeadByte), c.resolved) << c.path;
+  }
 }
 
 TEST(IniPath, BuiltBesideTheExecutable) {
@@ -117,9 +141,6 @@ TEST(IniPath, BuiltBesideTheExecutable) {
   EXPECT_FALSE(IniPathBeside("tool.exe", '\\', buffer, IniPathSize));
   EXPECT_STREQ(buffer, "");
 }
-
-// Shift-JIS: a lead byte's partner may be 0x5C, the backslash.
-bool Cp932LeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 TEST(IniPath, SecondBytesOfDoubleByteCharactersAreNoBackslashes) {
   struct Case { const char* exe; const char* ini; } cases[] = {
@@ -208,4 +229,19 @@ TEST_F(IniBesideExe, FileInTheWorkingDirectoryIsNotRead) {
   LoadIniSettings();
   fs::current_path(saved);
   EXPECT_EQ(g_appConfig.secondsDisplay, 0);
+}
+
+// Started from another folder (a shortcut's "start in", a command prompt
+// elsewhere), the tool still writes a relative trace file beside itself.
+TEST_F(IniBesideExe, RelativeTraceFileLiesBesideTheProgramNotInTheWorkingDirectory) {
+  WriteIni("[SYSINF]\r\nTRACEFILE=wire.txt\r\n");
+  TempDir elsewhere;
+  const fs::path saved = fs::current_path();
+  fs::current_path(elsewhere.Path());
+  g_traceFile.clear();
+  LoadIniSettings();
+  fs::current_path(saved);
+  EXPECT_EQ(fs::path(g_traceFile), ini_.parent_path() / "wire.txt");
+  EXPECT_TRUE(fs::path(g_traceFile).is_absolute()) << g_traceFile;
+  g_traceFile.clear();
 }

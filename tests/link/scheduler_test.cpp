@@ -436,6 +436,25 @@ TEST_F(SchedulerTest, FrameArrivingWhileTheWorkerSleepsIsParsed) {
   EXPECT_EQ(stop.wait_for(Deadline), std::future_status::ready);
 }
 
+// A raise that lands after the worker has found nothing to do but before it
+// sleeps must still wake it: nothing else would until the next raise.
+TEST_F(SchedulerTest, ARaiseBetweenTheIdleLookAndTheWaitIsServed) {
+  static std::atomic<bool> armed{false};
+  armed = false;
+  g_workerIdleHook = [] {
+    if (armed.exchange(false)) Raise(PendingRequests.readVersion);
+  };
+  StartConnected();
+  ASSERT_TRUE(WaitUntilBothSleep());
+  armed = true;
+  Raise(PendingRequests.readClock);  // served, then the worker looks again
+  EXPECT_TRUE(WaitForWrites(2));
+  EXPECT_FALSE(armed);
+  EXPECT_EQ(line->WrittenCodes(), (Codes{"T2", "V1"}));
+  ShutdownComms();
+  g_workerIdleHook = nullptr;
+}
+
 // While an answer is awaited the cadence is the device's: the watchdog
 // counts exactly 200 ticks, one round of its loop each, from the request to
 // the box, and the worker comes round every tick meanwhile.

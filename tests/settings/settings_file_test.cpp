@@ -277,6 +277,77 @@ TEST_F(SettingsFile, RandomBytesBehindASoundRecordAreRefused) {
   EXPECT_EQ(refused, 200);
 }
 
+// The caller's image, not only the held records: a refused read must not
+// have started to fill it. Its bytes differ from the file's everywhere.
+TEST_F(SettingsFile, RefusedReadLeavesTheCallersImageAsItWas) {
+  struct Case { const char* name; size_t size; int faultAt; FileError error; } cases[] = {
+      {"short in the external inputs", 40, -1, FileError::SystemRead},
+      {"short in schedule 1", 100, -1, FileError::ScheduleRead},
+      {"short in schedule 5", 383, -1, FileError::ScheduleRead},
+      {"schedule 5 end day 0x00", 384, 320 + 3, FileError::OutOfDomain},
+  };
+  const Image sound = Pattern(0x90);
+  Image other(sound.size());
+  std::transform(sound.begin(), sound.end(), other.begin(), [](uint8_t b) { return static_cast<uint8_t>(~b); });
+  auto imageBytes = [](const SettingsImage& image) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&image);
+    return Image(bytes, bytes + SettingsFileSize);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image file = sound;
+    if (c.faultAt >= 0) file[static_cast<size_t>(c.faultAt)] = 0x00;
+    file.resize(c.size);
+    WriteBytes(path_, file);
+    SettingsImage caller;
+    std::memcpy(&caller, other.data(), sizeof caller);
+
+    EXPECT_EQ(ReadSettingsFile(path_, caller).error, c.error);
+    EXPECT_EQ(imageBytes(caller), other);
+  }
+  WriteBytes(path_, sound);
+  SettingsImage caller;
+  std::memcpy(&caller, other.data(), sizeof caller);
+  ASSERT_TRUE(ReadSettingsFile(path_, caller).Ok());
+  EXPECT_EQ(imageBytes(caller), sound);
+}
+
+// Records what the platform's files are asked for, and looks at the scratch
+// file while it is still there.
+class WatchedIo : public SettingsFileIo {
+ public:
+  std::string scratch;
+  bool scratchExisted = false;
+  std::unique_ptr<IoFile> OpenForReading(const std::string& path) override {
+    return PlatformFileIo().OpenForReading(path);
+  }
+  std::unique_ptr<IoFile> CreateBeside(const std::string& target, std::string& name) override {
+    auto file = PlatformFileIo().CreateBeside(target, name);
+    scratch = name;
+    scratchExisted = file && std::filesystem::exists(name);
+    return file;
+  }
+  bool CanReplace(const std::string& path) override { return PlatformFileIo().CanReplace(path); }
+  bool Replace(const std::string& from, const std::string& to) override { return PlatformFileIo().Replace(from, to); }
+  void Remove(const std::string& path) override { PlatformFileIo().Remove(path); }
+};
+
+// In the target's own folder, so the final rename stays on one disk and in
+// a folder the user may write to; a folder beside it would do neither.
+TEST_F(SettingsFile, ScratchFileIsMadeInTheTargetsOwnFolder) {
+  const std::filesystem::path folder = dir_.Path() / "sub";
+  std::filesystem::create_directory(folder);
+  const std::string target = (folder / "settings.SDT").string();
+  WatchedIo io;
+  SaveSettingsToPath(target, owner_, cursor_, io);
+  EXPECT_TRUE(owner_.boxes.empty());
+  ASSERT_TRUE(io.scratchExisted) << io.scratch;
+  EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(io.scratch).parent_path(), folder)) << io.scratch;
+  EXPECT_EQ(ReadBytes(target), Pattern(0x40));
+  EXPECT_FALSE(std::filesystem::exists(io.scratch));
+  EXPECT_EQ(Leftovers(), 1) << "only the folder";
+}
+
 TEST_F(SettingsFile, EverySoundImageSavesAndOpensToTheSameBytes) {
   for (uint32_t seed = 0; seed < 500; ++seed) {
     SCOPED_TRACE(seed);

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   frame[2] = '1';
   frame[3] = '3';
   for (size_t i = 4; i < sizeof frame; ++i) frame[i] = static_cast<uint8_t>(0x30 + i % 10);
-  constexpr int Calls = 10000;  // below the queue's bound, so every line is written
+  constexpr int Calls = static_cast<int>(WireTraceRingLines) - 1;  // room for all: every line is written
   std::printf("trace off: %.1f ns a call\n", NanosecondsPerCall(1000000));
   if (!StartWireTrace(path, 1u << 30)) {
     std::printf("cannot open %s\n", path.c_str());
