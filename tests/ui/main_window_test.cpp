@@ -344,13 +344,34 @@ Posts FullReadAnswers() {
   return posts;
 }
 
+// The worker lowers a block's read flag as its request goes out, before the
+// answer (slot 0 the external inputs, n schedule n).
+void Served(size_t slot) {
+  if (slot == 0)
+    PendingRequests.readExternalInputs = false;
+  else
+    PendingRequests.readSchedule[slot - 1] = false;
+}
+
+// The six answers of a full read, each after its request went out.
+void ServeFullRead(MemoryDialog& window, const Posts& answers) {
+  for (size_t i = 0; i < answers.size(); ++i) {
+    Served(i);
+    EXPECT_TRUE(MainWindowMessage(window, answers[i].first, answers[i].second));
+  }
+}
+
 TEST_F(MainWindowTest, AFullReadEndsWithTheCompletionNoticeWhicheverTabIsShown) {
   Start(ModelTwoColours);
   ChooseTab(2);
   Click(IdRead);
   const Posts answers = FullReadAnswers();
-  for (size_t i = 0; i + 1 < answers.size(); ++i) EXPECT_TRUE(Post(answers[i].first));
+  for (size_t i = 0; i + 1 < answers.size(); ++i) {
+    Served(i);
+    EXPECT_TRUE(Post(answers[i].first));
+  }
   EXPECT_TRUE(window.Boxes().empty());
+  Served(5);
   EXPECT_TRUE(Post(UM_SCHEDULE_READ + 5));
   ASSERT_EQ(window.Boxes().size(), 1u);
   ExpectBox(window.Boxes()[0], "設定読込が完了しました。", "設定読込", BoxOk);
@@ -376,7 +397,10 @@ TEST_F(MainWindowTest, AFullReadWithADroppedBlockEndsWithTheFailureNotice) {
     Click(IdRead);
     Posts answers = FullReadAnswers();
     answers[c.dropped] = {UM_READ_DROPPED, c.selector};
-    for (const auto& [message, wParam] : answers) EXPECT_TRUE(Post(message, wParam));
+    for (size_t i = 0; i < answers.size(); ++i) {
+      Served(i);
+      EXPECT_TRUE(Post(answers[i].first, answers[i].second));
+    }
     ASSERT_EQ(window.Boxes().size(), 1u);
     ExpectBox(window.Boxes()[0], "設定読込に失敗しました。", "設定エラー", BoxIconExclamation);
   }
@@ -385,33 +409,46 @@ TEST_F(MainWindowTest, AFullReadWithADroppedBlockEndsWithTheFailureNotice) {
 TEST_F(MainWindowTest, ANewReadForgetsTheDropsOfTheOneBefore) {
   Start(ModelTwoColours);
   Click(IdRead);
+  Served(0);
   Post(UM_EXTINPUT_READ);
+  Served(1);
   Post(UM_READ_DROPPED, '1');
   Click(IdRead);
-  for (const auto& [message, wParam] : FullReadAnswers()) Post(message, wParam);
+  ServeFullRead(window, FullReadAnswers());
   ASSERT_EQ(window.Boxes().size(), 1u);
   EXPECT_EQ(window.Boxes()[0].text, "設定読込が完了しました。");
 }
 
+// A second press raises all six reads again: the worker answers the block
+// in flight, then reads all six once more, and only that read ends it.
 TEST_F(MainWindowTest, ASecondPressDuringAReadIsNoFailure) {
-  Start(ModelTwoColours);
-  Click(IdRead);
-  const Posts answers = FullReadAnswers();
-  for (size_t i = 0; i < 3; ++i) Post(answers[i].first);
-  Click(IdRead);
-  for (size_t i = 3; i < answers.size(); ++i) Post(answers[i].first);
-  ASSERT_EQ(window.Boxes().size(), 1u);
-  EXPECT_EQ(window.Boxes()[0].text, "設定読込が完了しました。");
+  for (size_t inFlight : {size_t{2}, size_t{5}}) {
+    SCOPED_TRACE(inFlight);
+    Restart(ModelTwoColours);
+    Click(IdRead);
+    const Posts answers = FullReadAnswers();
+    for (size_t i = 0; i < inFlight; ++i) {
+      Served(i);
+      Post(answers[i].first);
+    }
+    Served(inFlight);
+    Click(IdRead);
+    Post(answers[inFlight].first);
+    EXPECT_TRUE(window.Boxes().empty());
+    ServeFullRead(window, answers);
+    ASSERT_EQ(window.Boxes().size(), 1u);
+    EXPECT_EQ(window.Boxes()[0].text, "設定読込が完了しました。");
+  }
 }
 
 TEST_F(MainWindowTest, EveryReadAwaitsAllSixBlocksAgain) {
   Start(ModelTwoColours);
   Click(IdRead);
-  for (const auto& [message, wParam] : FullReadAnswers()) Post(message, wParam);
+  ServeFullRead(window, FullReadAnswers());
   Click(IdRead);
   Posts answers = FullReadAnswers();
   answers[0] = {UM_READ_DROPPED, 0};
-  for (const auto& [message, wParam] : answers) Post(message, wParam);
+  ServeFullRead(window, answers);
   ASSERT_EQ(window.Boxes().size(), 2u);
   EXPECT_EQ(window.Boxes()[0].text, "設定読込が完了しました。");
   EXPECT_EQ(window.Boxes()[1].text, "設定読込に失敗しました。");
@@ -426,7 +463,7 @@ TEST_F(MainWindowTest, ADropOutsideAFullReadStaysSilent) {
   Start(ModelTwoColours);
   dropSome();
   Click(IdRead);
-  for (const auto& [message, wParam] : FullReadAnswers()) Post(message, wParam);
+  ServeFullRead(window, FullReadAnswers());
   dropSome();
   ASSERT_EQ(window.Boxes().size(), 1u);
   EXPECT_EQ(window.Boxes()[0].text, "設定読込が完了しました。");
@@ -443,7 +480,7 @@ TEST_F(MainWindowTest, WriteResultsAreReported) {
 
 TEST_F(MainWindowTest, OtherMessagesAreNotHandled) {
   Start(ModelTwoColours);
-  for (unsigned message : {1024u, 1030u, 1031u, 1032u, 1033u, 1038u, 2000u}) {
+  for (unsigned message : {1024u, 1030u, 1031u, 1032u, 1033u, 1039u, 2000u}) {
     EXPECT_FALSE(Post(message)) << message;
   }
   EXPECT_TRUE(window.Boxes().empty());
@@ -507,7 +544,7 @@ namespace {
 TEST_F(MainWindowTest, WithVerifyWriteTheReadBackIsComparedAndEndsInOneBox) {
   struct Case {
     const char* name;
-    std::function<void()> deviceHolds;  // the read-back as stored by the protocol
+    std::function<void(SettingsImage&)> deviceHolds;  // what the device answers
     size_t dropped;                     // index of a dropped answer, or 6
     std::string text;
     std::string title;
@@ -515,16 +552,16 @@ TEST_F(MainWindowTest, WithVerifyWriteTheReadBackIsComparedAndEndsInOneBox) {
   };
   const std::string failed = "設定書込の照合に失敗しました。\r\n制御装置の内容が書き込んだ設定と異なります：\r\n";
   const Case cases[] = {
-      {"same", [] {}, 6, "設定書込が完了しました。", "設定書込", BoxOk},
-      {"0 % reads back as off: no difference", [] { g_scheduleTable[0].steps[0].ringLevel = DimOff; }, 6,
+      {"same", [](SettingsImage&) {}, 6, "設定書込が完了しました。", "設定書込", BoxOk},
+      {"0 % reads back as off: no difference", [](SettingsImage& d) { d.schedules[0].steps[0].ringLevel = DimOff; }, 6,
        "設定書込が完了しました。", "設定書込", BoxOk},
-      {"schedule 3 kept its old block", [] { g_scheduleTable[2] = StoredMay; }, 6, failed + "スケジュール３",
+      {"schedule 3 kept its old block", [](SettingsImage& d) { d.schedules[2] = StoredMay; }, 6, failed + "スケジュール３",
        "設定エラー", BoxIconExclamation},
-      {"inputs and schedule 5", [] {
-         g_externalInputBlock.contactOnLevel = 20;
-         g_scheduleTable[4].period.endDay = 0x30;
+      {"inputs and schedule 5", [](SettingsImage& d) {
+         d.inputs.contactOnLevel = 20;
+         d.schedules[4].period.endDay = 0x30;
        }, 6, failed + "外部入力設定、スケジュール５", "設定エラー", BoxIconExclamation},
-      {"a dropped answer counts as a difference", [] {}, 2, failed + "スケジュール２", "設定エラー",
+      {"a dropped answer counts as a difference", [](SettingsImage&) {}, 2, failed + "スケジュール２", "設定エラー",
        BoxIconExclamation},
   };
   for (const Case& c : cases) {
@@ -544,12 +581,14 @@ TEST_F(MainWindowTest, WithVerifyWriteTheReadBackIsComparedAndEndsInOneBox) {
     EXPECT_EQ(Raised(PendingRequests.readSchedule), AllFive);
     EXPECT_TRUE(PendingRequests.readExternalInputs);
 
-    // What the device answers is in the records when the notifications come.
-    HoldSettings(AsReadBack(written));
-    c.deviceHolds();
+    // The protocol keeps what the device answers before it posts.
+    SettingsImage device = AsReadBack(written);
+    c.deviceHolds(device);
+    KeepReadExternalInputs(device.inputs);
+    for (int n = 0; n < ScheduleCount; ++n) KeepReadSchedule(n, device.schedules[n]);
     Posts answers = FullReadAnswers();
     if (c.dropped < answers.size()) answers[c.dropped] = {UM_READ_DROPPED, 0};
-    for (const auto& [message, wParam] : answers) EXPECT_TRUE(Post(message, wParam));
+    ServeFullRead(window, answers);
     ASSERT_EQ(window.Boxes().size(), 1u);
     ExpectBox(window.Boxes()[0], c.text, c.title, c.style);
     // The user's settings stay held, whatever the device answered.
