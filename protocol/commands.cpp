@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "protocol/read_back.h"
 #include "protocol/seams.h"
 #include "protocol/wire_trace.h"
 #include "settings/domain.h"
@@ -125,6 +126,7 @@ void SendReadBlock(char selector) {
   BeginFrame();
   AppendText("D2");
   AppendByte(static_cast<uint8_t>(selector));
+  BlockReadInFlight = static_cast<uint8_t>(selector);  // before an answer can come
   EndFrameAndSend();
 }
 
@@ -265,7 +267,7 @@ bool DecodeScheduleBlock(const FrameBuffer& f, int index, const char** why) {
   if (!SumMatches(f, DataSum(static_cast<char>(f.data[3]), Bytes(image)))) return Dropped(why, "DataSum bad, dropped");
   // A block no panel could hold is dropped like one whose DataSum fails.
   if (FindDomainFault(block, index + 1).Found()) return Dropped(why, "DataSum ok, a field out of its domain, dropped");
-  HoldSchedule(index, block);
+  KeepReadSchedule(index, block);
   return true;
 }
 
@@ -282,7 +284,7 @@ bool DecodeExternalInputBlock(const FrameBuffer& f, const char** why) {
   for (int k = 0; k < 3; ++k) image[k] = f.data[LevelCodePos + k];
   if (!SumMatches(f, DataSum('s', image))) return Dropped(why, "DataSum bad, dropped");
   if (FindDomainFault(block).Found()) return Dropped(why, "DataSum ok, a field out of its domain, dropped");
-  HoldExternalInputs(block);
+  KeepReadExternalInputs(block);
   return true;
 }
 
@@ -320,7 +322,9 @@ void DispatchFrame(const FrameBuffer& f) {
     Notify(NotifyTarget::DateTimeDialog, UM_CORRECTION_READ);
   } else if (block) {
     // A block that is not stored is still announced, so that a full read
-    // can tell that it did not complete.
+    // can tell that it did not complete; this answer speaks for the block
+    // asked, which the worker then need not report.
+    BlockReadInFlight = 0;
     if (f.length < SelectorAnswerLength) {
       TraceDropped(f.data, f.length, "block answer too short");
       Notify(NotifyTarget::MainWindow, UM_READ_DROPPED, 0);

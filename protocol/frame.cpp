@@ -12,6 +12,7 @@ std::atomic<uint8_t> LinkState{0};
 std::mutex TimeoutLock;
 int32_t ResponseTicks = -1;
 std::atomic<bool> LastWritePending{false};
+std::atomic<uint8_t> BlockReadInFlight{0};
 
 namespace {
 
@@ -56,9 +57,11 @@ void ResetFrameState() {
     ResponseTicks = -1;
   }
   LastWritePending = false;
+  BlockReadInFlight = 0;
 }
 
 void BeginFrame() {
+  BlockReadInFlight = 0;
   TxFrame.data[0] = STX;
   TxFrame.length = 1;
 }

@@ -1,8 +1,15 @@
 #include "protocol/read_back.h"
 
+#include <atomic>
+#include <mutex>
+
 #include "protocol/commands.h"
 
 namespace {
+
+std::atomic<bool> readingBack{false};
+std::mutex imageLock;  // the image moves in and out whole under it
+SettingsImage readBack;
 
 uint8_t RoundTrip(uint8_t value, DimmingClass cls) { return DecodeDimming(EncodeDimming(value, cls)); }
 
@@ -31,4 +38,31 @@ SettingsImage AsReadBack(const SettingsImage& written) {
   inputs.reserved = UnsetByte;
   for (uint8_t& b : inputs.spare) b = UnsetByte;
   return back;
+}
+
+void BeginReadBack() {
+  {
+    std::lock_guard<std::mutex> hold(imageLock);
+    SetUnset(readBack);
+  }
+  readingBack = true;
+}
+
+void EndReadBack() { readingBack = false; }
+
+SettingsImage ReadBackImage() {
+  std::lock_guard<std::mutex> hold(imageLock);
+  return readBack;
+}
+
+void KeepReadSchedule(int index, const ScheduleBlock& block) {
+  if (!readingBack) return HoldSchedule(index, block);
+  std::lock_guard<std::mutex> hold(imageLock);
+  readBack.schedules[index] = block;
+}
+
+void KeepReadExternalInputs(const ExternalInputBlock& block) {
+  if (!readingBack) return HoldExternalInputs(block);
+  std::lock_guard<std::mutex> hold(imageLock);
+  readBack.inputs = block;
 }

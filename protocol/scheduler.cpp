@@ -70,9 +70,19 @@ void ServeFirstRaised() {
   }
 }
 
-// Nothing to parse, nothing awaited, nothing to send: the worker may sleep
-// until a raise, a frame or a stop signals it.
-bool WorkerIdle() { return (LinkState & (Awaiting | FrameReady)) == 0 && !AnyRaised(); }
+// A block read whose wait has ended without a "D3" answer (an ACK, the
+// write-error byte, another answer) stored nothing: the window is told, as
+// for a dropped block, before the next request can take its place.
+void ReportUnansweredRead() {
+  const uint8_t selector = BlockReadInFlight.exchange(0);
+  if (selector != 0 && g_notifier) g_notifier->Post(NotifyTarget::MainWindow, UM_READ_DROPPED, selector);
+}
+
+// Nothing to parse, nothing awaited, nothing to report or send: the worker
+// may sleep until a raise, a frame or a stop signals it.
+bool WorkerIdle() {
+  return (LinkState & (Awaiting | FrameReady)) == 0 && BlockReadInFlight == 0 && !AnyRaised();
+}
 
 bool AnswerTimed() {
   std::lock_guard<std::mutex> timeout(TimeoutLock);
@@ -88,7 +98,10 @@ void ProtocolWorker() {
     ++ProtocolLoops.worker;
     FrameBuffer copy;
     if (TakeFrame(copy)) DispatchFrame(copy);
-    if (!IsAwaiting()) ServeFirstRaised();
+    if (!IsAwaiting()) {
+      ReportUnansweredRead();
+      ServeFirstRaised();
+    }
     // The cycle: a whole one after every pass, also before an idle sleep,
     // so that cycles never come closer than the tick.
     WorkerWake.Pause(Tick(), worker.running);
@@ -228,11 +241,17 @@ void WatchdogTick() {
   {
     // TimeoutLock is released first: LinkLock is never taken under it.
     LinkLockGuard lock;
+    // Before the wait ends: the worker, seeing it ended, must not report the
+    // read as well; the time-out's own box says it.
+    BlockReadInFlight = 0;
     LinkState = 0;
     ClearAllRequests();
     // A later ACK to another request must not read as the end of a write.
     LastWritePending = false;
   }
   TraceTimeout();
-  if (g_notifier) g_notifier->ShowCommError();
+  if (g_notifier) {
+    g_notifier->Post(NotifyTarget::MainWindow, UM_WAIT_TIMED_OUT);
+    g_notifier->ShowCommError();
+  }
 }

@@ -24,10 +24,15 @@ constexpr unsigned UM_VERSION_READ = 1025;
 constexpr unsigned UM_EXTINPUT_READ = 1034;
 constexpr unsigned UM_WRITE_DONE = 1035;
 constexpr unsigned UM_WRITE_FAILED = 1036;
-// A "D3" answer dropped for its DataSum or its selector; wParam the
-// selector byte ('1'-'5', 's'), or 0 when not known. The main window needs
-// it to tell a full read that failed in part from one that completed.
+// A block read that stored nothing: its "D3" answer dropped (DataSum,
+// selector, a field out of its domain), or its wait ended by an answer that
+// is no "D3" (ACK, the write-error byte). wParam the selector byte ('1'-'5',
+// 's'), or 0 when not known. The main window needs it to tell a full read
+// that failed in part from one that completed.
 constexpr unsigned UM_READ_DROPPED = 1037;
+// The watchdog ended a wait that saw no answer; its communication box
+// follows. Whatever was still to come of a full read or write will not.
+constexpr unsigned UM_WAIT_TIMED_OUT = 1038;
 
 enum class NotifyTarget { MainWindow, DateTimeDialog, VersionDialog };
 

@@ -85,6 +85,7 @@ def image(ring):
 open(f"{work}/device.sdt", "wb").write(image(50))     # what the device holds at first
 open(f"{work}/written.sdt", "wb").write(image(75))    # after the edit and the write
 open(f"{work}/other.sdt", "wb").write(image(30))      # a file the tool opens
+open(f"{work}/zero.sdt", "wb").write(image(0))       # a 0 % step, which the device reads back as 消灯
 EOF
 
 start_devsim() {  # extra devsim options...
@@ -281,6 +282,40 @@ expect "a block the device kept is named" "設定書込の照合に失敗しま�
 スケジュール１" "$(drive box "設定エラー" | tr -d '\r')"
 drive gone "設定エラー"
 expect "the panel keeps what was written" 75 "$(drive selected "$MAIN" 1070)"
+drive command "$MAIN" 2
+expect_tool_status "the tool ends with status 1" 1
+stop_devsim
+rm -f "$ini"
+
+echo "== a device that answers the read of schedule 3 with ACK alone, with VERIFYWRITE=TRUE"
+printf '[SYSINF]\r\nVERIFYWRITE=TRUE\r\n' >"$ini"
+start_devsim --fault ack-only --fault-on D23
+start_tool
+start_up 1 0
+drive wait "$MAIN"
+drive click "$MAIN" 1013
+expect "a read that missed schedule 3 fails" "設定読込に失敗しました。" "$(drive box "設定エラー")"
+drive gone "設定エラー"
+if drive --wait 2 wait "設定読込" >/dev/null 2>&1; then fail "a completion box followed the failure"
+else pass "no completion box follows the failure"; fi
+drive command "$MAIN" 40008
+drive file "設定ファイル選択" "$(winepath -w "$work/zero.sdt")"
+drive gone "設定ファイル選択"
+expect "the opened file is shown" 0 "$(wait_text 0 selected "$MAIN" 1070)"
+drive click "$MAIN" 1014
+expect "the read-back that missed schedule 3 names it" "設定書込の照合に失敗しました。
+制御装置の内容が書き込んだ設定と異なります：
+スケジュール３" "$(drive box "設定エラー" | tr -d '\r')"
+drive gone "設定エラー"
+if drive --wait 2 wait "設定書込" >/dev/null 2>&1; then fail "a second box followed the check's"
+else pass "the check ends in one box"; fi
+expect "the panel keeps 0 %" 0 "$(drive selected "$MAIN" 1070)"
+drive command "$MAIN" 40007
+drive file "設定ファイル保存" "$(winepath -w "$work/zero-saved.SDT")"
+drive gone "設定ファイル保存"
+for _ in $(seq 1 100); do [ -s "$work/zero-saved.SDT" ] && break; sleep 0.1; done
+if cmp -s "$work/zero.sdt" "$work/zero-saved.SDT"; then pass "a save after the check stores the user's records, not the device's forms"
+else fail "the file saved after the check differs from the one opened"; cmp -l "$work/zero.sdt" "$work/zero-saved.SDT" | head >&2 || true; fi
 drive command "$MAIN" 2
 expect_tool_status "the tool ends with status 1" 1
 stop_devsim

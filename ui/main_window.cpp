@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "link/controller_link.h"
+#include "protocol/frame.h"
 #include "protocol/read_back.h"
 #include "protocol/scheduler.h"
 #include "protocol/seams.h"
@@ -22,14 +23,33 @@ namespace t = main_texts;
 int g_currentTab = 0;
 
 // A full read asks for six blocks: slot 0 the external inputs, slot n
-// schedule n. The worker serves them one at a time in slot order, so the
-// answer for schedule 5, arrived or dropped, ends the read; it has failed
-// when any slot was dropped. A slot still awaited then was asked for by a
-// second press during the read, which the earlier answers already served.
+// schedule n. The worker serves them one at a time in slot order and tells
+// of each one: stored, or not (dropped, or its wait ended by an answer that
+// is no block). The answer for schedule 5 ends the read unless a second
+// press has raised the reads again, which then read every block once more;
+// the read has completed only when all six blocks were stored. A time-out
+// ends it as well, with the communication box only.
 enum class BlockRead : uint8_t { Awaited, Arrived, Dropped };
 constexpr int LastSlot = 5;
 
 using BlockSlots = std::array<BlockRead, LastSlot + 1>;
+
+bool AllArrived(const BlockSlots& slots) {
+  return std::all_of(slots.begin(), slots.end(), [](BlockRead s) { return s == BlockRead::Arrived; });
+}
+
+// Reads still raised: this answer for schedule 5 is not the read's last.
+bool BlockReadsRaised() {
+  const PendingRequestFlags& p = PendingRequests;
+  return p.readExternalInputs || std::any_of(std::begin(p.readSchedule), std::end(p.readSchedule),
+                                             [](const std::atomic<bool>& f) { return f.load(); });
+}
+
+// Records one block's outcome; true when it ended the read.
+bool Answered(BlockSlots& slots, int slot, BlockRead outcome) {
+  slots[slot] = outcome;
+  return slot == LastSlot && !BlockReadsRaised();
+}
 
 struct FullRead {
   bool running = false;
@@ -57,12 +77,9 @@ void SlotAnswered(Dialog& window, int slot, BlockRead outcome) {
     if (slot == LastSlot && outcome == BlockRead::Arrived) window.ShowBox(t::ReadDone, t::ReadDoneTitle, BoxOk);
     return;
   }
-  g_read.slots[slot] = outcome;
-  if (slot != LastSlot) return;
+  if (!Answered(g_read.slots, slot, outcome)) return;
   g_read.running = false;  // before the box: its modal loop handles further messages
-  const bool failed = std::any_of(g_read.slots.begin(), g_read.slots.end(),
-                                  [](BlockRead s) { return s == BlockRead::Dropped; });
-  if (!failed)
+  if (AllArrived(g_read.slots))
     window.ShowBox(t::ReadDone, t::ReadDoneTitle, BoxOk);
   else
     window.ShowBox(t::ReadFailed, t::ErrorTitle, BoxIconExclamation | BoxOk);
@@ -75,10 +92,11 @@ void ExitSequence(Dialog& window) {
 }
 
 // [SYSINF] VERIFYWRITE=TRUE: when a full write has completed, the six
-// blocks are read back and compared with what was written, and one box
-// ends the write: the completion, or the failure naming the blocks that
-// differ. The held records are what was written again afterwards, so the
-// panels keep the user's settings whatever the device answered.
+// blocks are read back into an image of their own and compared with what
+// was written, and one box ends the write: the completion, or the failure
+// naming the blocks that differ. The held records and the panels are the
+// user's throughout, whatever the device answers. A second write is refused
+// until the check has ended; a read drops it.
 struct WriteCheck {
   enum class State : uint8_t { Off, Writing, Reading } state = State::Off;
   SettingsImage written;
@@ -88,46 +106,74 @@ WriteCheck g_check;
 
 bool CheckingRead() { return g_check.state == WriteCheck::State::Reading; }
 
+void DropCheck() {
+  if (CheckingRead()) EndReadBack();
+  g_check.state = WriteCheck::State::Off;
+}
+
 void StartReadBack() {
   g_check.state = WriteCheck::State::Reading;
   g_check.slots.fill(BlockRead::Awaited);
+  BeginReadBack();  // before the reads: their answers go to the check's image
   RaiseBlockReads();
 }
 
 void ReadBackAnswered(Dialog& window, int slot, BlockRead outcome) {
-  g_check.slots[slot] = outcome;
-  if (slot != LastSlot) return;
-  g_check.state = WriteCheck::State::Off;  // before the box: its modal loop handles further messages
+  if (!Answered(g_check.slots, slot, outcome)) return;
+  DropCheck();  // before the box: its modal loop handles further messages
   const SettingsImage expected = AsReadBack(g_check.written);
-  const SettingsImage held = HeldSettings();
+  const SettingsImage device = ReadBackImage();
   std::string differing;
   for (int i = 0; i <= LastSlot; ++i) {
     const bool same = g_check.slots[i] == BlockRead::Arrived &&
-                      (i == 0 ? SameBytes(expected.inputs, held.inputs)
-                              : SameBytes(expected.schedules[i - 1], held.schedules[i - 1]));
+                      (i == 0 ? SameBytes(expected.inputs, device.inputs)
+                              : SameBytes(expected.schedules[i - 1], device.schedules[i - 1]));
     if (same) continue;
     if (!differing.empty()) differing += t::BlockSeparator;
     differing += i == 0 ? t::ExternalInputsName : t::TabNames[i - 1];
   }
-  HoldSettings(g_check.written);
-  ShowExternalInputs(window);
-  ShowSchedule(window, static_cast<uint8_t>(g_currentTab));
   if (differing.empty())
     window.ShowBox(t::WriteDone, t::WriteDoneTitle, BoxOk);
   else
     window.ShowBox(t::VerifyFailed + differing, t::ErrorTitle, BoxIconExclamation | BoxOk);
 }
 
+bool BlockWritesRaised() {
+  const PendingRequestFlags& p = PendingRequests;
+  return p.writeExternalInputs || std::any_of(std::begin(p.writeSchedule), std::end(p.writeSchedule),
+                                              [](const std::atomic<bool>& f) { return f.load(); });
+}
+
+// A refused block of a checked write: when it was the last one, no
+// completion follows, so the check ends here with the failure box alone.
+void CheckedWriteRefused() {
+  if (g_check.state == WriteCheck::State::Writing && !BlockWritesRaised() && !LastWritePending) DropCheck();
+}
+
 void RaiseFullRead() {
-  g_check.state = WriteCheck::State::Off;
+  DropCheck();
   StartFullRead();
   RaiseBlockReads();
 }
 
-void RaiseFullWrite() {
-  g_check.state = g_appConfig.verifyWrite == 1 ? WriteCheck::State::Writing : WriteCheck::State::Off;
-  if (g_check.state == WriteCheck::State::Writing) g_check.written = HeldSettings();
+void PressWrite(Dialog& window) {
+  if (g_check.state != WriteCheck::State::Off) {
+    window.ShowBox(t::WriteBusy, t::WriteDoneTitle, BoxIconExclamation | BoxOk);
+    return;
+  }
+  if (!GatherExternalInputs(window)) return;
+  if (g_appConfig.verifyWrite == 1) {
+    g_check.state = WriteCheck::State::Writing;
+    g_check.written = HeldSettings();
+  }
   RaiseBlockWrites();
+}
+
+// The watchdog ended a wait: what was still to come will not, and its box
+// has said so.
+void WaitTimedOut() {
+  g_read.running = false;
+  DropCheck();
 }
 
 // The device dims 1-19 % at 20 % and treats 0 % as off; the list says so at once.
@@ -177,6 +223,7 @@ int CurrentScheduleTab() { return g_currentTab; }
 bool MainWindowInit(Dialog& window) {
   g_currentTab = 0;
   g_read = {};
+  DropCheck();
   if (g_mainWindowHooks.connect && g_mainWindowHooks.connect()) {
     window.Centre();
     FillMainLists(window);
@@ -211,7 +258,7 @@ bool MainWindowCommand(Dialog& window, int id, int code) {
   } else if (id == IdRead) {
     RaiseFullRead();
   } else if (id == IdWrite) {
-    if (GatherExternalInputs(window)) RaiseFullWrite();
+    PressWrite(window);
   } else if (id == IdContactOn || id == IdContactOff || InRange(id, IdStepRing, StepsPerSchedule)) {
     if (selChange) DimmingRangeRule(window, id, window.SelectedRow(id));
   } else if (InRange(id, IdStepGlobe, StepsPerSchedule)) {
@@ -283,7 +330,11 @@ bool MainWindowMessage(Dialog& window, unsigned message, uintptr_t wParam) {
       window.ShowBox(t::WriteDone, t::WriteDoneTitle, BoxOk);
       return true;
     case UM_WRITE_FAILED:
+      CheckedWriteRefused();
       window.ShowBox(t::WriteFailed, t::ErrorTitle, BoxIconExclamation | BoxOk);
+      return true;
+    case UM_WAIT_TIMED_OUT:
+      WaitTimedOut();
       return true;
     case UM_READ_DROPPED: {
       const int slot = DroppedSlot(wParam, g_read.slots);

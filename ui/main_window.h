@@ -31,7 +31,7 @@ bool MainWindowInit(Dialog& window);
 bool MainWindowNotify(Dialog& window, int code);
 // WM_COMMAND: id is the low word, code the high word. Always true.
 bool MainWindowCommand(Dialog& window, int id, int code);
-// The protocol's notifications (1025-1037); false for a number it does not
+// The protocol's notifications (1025-1038); false for a number it does not
 // handle. wParam matters only for UM_READ_DROPPED.
 bool MainWindowMessage(Dialog& window, unsigned message, uintptr_t wParam = 0);
 

@@ -44,6 +44,8 @@ constexpr const char* WriteFailed = "設定書込に失敗しました。";
 constexpr const char* ErrorTitle = "設定エラー";
 // VERIFYWRITE: the blocks the device holds otherwise follow the text.
 constexpr const char* VerifyFailed = "設定書込の照合に失敗しました。\r\n制御装置の内容が書き込んだ設定と異なります：\r\n";
+// VERIFYWRITE: a write pressed while the one before is still written or checked.
+constexpr const char* WriteBusy = "設定書込と照合の途中です。結果が表示されてから、もう一度書き込んでください。";
 constexpr const char* ExternalInputsName = "外部入力設定";
 constexpr const char* BlockSeparator = "、";
 

@@ -341,6 +341,14 @@ TEST_F(DeviceAnswers, FaultsSpoilTheAnswers) {
          EXPECT_EQ(a, Bytes_(t3.begin(), t3.end() - 2));
          EXPECT_EQ(ToolReceives(a), 0);
        }},
+      {Fault::AckOnly, [&](const Bytes_& a, const Bytes_& b) {
+         EXPECT_EQ(a, t3) << "only block reads";
+         EXPECT_EQ(b, Bytes_{ACK});
+         EXPECT_EQ(device.Log().back(), "D2 1 (fault ack-only)");
+         EXPECT_EQ(ToolReceives(b), 0);
+         EXPECT_FALSE(IsAwaiting());
+         EXPECT_EQ(g_scheduleTable[0].period.startMonth, UnsetByte);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(devsim::FaultName(c.fault));
@@ -417,7 +425,8 @@ TEST_F(DeviceAnswers, AFaultCanBeLimitedToOneRequest) {
 
 TEST(FaultNames, RoundTrip) {
   for (Fault f : {Fault::None, Fault::Silent, Fault::Nak, Fault::WriteError, Fault::BadCheck, Fault::BadDataSum,
-                  Fault::AckInside, Fault::StrayByte, Fault::Noise, Fault::Overlong, Fault::Cut, Fault::AckKeep}) {
+                  Fault::AckInside, Fault::StrayByte, Fault::Noise, Fault::Overlong, Fault::Cut, Fault::AckKeep,
+                  Fault::AckOnly}) {
     Fault back = Fault::None;
     EXPECT_TRUE(devsim::ParseFault(devsim::FaultName(f), back)) << devsim::FaultName(f);
     EXPECT_EQ(back, f);

@@ -93,7 +93,8 @@ TEST_F(DevsimTest, SilentDeviceEndsTheReadInOneCommunicationError) {
   std::this_thread::sleep_for(std::chrono::milliseconds(5 * ResponseTimeoutTicks * 2));
   EXPECT_EQ(notifier.BoxesShown(), 1);
   EXPECT_EQ(device.Log(), (Log{"D2 s (fault silent)"}));
-  EXPECT_TRUE(notifier.Posts().empty());
+  // Only the time-out itself, which ends the read: no block is reported.
+  EXPECT_EQ(notifier.Posts(), (Messages{UM_WAIT_TIMED_OUT}));
 }
 
 }  // namespace

@@ -1,16 +1,21 @@
 // The main window's start, exit, commands, tab changes and notifications.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "dim_version.h"
 #include "main_window_fixture.h"
+#include "protocol/frame.h"
 #include "protocol/read_back.h"
 #include "protocol/seams.h"
+#include "tools/devsim/device.h"
 
 namespace {
 
@@ -344,13 +349,34 @@ Posts FullReadAnswers() {
   return posts;
 }
 
+// The worker lowers a block's read flag as its request goes out, before the
+// answer (slot 0 the external inputs, n schedule n).
+void Served(size_t slot) {
+  if (slot == 0)
+    PendingRequests.readExternalInputs = false;
+  else
+    PendingRequests.readSchedule[slot - 1] = false;
+}
+
+// The six answers of a full read, each after its request went out.
+void ServeFullRead(MemoryDialog& window, const Posts& answers) {
+  for (size_t i = 0; i < answers.size(); ++i) {
+    Served(i);
+    EXPECT_TRUE(MainWindowMessage(window, answers[i].first, answers[i].second));
+  }
+}
+
 TEST_F(MainWindowTest, AFullReadEndsWithTheCompletionNoticeWhicheverTabIsShown) {
   Start(ModelTwoColours);
   ChooseTab(2);
   Click(IdRead);
   const Posts answers = FullReadAnswers();
-  for (size_t i = 0; i + 1 < answers.size(); ++i) EXPECT_TRUE(Post(answers[i].first));
+  for (size_t i = 0; i + 1 < answers.size(); ++i) {
+    Served(i);
+    EXPECT_TRUE(Post(answers[i].first));
+  }
   EXPECT_TRUE(window.Boxes().empty());
+  Served(5);
   EXPECT_TRUE(Post(UM_SCHEDULE_READ + 5));
   ASSERT_EQ(window.Boxes().size(), 1u);
   ExpectBox(window.Boxes()[0], "設定読込が完了しました。", "設定読込", BoxOk);
@@ -376,7 +402,10 @@ TEST_F(MainWindowTest, AFullReadWithADroppedBlockEndsWithTheFailureNotice) {
     Click(IdRead);
     Posts answers = FullReadAnswers();
     answers[c.dropped] = {UM_READ_DROPPED, c.selector};
-    for (const auto& [message, wParam] : answers) EXPECT_TRUE(Post(message, wParam));
+    for (size_t i = 0; i < answers.size(); ++i) {
+      Served(i);
+      EXPECT_TRUE(Post(answers[i].first, answers[i].second));
+    }
     ASSERT_EQ(window.Boxes().size(), 1u);
     ExpectBox(window.Boxes()[0], "設定読込に失敗しました。", "設定エラー", BoxIconExclamation);
   }
@@ -385,33 +414,46 @@ TEST_F(MainWindowTest, AFullReadWithADroppedBlockEndsWithTheFailureNotice) {
 TEST_F(MainWindowTest, ANewReadForgetsTheDropsOfTheOneBefore) {
   Start(ModelTwoColours);
   Click(IdRead);
+  Served(0);
   Post(UM_EXTINPUT_READ);
+  Served(1);
   Post(UM_READ_DROPPED, '1');
   Click(IdRead);
-  for (const auto& [message, wParam] : FullReadAnswers()) Post(message, wParam);
+  ServeFullRead(window, FullReadAnswers());
   ASSERT_EQ(window.Boxes().size(), 1u);
   EXPECT_EQ(window.Boxes()[0].text, "設定読込が完了しました。");
 }
 
+// A second press raises all six reads again: the worker answers the block
+// in flight, then reads all six once more, and only that read ends it.
 TEST_F(MainWindowTest, ASecondPressDuringAReadIsNoFailure) {
-  Start(ModelTwoColours);
-  Click(IdRead);
-  const Posts answers = FullReadAnswers();
-  for (size_t i = 0; i < 3; ++i) Post(answers[i].first);
-  Click(IdRead);
-  for (size_t i = 3; i < answers.size(); ++i) Post(answers[i].first);
-  ASSERT_EQ(window.Boxes().size(), 1u);
-  EXPECT_EQ(window.Boxes()[0].text, "設定読込が完了しました。");
+  for (size_t inFlight : {size_t{2}, size_t{5}}) {
+    SCOPED_TRACE(inFlight);
+    Restart(ModelTwoColours);
+    Click(IdRead);
+    const Posts answers = FullReadAnswers();
+    for (size_t i = 0; i < inFlight; ++i) {
+      Served(i);
+      Post(answers[i].first);
+    }
+    Served(inFlight);
+    Click(IdRead);
+    Post(answers[inFlight].first);
+    EXPECT_TRUE(window.Boxes().empty());
+    ServeFullRead(window, answers);
+    ASSERT_EQ(window.Boxes().size(), 1u);
+    EXPECT_EQ(window.Boxes()[0].text, "設定読込が完了しました。");
+  }
 }
 
 TEST_F(MainWindowTest, EveryReadAwaitsAllSixBlocksAgain) {
   Start(ModelTwoColours);
   Click(IdRead);
-  for (const auto& [message, wParam] : FullReadAnswers()) Post(message, wParam);
+  ServeFullRead(window, FullReadAnswers());
   Click(IdRead);
   Posts answers = FullReadAnswers();
   answers[0] = {UM_READ_DROPPED, 0};
-  for (const auto& [message, wParam] : answers) Post(message, wParam);
+  ServeFullRead(window, answers);
   ASSERT_EQ(window.Boxes().size(), 2u);
   EXPECT_EQ(window.Boxes()[0].text, "設定読込が完了しました。");
   EXPECT_EQ(window.Boxes()[1].text, "設定読込に失敗しました。");
@@ -426,7 +468,7 @@ TEST_F(MainWindowTest, ADropOutsideAFullReadStaysSilent) {
   Start(ModelTwoColours);
   dropSome();
   Click(IdRead);
-  for (const auto& [message, wParam] : FullReadAnswers()) Post(message, wParam);
+  ServeFullRead(window, FullReadAnswers());
   dropSome();
   ASSERT_EQ(window.Boxes().size(), 1u);
   EXPECT_EQ(window.Boxes()[0].text, "設定読込が完了しました。");
@@ -443,7 +485,7 @@ TEST_F(MainWindowTest, WriteResultsAreReported) {
 
 TEST_F(MainWindowTest, OtherMessagesAreNotHandled) {
   Start(ModelTwoColours);
-  for (unsigned message : {1024u, 1030u, 1031u, 1032u, 1033u, 1038u, 2000u}) {
+  for (unsigned message : {1024u, 1030u, 1031u, 1032u, 1033u, 1039u, 2000u}) {
     EXPECT_FALSE(Post(message)) << message;
   }
   EXPECT_TRUE(window.Boxes().empty());
@@ -507,7 +549,7 @@ namespace {
 TEST_F(MainWindowTest, WithVerifyWriteTheReadBackIsComparedAndEndsInOneBox) {
   struct Case {
     const char* name;
-    std::function<void()> deviceHolds;  // the read-back as stored by the protocol
+    std::function<void(SettingsImage&)> deviceHolds;  // what the device answers
     size_t dropped;                     // index of a dropped answer, or 6
     std::string text;
     std::string title;
@@ -515,16 +557,16 @@ TEST_F(MainWindowTest, WithVerifyWriteTheReadBackIsComparedAndEndsInOneBox) {
   };
   const std::string failed = "設定書込の照合に失敗しました。\r\n制御装置の内容が書き込んだ設定と異なります：\r\n";
   const Case cases[] = {
-      {"same", [] {}, 6, "設定書込が完了しました。", "設定書込", BoxOk},
-      {"0 % reads back as off: no difference", [] { g_scheduleTable[0].steps[0].ringLevel = DimOff; }, 6,
+      {"same", [](SettingsImage&) {}, 6, "設定書込が完了しました。", "設定書込", BoxOk},
+      {"0 % reads back as off: no difference", [](SettingsImage& d) { d.schedules[0].steps[0].ringLevel = DimOff; }, 6,
        "設定書込が完了しました。", "設定書込", BoxOk},
-      {"schedule 3 kept its old block", [] { g_scheduleTable[2] = StoredMay; }, 6, failed + "スケジュール３",
+      {"schedule 3 kept its old block", [](SettingsImage& d) { d.schedules[2] = StoredMay; }, 6, failed + "スケジュール３",
        "設定エラー", BoxIconExclamation},
-      {"inputs and schedule 5", [] {
-         g_externalInputBlock.contactOnLevel = 20;
-         g_scheduleTable[4].period.endDay = 0x30;
+      {"inputs and schedule 5", [](SettingsImage& d) {
+         d.inputs.contactOnLevel = 20;
+         d.schedules[4].period.endDay = 0x30;
        }, 6, failed + "外部入力設定、スケジュール５", "設定エラー", BoxIconExclamation},
-      {"a dropped answer counts as a difference", [] {}, 2, failed + "スケジュール２", "設定エラー",
+      {"a dropped answer counts as a difference", [](SettingsImage&) {}, 2, failed + "スケジュール２", "設定エラー",
        BoxIconExclamation},
   };
   for (const Case& c : cases) {
@@ -544,17 +586,132 @@ TEST_F(MainWindowTest, WithVerifyWriteTheReadBackIsComparedAndEndsInOneBox) {
     EXPECT_EQ(Raised(PendingRequests.readSchedule), AllFive);
     EXPECT_TRUE(PendingRequests.readExternalInputs);
 
-    // What the device answers is in the records when the notifications come.
-    HoldSettings(AsReadBack(written));
-    c.deviceHolds();
+    // The protocol keeps what the device answers before it posts.
+    SettingsImage device = AsReadBack(written);
+    c.deviceHolds(device);
+    KeepReadExternalInputs(device.inputs);
+    for (int n = 0; n < ScheduleCount; ++n) KeepReadSchedule(n, device.schedules[n]);
     Posts answers = FullReadAnswers();
     if (c.dropped < answers.size()) answers[c.dropped] = {UM_READ_DROPPED, 0};
-    for (const auto& [message, wParam] : answers) EXPECT_TRUE(Post(message, wParam));
+    ServeFullRead(window, answers);
     ASSERT_EQ(window.Boxes().size(), 1u);
     ExpectBox(window.Boxes()[0], c.text, c.title, c.style);
     // The user's settings stay held, whatever the device answered.
     const SettingsImage held = HeldSettings();
     EXPECT_EQ(std::memcmp(&held, &written, sizeof held), 0);
+  }
+  g_appConfig.verifyWrite = 0;
+}
+
+void LowerWrites() {
+  for (auto& f : PendingRequests.writeSchedule) f = false;
+  PendingRequests.writeExternalInputs = false;
+}
+
+// What the user holds changes during the read-back: the check compares the
+// device's answers with what was written and keeps the change.
+TEST_F(MainWindowTest, ACommitOrAFileOpenedDuringTheReadBackIsKept) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a commit",
+       [this] {
+         Choose(IdStepRing, 90);
+         Click(IdCommit);
+       }},
+      {"a file opened",
+       [this] {
+         g_mainWindowHooks.loadFile = [](Dialog&) {
+           g_scheduleTable[0] = StoredMay;
+           return 1;
+         };
+         EXPECT_TRUE(MainWindowCommand(window, IDM_FILE_OPEN, 0));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart(ModelTwoColours);
+    g_appConfig.verifyWrite = 1;
+    ShowStored(0, StoredMarch);
+    Click(IdWrite);
+    const SettingsImage written = HeldSettings();
+    LowerWrites();
+    EXPECT_TRUE(Post(UM_WRITE_DONE));
+
+    c.change();
+    const SettingsImage changed = HeldSettings();
+    ASSERT_FALSE(SameBytes(changed.schedules[0], written.schedules[0]));
+    const SettingsImage device = AsReadBack(written);
+    KeepReadExternalInputs(device.inputs);
+    for (int n = 0; n < ScheduleCount; ++n) KeepReadSchedule(n, device.schedules[n]);
+    ServeFullRead(window, FullReadAnswers());
+    ASSERT_EQ(window.Boxes().size(), 1u);
+    EXPECT_EQ(window.Boxes()[0].text, "設定書込が完了しました。");
+    const SettingsImage held = HeldSettings();
+    EXPECT_EQ(std::memcmp(&held, &changed, sizeof held), 0);
+    EXPECT_EQ(window.SelectedRow(IdStepRing), changed.schedules[0].steps[0].ringLevel);
+  }
+  g_appConfig.verifyWrite = 0;
+}
+
+// A write pressed while a checked write is written or read back is refused
+// with a box and raises nothing; the check ends as it would have.
+TEST_F(MainWindowTest, ASecondWriteDuringTheCheckIsRefused) {
+  for (bool readingBack : {false, true}) {
+    SCOPED_TRACE(readingBack ? "reading back" : "writing");
+    Restart(ModelTwoColours);
+    g_appConfig.verifyWrite = 1;
+    Click(IdWrite);
+    const SettingsImage written = HeldSettings();
+    LowerWrites();
+    if (readingBack) EXPECT_TRUE(Post(UM_WRITE_DONE));
+
+    Click(IdWrite);
+    ASSERT_EQ(window.Boxes().size(), 1u);
+    ExpectBox(window.Boxes()[0], "設定書込と照合の途中です。結果が表示されてから、もう一度書き込んでください。",
+              "設定書込", BoxIconExclamation);
+    EXPECT_EQ(Raised(PendingRequests.writeSchedule), NoneOfFive);
+    EXPECT_FALSE(PendingRequests.writeExternalInputs);
+
+    if (!readingBack) EXPECT_TRUE(Post(UM_WRITE_DONE));
+    const SettingsImage device = AsReadBack(written);
+    KeepReadExternalInputs(device.inputs);
+    for (int n = 0; n < ScheduleCount; ++n) KeepReadSchedule(n, device.schedules[n]);
+    ServeFullRead(window, FullReadAnswers());
+    ASSERT_EQ(window.Boxes().size(), 2u);
+    EXPECT_EQ(window.Boxes()[1].text, "設定書込が完了しました。");
+    Click(IdWrite);
+    EXPECT_EQ(window.Boxes().size(), 2u) << "the next write is taken";
+    EXPECT_EQ(Raised(PendingRequests.writeSchedule), AllFive);
+  }
+  g_appConfig.verifyWrite = 0;
+}
+
+// The write-error byte to the last write leaves no completion to come: the
+// check ends with that failure box. An earlier refused block does not end it.
+TEST_F(MainWindowTest, ARefusedLastWriteEndsTheCheck) {
+  for (bool last : {true, false}) {
+    SCOPED_TRACE(last ? "schedule 5 refused" : "schedule 4 refused");
+    Restart(ModelTwoColours);
+    g_appConfig.verifyWrite = 1;
+    Click(IdWrite);
+    LowerWrites();
+    if (!last) PendingRequests.writeSchedule[4] = true;
+    EXPECT_TRUE(Post(UM_WRITE_FAILED));
+    ASSERT_EQ(window.Boxes().size(), 1u);
+    EXPECT_EQ(window.Boxes()[0].text, "設定書込に失敗しました。");
+    if (last) {
+      Click(IdWrite);
+      EXPECT_EQ(window.Boxes().size(), 1u) << "the next write is taken";
+      EXPECT_EQ(Raised(PendingRequests.writeSchedule), AllFive);
+    } else {
+      LowerWrites();
+      EXPECT_TRUE(Post(UM_WRITE_DONE));
+      EXPECT_TRUE(PendingRequests.readExternalInputs) << "the write is read back";
+      EXPECT_EQ(window.Boxes().size(), 1u);
+    }
   }
   g_appConfig.verifyWrite = 0;
 }
@@ -568,6 +725,264 @@ TEST_F(MainWindowTest, WithoutVerifyWriteTheCompletionComesAtOnceAndNothingIsRea
   ExpectBox(window.Boxes()[0], "設定書込が完了しました。", "設定書込", BoxOk);
   EXPECT_EQ(Raised(PendingRequests.readSchedule), NoneOfFive);
   EXPECT_FALSE(PendingRequests.readExternalInputs);
+}
+
+}  // namespace
+
+namespace {
+
+// The posts of the protocol threads, queued for the test's thread, which
+// hands them to the main window as its message loop would.
+class QueueNotifier : public WindowNotifier {
+ public:
+  struct Message {
+    NotifyTarget target;
+    unsigned message;
+    uintptr_t wParam;
+  };
+  void Post(NotifyTarget target, unsigned message, uintptr_t wParam) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back({target, message, wParam});
+  }
+  void ShowCommError() override { ++commErrors; }
+  std::vector<Message> Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<Message> taken;
+    taken.swap(queue_);
+    return taken;
+  }
+  std::atomic<int> commErrors{0};
+
+ private:
+  std::mutex mutex_;
+  std::vector<Message> queue_;
+};
+
+// The link as the worker sees it, with the simulated device at its end: a
+// request is answered at once, its bytes going through the receive
+// assembler as the reader would hand them over. answerFor, when set, may
+// answer a request in the device's place.
+class DeviceLink : public LinkPort {
+ public:
+  void Transmit(const uint8_t* bytes, uint32_t count) override {
+    std::vector<uint8_t> request(bytes, bytes + count);
+    std::vector<uint8_t> answer;
+    if (!answerFor || !answerFor(request, answer)) answer = device.Receive(request);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    for (uint8_t b : answer) OnFrameByte(b);
+  }
+  void Lock() override { mutex_.lock(); }
+  void Unlock() override { mutex_.unlock(); }
+
+  devsim::SimulatedDevice device;
+  std::function<bool(const std::vector<uint8_t>& request, std::vector<uint8_t>& answer)> answerFor;
+
+ private:
+  std::recursive_mutex mutex_;
+};
+
+bool IsRequest(const std::vector<uint8_t>& frame, const char* code) {
+  return frame.size() > 4 && std::memcmp(frame.data() + 1, code, 3) == 0;
+}
+
+// The main window against the real worker and watchdog (a short tick) and
+// the simulated device.
+class MainWindowOnLine : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    g_appConfig.verifyWrite = 0;
+    SettingsImage unset;
+    SetUnset(unset);
+    HoldSettings(unset);
+    ResetFrameState();
+    g_notifier = &notifier;
+    SetLinkFront(&link);
+    SetProtocolTick(std::chrono::milliseconds(1));
+    ASSERT_TRUE(StartProtocolWorker());
+    ASSERT_TRUE(StartResponseWatchdog());
+  }
+  void TearDown() override {
+    ShutdownComms();
+    SetLinkFront(nullptr);
+    g_notifier = nullptr;
+    SetProtocolTick(std::chrono::milliseconds(100));
+    ResetFrameState();
+    g_appConfig.verifyWrite = 0;
+    MainWindowTest::TearDown();
+  }
+
+  // A device with nothing stored and no fault.
+  void FreshDevice() {
+    SettingsImage unset;
+    SetUnset(unset);
+    link.device.LoadImage(reinterpret_cast<const uint8_t*>(&unset));
+    Fault(devsim::Fault::None, "");
+    link.answerFor = nullptr;
+  }
+
+  void Fault(devsim::Fault fault, const char* on) {
+    devsim::DeviceOptions o;
+    o.fault = fault;
+    o.faultKey = on;
+    link.device.SetOptions(o);
+  }
+
+  // Hands the posts to the window until nothing is raised, awaited or left
+  // to tell for a few ticks in a row.
+  void Settle() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int quiet = 0;
+    while (std::chrono::steady_clock::now() < end && quiet < 20) {
+      const auto posts = notifier.Take();
+      for (const auto& p : posts)
+        if (p.target == NotifyTarget::MainWindow) MainWindowMessage(window, p.message, p.wParam);
+      const bool idle = posts.empty() && !AnyRaised() && !IsAwaiting() && BlockReadInFlight == 0;
+      quiet = idle ? quiet + 1 : 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(quiet, 20) << "the protocol never came to rest";
+  }
+
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const RecordedBox& box : window.Boxes()) texts.push_back(box.text);
+    return texts;
+  }
+
+  QueueNotifier notifier;
+  DeviceLink link;
+};
+
+const std::string ReadDone = "設定読込が完了しました。";
+const std::string ReadFailed = "設定読込に失敗しました。";
+const std::string WriteDone = "設定書込が完了しました。";
+const std::string WriteFailed = "設定書込に失敗しました。";
+const std::string VerifyFailed = "設定書込の照合に失敗しました。\r\n制御装置の内容が書き込んだ設定と異なります：\r\n";
+
+// Every way a block of a full read can go unreceived ends the read with the
+// failure box, once, or with the communication box alone after a time-out;
+// the block missed keeps what was held before, the others are stored.
+TEST_F(MainWindowOnLine, AReadCompletesOnlyWhenEveryBlockWasStored) {
+  ScheduleBlock refused = StoredMay;
+  refused.period.startMonth = 0x13;
+  // The device answers one request in its own way.
+  auto answer = [this](const char* request, std::function<std::vector<uint8_t>(devsim::SimulatedDevice&)> with) {
+    link.answerFor = [request, with, this](const std::vector<uint8_t>& frame, std::vector<uint8_t>& out) {
+      if (!IsRequest(frame, request)) return false;
+      out = with(link.device);
+      return true;
+    };
+  };
+  struct Case {
+    const char* name;
+    int missed;                  // the schedule (0-4) that goes unreceived
+    std::function<void()> spoil;
+    std::vector<std::string> boxes;
+    int commErrors;
+  };
+  const Case cases[] = {
+      {"answered", 2, [] {}, {ReadDone}, 0},
+      {"ACK alone", 2, [this] { Fault(devsim::Fault::AckOnly, "D23"); }, {ReadFailed}, 0},
+      {"ACK alone, the last block", 4, [this] { Fault(devsim::Fault::AckOnly, "D25"); }, {ReadFailed}, 0},
+      {"the write-error byte", 2,
+       [&] { answer("D23", [](devsim::SimulatedDevice&) { return std::vector<uint8_t>{WriteErrorByte}; }); },
+       {WriteFailed, ReadFailed}, 0},
+      {"DataSum bad", 2, [this] { Fault(devsim::Fault::BadDataSum, "D23"); }, {ReadFailed}, 0},
+      {"a field out of its domain", 2, [&] { link.device.SetSchedule(2, refused); }, {ReadFailed}, 0},
+      {"another block's answer", 2,
+       [&] {
+         answer("D23", [](devsim::SimulatedDevice& device) {
+           std::vector<uint8_t> other = {STX, 'D', '2', '2', ETX};
+           const uint8_t check = BlockCheck(other.data(), static_cast<int>(other.size()));
+           other.push_back(static_cast<uint8_t>(0x30 + (check >> 4)));
+           other.push_back(static_cast<uint8_t>(0x30 + (check & 0x0F)));
+           return device.Receive(other);
+         });
+       },
+       {ReadFailed}, 0},
+      {"no answer", 2, [this] { Fault(devsim::Fault::Silent, "D23"); }, {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart(ModelTwoColours);
+    FreshDevice();
+    notifier.commErrors = 0;
+    for (int n = 0; n < ScheduleCount; ++n) {
+      g_scheduleTable[n] = StoredMarch;
+      link.device.SetSchedule(n, StoredMay);
+    }
+    c.spoil();
+
+    Click(IdRead);
+    Settle();
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    EXPECT_EQ(notifier.commErrors, c.commErrors);
+    const bool stored = c.boxes == std::vector<std::string>{ReadDone};
+    EXPECT_TRUE(SameBytes(g_scheduleTable[c.missed], stored ? StoredMay : StoredMarch));
+    if (c.commErrors == 0) EXPECT_TRUE(SameBytes(g_scheduleTable[c.missed == 4 ? 3 : 4], StoredMay));
+  }
+}
+
+// The read-back goes to an image of its own: what the user holds keeps its
+// own forms (0 % stays 0 %, not the device's 消灯), also when it differs.
+TEST_F(MainWindowOnLine, AVerifiedWriteLeavesTheUsersRecordsAsTheyWere) {
+  const ScheduleBlock zero = Schedule({0x03, 0x01, 0x03, 0x31}, {{0x08, 0x00, StepMarker, 0, 60, 0}});
+  struct Case {
+    const char* name;
+    devsim::Fault fault;
+    const char* on;
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {"the device holds it", devsim::Fault::None, "", {WriteDone}},
+      {"schedule 3 read back with ACK alone", devsim::Fault::AckOnly, "D23", {VerifyFailed + "スケジュール３"}},
+      {"schedule 1 kept its old block", devsim::Fault::AckKeep, "D11", {VerifyFailed + "スケジュール１"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart(ModelTwoColours);
+    g_appConfig.verifyWrite = 1;
+    FreshDevice();
+    Fault(c.fault, c.on);
+    ShowStored(0, zero);
+    g_scheduleTable[2] = StoredMarch;
+    const SettingsImage before = HeldSettings();
+
+    Click(IdWrite);
+    const SettingsImage user = HeldSettings();  // the gathered inputs as stored
+    Settle();
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    const SettingsImage held = HeldSettings();
+    EXPECT_EQ(std::memcmp(&held, &user, sizeof held), 0);
+    EXPECT_EQ(g_scheduleTable[0].steps[0].ringLevel, 0);
+    EXPECT_EQ(window.SelectedRow(IdStepRing), 0) << "the panel still shows 0 %";
+    EXPECT_TRUE(SameBytes(held.schedules[2], before.schedules[2]));
+  }
+}
+
+// A time-out in the read-back ends the check with the communication box
+// alone; the next read is an ordinary one again.
+TEST_F(MainWindowOnLine, ATimeOutInTheReadBackEndsTheCheck) {
+  g_appConfig.verifyWrite = 1;
+  Start(ModelTwoColours);
+  g_scheduleTable[2] = StoredMarch;
+  const SettingsImage user = HeldSettings();
+  Fault(devsim::Fault::Silent, "D24");
+  Click(IdWrite);
+  const SettingsImage gathered = HeldSettings();
+  Settle();
+  EXPECT_EQ(notifier.commErrors, 1);
+  EXPECT_TRUE(window.Boxes().empty());
+  const SettingsImage held = HeldSettings();
+  EXPECT_EQ(std::memcmp(&held, &gathered, sizeof held), 0);
+  EXPECT_TRUE(SameBytes(held.schedules[2], user.schedules[2]));
+
+  Fault(devsim::Fault::None, "");
+  Click(IdRead);
+  Settle();
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{ReadDone});
+  EXPECT_TRUE(SameBytes(g_scheduleTable[2], AsReadBack(gathered).schedules[2])) << "the read stores again";
 }
 
 }  // namespace

@@ -99,6 +99,7 @@ constexpr FaultNameEntry FaultNames[] = {
     {Fault::WriteError, "write-error"}, {Fault::BadCheck, "bad-check"}, {Fault::BadDataSum, "bad-datasum"},
     {Fault::AckInside, "ack-inside"}, {Fault::StrayByte, "stray-byte"}, {Fault::Noise, "noise"},
     {Fault::Overlong, "overlong"},   {Fault::Cut, "cut"},               {Fault::AckKeep, "ack-keep"},
+    {Fault::AckOnly, "ack-only"},
 };
 
 }  // namespace
@@ -212,6 +213,7 @@ void SimulatedDevice::HandleFrame(const std::vector<uint8_t>& f, std::vector<uin
     const bool isWrite = code == "T1" || code == "T4" || code == "D1";
     if (fault == Fault::WriteError ? isWrite
         : fault == Fault::AckKeep    ? code == "D1"
+        : fault == Fault::AckOnly    ? code == "D2"
         : fault == Fault::BadDataSum ? code == "D2" && isFrame
         : fault == Fault::Noise      ? !answer.empty()
                                      : fault != Fault::None && isFrame)
@@ -291,7 +293,9 @@ std::vector<uint8_t> SimulatedDevice::Answer(const std::vector<uint8_t>& f, std:
   } else if (code == "D2") {
     const uint8_t selector = payloadLength > 0 ? payload[0] : 0;
     line = "D2 " + Printable(&selector, 1);
-    if (selector >= '1' && selector <= '5') {
+    if (fault == Fault::AckOnly) {
+      answer.push_back(ACK);
+    } else if (selector >= '1' && selector <= '5') {
       answer = Finish(ScheduleAnswer(selector - '1', fault == Fault::BadDataSum), fault);
     } else if (selector == 's') {
       answer = Finish(ExternalInputAnswer(fault == Fault::BadDataSum), fault);
