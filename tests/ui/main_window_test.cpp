@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dim_version.h"
+#include "link/controller_link.h"
 #include "main_window_fixture.h"
 #include "protocol/frame.h"
 #include "protocol/read_back.h"
@@ -799,6 +800,7 @@ class MainWindowOnLine : public MainWindowTest {
     g_notifier = &notifier;
     SetLinkFront(&link);
     SetProtocolTick(std::chrono::milliseconds(1));
+    g_linkMaker = MakeControllerLink;
     ASSERT_TRUE(StartProtocolWorker());
     ASSERT_TRUE(StartResponseWatchdog());
   }
