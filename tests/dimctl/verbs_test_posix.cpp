@@ -278,4 +278,24 @@ TEST_F(DimctlProgram, AnOutputThatIsTheInputIsRefused) {
   }
 }
 
+// The last field of the file: schedule 5, step 10, marker.
+TEST_F(DimctlProgram, DiffSeesTheLastField) {
+  SettingsImage image = sound_;
+  image.schedules[4].steps[9].marker = 0x00;
+  Save("last.sdt", image);
+  Outcome run = Dimctl({"diff", "a.sdt", "last.sdt"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "スケジュール５ ステップ１０ マーカー: 0xFF -> 0x00\n");
+  // In a schedule and a step that are on, too.
+  image.schedules[4] = sound_.schedules[0];
+  image.schedules[4].period = {0x05, 0x01, 0x05, 0x31};
+  image.schedules[4].steps[9] = {0x23, 0x00, StepMarker, 50, 50, ColourSlot1};
+  Save("on.sdt", image);
+  image.schedules[4].steps[9].marker = 0x41;
+  Save("marked.sdt", image);
+  run = Dimctl({"diff", "on.sdt", "marked.sdt"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "スケジュール５ ステップ１０ マーカー: * -> 0x41\n");
+}
+
 }  // namespace
