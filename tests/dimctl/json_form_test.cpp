@@ -167,9 +167,9 @@ std::string Nest(const std::string& open, const std::string& inner, const std::s
 }
 
 // A value nested far deeper than the form is refused at the path where it
-// passes 64 levels, before the library builds it: copying it as the object
-// around it grows, or comparing it, would recurse once a level and overflow
-// the stack (a Windows stack of a megabyte at some 10,000 levels).
+// passes 64 levels, before the library builds it: the library copies it as
+// the object around it grows, a call a level, which overflowed the stack
+// (dimctl.exe's at a few thousand levels).
 TEST(JsonForm, DeepNestingIsRefusedBeforeItIsBuilt) {
   const std::string good = ToJson(Sound());
   struct Case {

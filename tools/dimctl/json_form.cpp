@@ -305,9 +305,9 @@ struct Reader {
 
 // ---- parsing
 
-// The form nests five deep (a step's values); far below what the Windows
-// stack of a megabyte survives when a value is copied or compared member by
-// member.
+// The form nests five deep (a step's values); far below the few thousand
+// levels at which the library's copy of a value (made as the object around
+// it grows, a call a level) overflows a Windows stack.
 constexpr int MaxDepth = 64;
 // The widest object of the form is deviceBytes with 45 keys; the library
 // finds a key of an ordered object by a linear search, so a wide object
