@@ -47,7 +47,57 @@ status=$?
 [ $status -eq 2 ] || fail "show of a missing file exited with $status, not 2"
 from_cp932 < missing.err | grep -qF '設定ファイルの読み込みに失敗しました' || fail "missing file message: $(from_cp932 < missing.err)"
 
-leftovers=$(ls -A | grep -v -E '^(sample\.(json|sdt)|win\.(sdt|json)|stdout\.json|show(-en)?\.txt|rule\.(json|err)|domain\.(json|err)|missing\.err)$')
+# Hostile input, in the i686 build alone (the x86_64 one takes the same path).
+hostile_input() {
+  # Hostile JSON: refused with exit status 2, the path named, nothing written.
+  # (The deep value once overflowed the stack: copied when its object grew.)
+  { printf '%s' '{"format": "dimctl-settings/1", "externalInputs": {"contactOnLevel": '
+    printf '%.0s[' $(seq 20000); printf '%.0s]' $(seq 20000); printf '%s' ', "contactOffLevel": 1}}'; } > deep.json
+  sed 's/"ring": 50/"ring": 50, "ring": 60/' sample.json > twice.json
+  for json in deep twice; do
+    dimctl import $json.json -o $json.sdt 2> $json.err
+    status=$?
+    [ $status -eq 2 ] || fail "import of $json.json exited with $status, not 2"
+    [ ! -e $json.sdt ] || fail "a refused import left $json.sdt"
+  done
+  grep -qF 'dimctl: deep.json: externalInputs.contactOnLevel[0][0]' deep.err || fail "deep message: $(head -c 200 deep.err)"
+  grep -qF 'nested more than 64 deep' deep.err || fail "deep message: $(tail -c 200 deep.err)"
+  grep -qF ': key given twice' twice.err || fail "twice message: $(cat twice.err)"
+
+  # An output that names the input file (the same name, through "dir/./", in
+  # other letter case, a hard link) would replace it: refused, nothing written.
+  mkdir dir
+  cp sample.sdt sample.json dir/
+  ln sample.sdt hard.sdt
+  same_file() {  # input output expected-message verb...
+    local input="$1" output="$2" message="$3"
+    shift 3
+    cp "$input" before
+    dimctl "$@" "$input" -o "$output" 2> same.err
+    status=$?
+    [ $status -eq 2 ] || fail "$* $input -o $output exited with $status, not 2"
+    from_cp932 < same.err | grep -qF "$output: $message" || fail "$* $input -o $output: $(from_cp932 < same.err)"
+    cmp -s before "$input" || fail "$* $input -o $output changed the input"
+    rm -f before same.err
+  }
+  for pair in "sample.sdt sample.sdt" "dir/sample.sdt dir/./sample.sdt" 'dir/sample.sdt dir\.\sample.sdt' \
+              "sample.sdt SAMPLE.SDT" "sample.sdt hard.sdt"; do
+    set -- $pair
+    same_file "$1" "$2" '入力ファイルと同じファイルには書き込めません' export
+    same_file "$1" "$2" 'is the settings file itself' report
+  done
+  same_file sample.json sample.json '入力ファイルと同じファイルには書き込めません' import
+  same_file dir/sample.json dir/./sample.json '入力ファイルと同じファイルには書き込めません' import
+  cmp -s sample.sdt "$fixtures"/sample.sdt || fail "sample.sdt changed"
+  # Another file that is there is no input.
+  dimctl export sample.sdt -o win.json || fail "export over another file exited with $?"
+  dimctl report sample.sdt -o dir/sample.sdt || fail "report over another settings file exited with $?"
+  rm dir/sample.sdt
+  [ "$(ls -A dir)" = sample.json ] || fail "files left in dir: $(ls -A dir)"
+}
+[[ "$(file -b "$exe")" == *"Intel 80386"* ]] && hostile_input
+
+leftovers=$(ls -A | grep -v -E '^(sample\.(json|sdt)|win\.(sdt|json)|stdout\.json|show(-en)?\.txt|rule\.(json|err)|domain\.(json|err)|missing\.err|(deep|twice)\.(json|err)|dir|hard\.sdt)$')
 [ -z "$leftovers" ] || fail "files left behind: $leftovers"
 
 [ $failed -eq 0 ] && echo "dimctl.exe: import, export, show and the error paths as expected"

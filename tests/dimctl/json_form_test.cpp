@@ -96,6 +96,24 @@ TEST(JsonForm, FormAndTypeErrorsNameTheirPath) {
       {Replace(good, "null,\n    null,\n    null,\n    null\n", "null\n"), "schedules", "five schedules"},
       {Replace(good, "null\n    ],\n    \"contactOnLevel\"", "null, null\n    ],\n    \"contactOnLevel\""),
        "externalInputs.contactBands", "two bands"},
+      // 64 is the first byte past the record: the next record's.
+      {Replace(good, "\"changeThreshold\": 10", "\"changeThreshold\": 10, \"deviceBytes\": {\"63\": 0, \"64\": 0}"),
+       "externalInputs.deviceBytes.64", "not an offset of a device byte"},
+      // An eleventh step would be the next schedule's period.
+      {Replace(good, "\"colour\": 1}\n", "\"colour\": 1}, null, null, null, null, null, null, null, null, null\n"),
+       "schedules[0].steps", "up to ten steps"},
+      // A key given twice is refused where the library would keep the last.
+      {Replace(good, "\"format\": \"dimctl-settings/1\",", "\"format\": \"dimctl-settings/1\", \"format\": \"x\","),
+       "format", "key given twice"},
+      {Replace(good, "\"ring\": 50", "\"ring\": 50, \"ring\": 60"), "schedules[0].steps[0].ring", "key given twice"},
+      {Replace(good, "\"time\": \"18:00\"", "\"time\": \"18:00\", \"time\": \"19:00\""), "schedules[0].steps[1].time",
+       "key given twice"},
+      {Replace(good, "\"end\": \"17:30\"", "\"end\": \"17:30\", \"start\": \"10:00\""),
+       "externalInputs.contactBands[0].start", "key given twice"},
+      {Replace(good, "null,\n    null\n", "{\"period\": null, \"steps\": [], \"period\": null},\n    null\n"),
+       "schedules[3].period", "key given twice"},
+      {Replace(good, "\"changeThreshold\": 10", "\"changeThreshold\": 10, \"deviceBytes\": {\"20\": 1, \"21\": 1, \"20\": 2}"),
+       "externalInputs.deviceBytes.20", "key given twice"},
   };
   for (const Case& c : cases) {
     SettingsImage image = Sound();
@@ -124,6 +142,7 @@ TEST(JsonForm, DomainFaultsAtTheirPath) {
       {Replace(good, "\"ring\": 50", "\"ring\": null"), "schedules[0].steps[0].ring", Field::RingLevel},
       {Replace(good, "\"globe\": \"off\"", "\"globe\": null"), "schedules[0].steps[0].globe", Field::GlobeLevel},
       {Replace(good, "\"09:00\"", "\"99:00\""), "externalInputs.contactBands[0].start", Field::BandStartHour},
+      {Replace(good, "\"09:00\"", "\"09:60\""), "externalInputs.contactBands[0].start", Field::BandStartMinute},
       {Replace(good, "\"18:00\"}", "\"18:61\"}"), "externalInputs.dimmingBands[0].end", Field::BandEndMinute},
       {Replace(good, "\"period\": {\"start\": \"03-01\", \"end\": \"03-31\"}", "\"period\": null"),
        "schedules[0].steps[0]", Field::DisabledSchedule},
@@ -137,6 +156,69 @@ TEST(JsonForm, DomainFaultsAtTheirPath) {
     EXPECT_EQ(fault.field, c.field) << c.path;
     EXPECT_EQ(FaultPath(fault), c.path);
   }
+}
+
+std::string Nest(const std::string& open, const std::string& inner, const std::string& close, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += open;
+  text += inner;
+  for (int i = 0; i < times; ++i) text += close;
+  return text;
+}
+
+// A value nested far deeper than the form is refused at the path where it
+// passes 64 levels, before the library builds it: the library copies it as
+// the object around it grows, a call a level, which overflowed the stack
+// (dimctl.exe's at a few thousand levels).
+TEST(JsonForm, DeepNestingIsRefusedBeforeItIsBuilt) {
+  const std::string good = ToJson(Sound());
+  struct Case {
+    std::string at;         // the value replaced by the nest
+    std::string open, inner, close;
+    std::string path;       // where the nest begins
+    std::string step;       // each level's part of the path
+    int depth;              // of the nest's value
+  } cases[] = {
+      {"\"contactOnLevel\": 80", "[", "", "]", "externalInputs.contactOnLevel", "[0]", 2},
+      {"\"ring\": 50", "{\"a\": ", "1", "}", "schedules[0].steps[0].ring", ".a", 5},
+      {"\"format\": \"dimctl-settings/1\"", "[1, ", "2", "]", "format", "[1]", 1},
+  };
+  for (const Case& c : cases) {
+    const std::string key = c.at.substr(0, c.at.find(':') + 2);
+    SettingsImage image = Sound();
+    JsonError error;
+    EXPECT_FALSE(FromJson(Replace(good, c.at, key + Nest(c.open, c.inner, c.close, 20000)), image, error));
+    std::string path = c.path;
+    for (int level = c.depth; level < 64; ++level) path += c.step;
+    EXPECT_EQ(error.path, path);
+    EXPECT_EQ(error.message, "nested more than 64 deep");
+    EXPECT_TRUE(SameBytes(image, Sound()));
+  }
+  // The bound: 64 levels reach the reader, which names the wrong type.
+  SettingsImage image;
+  JsonError error;
+  EXPECT_FALSE(FromJson(Replace(good, "\"contactOnLevel\": 80", "\"contactOnLevel\": " + Nest("[", "", "]", 62)), image,
+                        error));
+  EXPECT_EQ(error.path, "externalInputs.contactOnLevel");
+  EXPECT_NE(error.message.find("expected a percent"), std::string::npos) << error.message;
+}
+
+// The widest object of the form (every device byte set) and a wider one.
+TEST(JsonForm, WideObjects) {
+  SettingsImage image = Sound();
+  image.inputs.reserved = 0;
+  for (uint8_t& b : image.inputs.spare) b = 0;
+  const std::string json = ToJson(image);
+  SettingsImage back;
+  JsonError error;
+  ASSERT_TRUE(FromJson(json, back, error)) << error.path << ": " << error.message;
+  EXPECT_TRUE(SameBytes(image, back));
+
+  std::string keys;
+  for (int k = 0; k < 1000; ++k) keys += "\"k" + std::to_string(k) + "\": 0, ";
+  EXPECT_FALSE(FromJson("{" + keys + "\"format\": 1}", back, error));
+  EXPECT_EQ(error.path, "");
+  EXPECT_EQ(error.message, "more than 64 keys");
 }
 
 TEST(JsonForm, RuleFailuresAtTheFirstOffendingValue) {

@@ -49,6 +49,29 @@ TEST(ReportEscape, OutsideTextCannotBecomeMarkup) {
   for (const Case& c : cases) EXPECT_EQ(EscapeHtml(c.in), c.out) << c.in;
 }
 
+// Each byte of a sequence that is no UTF-8 becomes U+FFFD: an overlong form
+// (which a lax decoder reads as "<"), a surrogate, beyond U+10FFFF. The
+// smallest and largest of each length pass as they are.
+TEST(ReportEscape, OnlyShortestFormUtf8Passes) {
+  struct Case {
+    const char* in;
+    bool valid;
+  } cases[] = {
+      {"\xc0\xbc", false},         {"\xc1\xbf", false},         {"\xc2\x80", true},          {"\xdf\xbf", true},
+      {"\xe0\x80\xbc", false},     {"\xe0\x9f\xbf", false},     {"\xe0\xa0\x80", true},      {"\xed\x9f\xbf", true},
+      {"\xed\xa0\x80", false},     {"\xed\xbf\xbf", false},     {"\xee\x80\x80", true},      {"\xef\xbf\xbf", true},
+      {"\xf0\x80\x80\xbc", false}, {"\xf0\x8f\xbf\xbf", false}, {"\xf0\x90\x80\x80", true}, {"\xf4\x8f\xbf\xbf", true},
+      {"\xf4\x90\x80\x80", false}, {"\xf5\x80\x80\x80", false}, {"\xf8\x88\x80\x80\x80", false},
+  };
+  for (const Case& c : cases) {
+    const std::string in = std::string("a") + c.in + "b";
+    std::string out = "a";
+    for (size_t k = 1; k + 1 < in.size(); ++k) out += "\xEF\xBF\xBD";
+    out += "b";
+    EXPECT_EQ(EscapeHtml(in), c.valid ? in : out) << c.in;
+  }
+}
+
 TEST(ReportPage, HostileTitleAndFileNameAreEscapedEverywhere) {
   ReportOptions o = TwoColours();
   o.title = "</title><script>alert('t')</script>";
@@ -240,6 +263,17 @@ TEST_F(ReportVerb, WritesTheWholePageAndNothingBeside) {
   int files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path())) ++files;
   EXPECT_EQ(files, 2);  // the settings file and the report: no scratch file left
+}
+
+// E0 80 BC is "<" in an overlong form.
+TEST_F(ReportVerb, AnOverlongTitleByteIsNoCharacter) {
+  ASSERT_EQ(Report({sdt, "-o", html, "--title", "A\xE0\x80\xBC" "B"}), ExitDone);
+  const std::vector<uint8_t> bytes = ReadBytes(html);
+  const std::string page(bytes.begin(), bytes.end());
+  const std::string title = "A\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "B";
+  EXPECT_NE(page.find("<title>" + title + "</title>"), std::string::npos);
+  EXPECT_NE(page.find("<h1>" + title + "</h1>"), std::string::npos);
+  EXPECT_EQ(page.find("\xE0\x80"), std::string::npos);
 }
 
 TEST_F(ReportVerb, BadFilesLeaveAnOldReportAsItWas) {

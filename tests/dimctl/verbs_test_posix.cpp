@@ -190,6 +190,12 @@ TEST_F(DimctlProgram, FailedImportsWriteNothing) {
       {"domain checked also without rules", edit("\"colour\": 2", "\"colour\": null"), {"--no-rules"}, 2,
        "schedules[0].steps[0].colour: expected colour slot 1 or 2"},
       {"bad option", good, {"--rules"}, 2, "unknown option --rules"},
+      {"a key given twice", edit("\"ring\": 50", "\"ring\": 50, \"ring\": 20"), {}, 2,
+       "dimctl: in.json: schedules[0].steps[0].ring: key given twice\n"},
+      // Once a crash: the library copied the deep value as the object around it grew.
+      {"nested 20,000 deep",
+       edit("\"contactOnLevel\": 80", "\"contactOnLevel\": " + std::string(20000, '[') + std::string(20000, ']')), {}, 2,
+       "dimctl: in.json: externalInputs.contactOnLevel[0][0][0]"},
   };
   const std::vector<uint8_t> before = ReadBytes(dir_.File("b.sdt"));
   for (const Case& c : cases) {
@@ -225,6 +231,71 @@ TEST_F(DimctlProgram, FailedExportWritesNothing) {
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("dimctl: folder: ファイルの書き込みに失敗しました"), std::string::npos) << run.err;
   EXPECT_EQ(Text("old.json"), "old");
+}
+
+// An output file is put in the place of the old one, so -o naming the input
+// (in whatever spelling, or a link to it) would replace the input by the
+// output: refused before anything is written.
+TEST_F(DimctlProgram, AnOutputThatIsTheInputIsRefused) {
+  ASSERT_EQ(Dimctl({"export", "a.sdt", "-o", "a.json"}).status, 0);
+  std::filesystem::create_directory(dir_.File("sub"));
+  for (const std::string name : {"a.sdt", "a.json"}) {
+    std::filesystem::copy_file(dir_.File(name), dir_.File("sub/" + name));
+    std::filesystem::create_symlink(name, dir_.File("link-" + name));
+    std::filesystem::create_hard_link(dir_.File(name), dir_.File("hard-" + name));
+  }
+  struct Verb {
+    const char* verb;
+    const char* input;
+    const char* message;
+  } verbs[] = {
+      {"export", "a.sdt", "入力ファイルと同じファイルには書き込めません\n"},
+      {"import", "a.json", "入力ファイルと同じファイルには書き込めません\n"},
+      {"report", "a.sdt", "is the settings file itself"},
+  };
+  for (const Verb& v : verbs) {
+    const std::string name = v.input;
+    const std::vector<uint8_t> before = ReadBytes(dir_.File(name));
+    const std::vector<std::string> names = Names();
+    const std::pair<std::string, std::string> spellings[] = {
+        {name, name}, {name, "./" + name}, {"sub/" + name, "sub/./" + name}, {"sub/" + name, "sub/../sub/" + name},
+        {name, "link-" + name}, {"link-" + name, name}, {name, "hard-" + name},
+    };
+    for (const auto& [input, output] : spellings) {
+      const Outcome run = Dimctl({v.verb, input, "-o", output});
+      const std::string line = std::string(v.verb) + " " + input + " -o " + output;
+      EXPECT_EQ(run.status, 2) << line;
+      EXPECT_NE(run.err.find(output + ": " + v.message), std::string::npos) << line << "\n" << run.err;
+      EXPECT_EQ(ReadBytes(dir_.File(name)), before) << line;
+      EXPECT_EQ(ReadBytes(dir_.File("sub/" + name)), before) << line;
+      EXPECT_TRUE(std::filesystem::is_symlink(dir_.File("link-" + name))) << line;
+      EXPECT_EQ(Names(), names) << line;
+    }
+    // A copy is a file of its own.
+    std::filesystem::copy_file(dir_.File(name), dir_.File("copy"), std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(Dimctl({v.verb, name, "-o", "copy"}).status, 0) << v.verb;
+    std::filesystem::remove(dir_.File("copy"));
+  }
+}
+
+// The last field of the file: schedule 5, step 10, marker.
+TEST_F(DimctlProgram, DiffSeesTheLastField) {
+  SettingsImage image = sound_;
+  image.schedules[4].steps[9].marker = 0x00;
+  Save("last.sdt", image);
+  Outcome run = Dimctl({"diff", "a.sdt", "last.sdt"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "スケジュール５ ステップ１０ マーカー: 0xFF -> 0x00\n");
+  // In a schedule and a step that are on, too.
+  image.schedules[4] = sound_.schedules[0];
+  image.schedules[4].period = {0x05, 0x01, 0x05, 0x31};
+  image.schedules[4].steps[9] = {0x23, 0x00, StepMarker, 50, 50, ColourSlot1};
+  Save("on.sdt", image);
+  image.schedules[4].steps[9].marker = 0x41;
+  Save("marked.sdt", image);
+  run = Dimctl({"diff", "on.sdt", "marked.sdt"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "スケジュール５ ステップ１０ マーカー: * -> 0x41\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "settings/settings_file.h"
 #include "tools/dimctl/console.h"
 #include "tools/dimctl/diff.h"
+#include "tools/dimctl/file_identity.h"
 #include "tools/dimctl/json_form.h"
 #include "tools/dimctl/labels.h"
 #include "tools/dimctl/options.h"
@@ -36,6 +37,14 @@ bool Load(const std::string& path, SettingsImage& image) {
   if (result.Ok()) return true;
   Err(Where(path) + FileErrorText(result) + "\n");
   return false;
+}
+
+// The new file takes the place of the old one: an output that names the
+// input file would replace what it was made from.
+bool OutputIsInput(const std::string& input, const std::string& output) {
+  if (!SameFile(input, output)) return false;
+  Err(Where(output) + "入力ファイルと同じファイルには書き込めません\n");
+  return true;
 }
 
 }  // namespace
@@ -91,6 +100,7 @@ int RunExport(const Args& args) {
   }
   if (!line.error.empty()) return UsageError("export", line.error, ExportUsage);
   if (line.operands.size() != 1) return UsageError("export", "one settings file expected", ExportUsage);
+  if (line.Has("-o") && OutputIsInput(line.operands[0], line.options.at("-o"))) return ExitUsage;
   SettingsImage image;
   if (!Load(line.operands[0], image)) return ExitUsage;
   const std::string json = ToJson(image);
@@ -123,6 +133,7 @@ int RunImport(const Args& args) {
   if (!line.Has("-o")) return UsageError("import", "the settings file to write is missing (-o FILE.SDT)", ImportUsage);
   const std::string& source = line.operands[0];
   const std::string& target = line.options.at("-o");
+  if (OutputIsInput(source, target)) return ExitUsage;
 
   std::string text;
   switch (ReadTextFile(source, text)) {

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <initializer_list>
+#include <set>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -301,6 +303,89 @@ struct Reader {
   }
 };
 
+// ---- parsing
+
+// The form nests five deep (a step's values); far below the few thousand
+// levels at which the library's copy of a value (made as the object around
+// it grows, a call a level) overflows a Windows stack.
+constexpr int MaxDepth = 64;
+// The widest object of the form is deviceBytes with 45 keys; the library
+// finds a key of an ordered object by a linear search, so a wide object
+// would take time in the square of its keys.
+constexpr size_t MaxKeys = 64;
+
+// Watches the parse for a key given twice in an object (the library would
+// keep the last value without a word), an object wider than MaxKeys and a
+// value nested deeper than MaxDepth. From the first of them on, the
+// callback's false drops every value, so a refused part is never built.
+class ParseGuard {
+ public:
+  explicit ParseGuard(JsonError& error) : error_(error) {}
+
+  bool Failed() const { return failed_; }
+
+  bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
+    using Event = Json::parse_event_t;
+    if (failed_) return false;
+    const size_t level = static_cast<size_t>(depth);
+    switch (event) {
+      case Event::object_start:
+      case Event::array_start:
+        NextMember();
+        if (depth >= MaxDepth) return Fail(PathAt(level), "nested more than " + std::to_string(MaxDepth) + " deep");
+        frames_.push_back(Frame{event == Event::object_start, 0, {}, {}});
+        return true;
+      case Event::key: {
+        Frame& object = frames_.back();
+        const std::string& key = parsed.get_ref<const std::string&>();
+        if (object.keys.size() >= MaxKeys)
+          return Fail(PathAt(level - 1), "more than " + std::to_string(MaxKeys) + " keys");
+        if (!object.keys.insert(key).second) return Fail(Member(PathAt(level - 1), key.c_str()), "key given twice");
+        object.key = key;
+        return true;
+      }
+      case Event::value: NextMember(); return true;
+      case Event::object_end:
+      case Event::array_end: frames_.pop_back(); return true;
+    }
+    return true;
+  }
+
+ private:
+  struct Frame {
+    bool object;
+    size_t elements = 0;  // of an array, so far
+    std::string key;      // of an object, the one being read
+    std::set<std::string> keys;
+  };
+
+  // A member begins in the innermost container: an array counts it.
+  void NextMember() {
+    if (!frames_.empty() && !frames_.back().object) ++frames_.back().elements;
+  }
+
+  // The path of the member being read in the container at levels - 1 (the
+  // whole text for 0), as the reader names it.
+  std::string PathAt(size_t levels) const {
+    std::string path;
+    for (size_t i = 0; i < levels && i < frames_.size(); ++i) {
+      const Frame& f = frames_[i];
+      path = f.object ? Member(path, f.key.c_str()) : Index(path, f.elements - 1);
+    }
+    return path;
+  }
+
+  bool Fail(const std::string& path, const std::string& message) {
+    error_ = {path, message};
+    failed_ = true;
+    return false;
+  }
+
+  JsonError& error_;
+  std::vector<Frame> frames_;
+  bool failed_ = false;
+};
+
 std::string BandPath(int band) {
   return band < 2 ? Index("externalInputs.dimmingBands", static_cast<size_t>(band))
                   : Index("externalInputs.contactBands", static_cast<size_t>(band - 2));
@@ -341,9 +426,13 @@ std::string ToJson(const SettingsImage& image) {
 
 bool FromJson(const std::string& text, SettingsImage& image, JsonError& error) {
   Json root;
+  ParseGuard guard(error);
   try {
-    root = Json::parse(text);
+    root = Json::parse(text, [&guard](int depth, Json::parse_event_t event, Json& parsed) {
+      return guard(depth, event, parsed);
+    });
   } catch (const Json::exception& e) {
+    if (guard.Failed()) return false;  // met before the text broke off
     // "[json.exception.parse_error.101] parse error at line 3, column 5: ...";
     // a number too large for a double is an out_of_range error of the parser.
     std::string what = e.what();
@@ -351,6 +440,7 @@ bool FromJson(const std::string& text, SettingsImage& image, JsonError& error) {
     error = {"", cut == std::string::npos ? what : what.substr(cut + 2)};
     return false;
   }
+  if (guard.Failed()) return false;
   SettingsImage parsed;
   SetUnset(parsed);
   Reader reader{error};

@@ -8,6 +8,7 @@
 
 #include "settings/rules.h"
 #include "tools/dimctl/console.h"
+#include "tools/dimctl/file_identity.h"
 #include "tools/dimctl/options.h"
 #include "tools/dimctl/text_file.h"
 
@@ -700,6 +701,10 @@ int RunReport(const Args& args) {
 
   const std::string& input = line.operands[0];
   const std::string& output = line.options.at("-o");
+  if (SameFile(input, output)) {
+    Err("dimctl report: " + ArgText(output) + ": is the settings file itself; the report needs a file of its own\n");
+    return ExitUsage;
+  }
   SettingsImage image;
   const FileResult read = ReadSettingsFile(input, image);
   if (!read.Ok()) {

@@ -1,0 +1,13 @@
+// Whether two names lead to one file, however they spell it ("dir/./name",
+// a symbolic or a hard link): the same device and inode, on Windows the same
+// volume serial and file index.
+#pragma once
+
+#include <string>
+
+namespace dimctl {
+
+// False when either file is missing or cannot be asked.
+bool SameFile(const std::string& a, const std::string& b);
+
+}  // namespace dimctl

@@ -1,0 +1,13 @@
+#include <sys/stat.h>
+
+#include "tools/dimctl/file_identity.h"
+
+namespace dimctl {
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat x {}, y {};
+  if (stat(a.c_str(), &x) != 0 || stat(b.c_str(), &y) != 0) return false;
+  return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+}  // namespace dimctl

@@ -1,0 +1,39 @@
+#include <windows.h>
+
+#include "tools/dimctl/file_identity.h"
+
+namespace dimctl {
+
+namespace {
+
+// Opened for no access at all, which any sharing allows; a folder needs
+// backup semantics to open.
+class Handle {
+ public:
+  explicit Handle(const std::string& path)
+      : handle_(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
+  ~Handle() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+
+  bool Identity(BY_HANDLE_FILE_INFORMATION& info) const {
+    return handle_ != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle_, &info);
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+bool SameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION x{}, y{};
+  if (!Handle(a).Identity(x) || !Handle(b).Identity(y)) return false;
+  return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+         x.nFileIndexLow == y.nFileIndexLow;
+}
+
+}  // namespace dimctl
