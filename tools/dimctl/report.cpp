@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <vector>
 
 #include "settings/rules.h"
@@ -744,10 +743,8 @@ int RunReport(const Args& args) {
   SettingsImage image;
   if (fromPort) {
     // The read takes seconds: a page that could not be written is known first.
-    const std::filesystem::path folder = std::filesystem::path(output).parent_path();
-    std::error_code ec;
-    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-      Err("dimctl report: " + ArgText(output) + ": cannot write the report (no such folder)\n");
+    if (!CanWriteTextFile(output)) {
+      Err("dimctl report: " + ArgText(output) + ": cannot write the report\n");
       return ExitUsage;
     }
     Job job;
