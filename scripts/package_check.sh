@@ -122,6 +122,7 @@ if [ -z "$missing" ]; then
   pass "the guide lacks no screenshot"
 else fail "the guide lacks screenshots: $missing"; fi
 has "the guide names the version" "$version" "$(cat "$page")"
+has "the guide names the Windows versions" "Windows 7、8.1、10、11" "$(cat "$page")"
 
 tar -C "$work" -xzf "$tarball"
 expect "the tarball holds dimctl alone" "$tarname/ $tarname/dimctl" "$(tar -tzf "$tarball" | LC_ALL=C sort | xargs)"
