@@ -2,7 +2,8 @@
 # Builds the release and packs it into dist/:
 #   dist/KRV_PZ_Mnt-<version>-win32.zip          KRV_PZ_Mnt.exe, dimctl.exe (i686, Release, static,
 #                                                stripped), a sample KRV_PZ_Mnt.ini, the Japanese
-#                                                guide as one HTML page, SHA256SUMS
+#                                                guide as one HTML page, はじめにお読みください.txt,
+#                                                LICENSE.txt, CHANGES.txt, SHA256SUMS
 #   dist/dimctl-<version>-linux-x86_64.tar.gz    the native dimctl (Release, static, stripped)
 #   dist/SHA256SUMS                              the sums of the two packages
 # The version is DIM_VERSION of CMakeLists.txt, as the build generated it.
@@ -43,8 +44,21 @@ dir="$stage/$name"
 mkdir -p "$dir"
 cp "$win/KRV_PZ_Mnt.exe" "$win/tools/dimctl.exe" "$guide" "$dir/"
 # The tool reads its INI file in the ANSI code page: Shift-JIS (CP932), CR LF.
-iconv -f UTF-8 -t CP932 docs/ja/KRV_PZ_Mnt.ini | sed 's/$/\r/' >"$dir/KRV_PZ_Mnt.ini"
-(cd "$dir" && sha256sum KRV_PZ_Mnt.exe dimctl.exe KRV_PZ_Mnt.ini "$(basename "$guide")" >SHA256SUMS)
+# The texts for Notepad are the same, so any Windows from 7 on shows them.
+windows_text() { sed "s/@VERSION@/$version/g; s/\$/\r/" "$1" | iconv -f UTF-8 -t CP932; }
+windows_text docs/ja/KRV_PZ_Mnt.ini >"$dir/KRV_PZ_Mnt.ini"
+# The readme's name is CP932 too, with no UTF-8 flag in the zip: Explorer
+# reads such names in the system's code page, which Japanese Windows 7 to 11
+# all do, while Windows 7 ignores the flag.
+readme="$(printf 'はじめにお読みください.txt' | iconv -f UTF-8 -t CP932)"
+windows_text docs/ja/README_FIRST.txt >"$dir/$readme"
+windows_text docs/ja/CHANGES.txt >"$dir/CHANGES.txt"
+# Our notice, then those of the runtimes the exes link statically, verbatim
+# from the tool chain's Debian package.
+{ cat docs/ja/LICENSE.txt; /usr/bin/python3 scripts/runtime_notices.py; } >"$stage/LICENSE.txt"
+windows_text "$stage/LICENSE.txt" >"$dir/LICENSE.txt"
+(cd "$dir" && sha256sum KRV_PZ_Mnt.exe dimctl.exe KRV_PZ_Mnt.ini "$(basename "$guide")" "$readme" LICENSE.txt \
+  CHANGES.txt >SHA256SUMS)
 rm -f "dist/$name.zip"
 (cd "$stage" && zip -q -X -r "$root/dist/$name.zip" "$name")
 

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Checks what scripts/package.sh left in dist/: the zip's contents and sums,
 # the exes' PE types (GUI and console, i686, no DLL of the tool chain, no
-# symbols, no iostreams), the INI sample's code page, the version everywhere, the Linux
+# symbols, no iostreams), their version resources and icon, the readme,
+# licence and change history (CP932, CR LF), the INI sample's code page, the version everywhere, the Linux
 # tarball, and the packaged KRV_PZ_Mnt.exe starting under Wine to its
 # start-up dialog. Prints the sizes as a benchmark line (not checked).
 #
@@ -39,14 +40,42 @@ cleanup() {
 trap cleanup EXIT
 
 expect "the package sums" "OK OK" "$(cd dist && sha256sum -c SHA256SUMS | awk '{print $2}' | xargs)"
+# The readme's name is stored in CP932, as Japanese Windows reads it.
+readme="はじめにお読みください.txt"
+readme_cp932="$(printf '%s' "$readme" | iconv -f UTF-8 -t CP932)"
 expect "the zip holds one folder with exactly these files" \
-  "$name/ $name/KRV_PZ_Mnt.exe $name/KRV_PZ_Mnt.ini $name/KRV_PZ_Mnt_guide_ja.html $name/SHA256SUMS $name/dimctl.exe" \
-  "$(unzip -Z1 "$zip" | LC_ALL=C sort | xargs)"
+  "$name/ $name/CHANGES.txt $name/KRV_PZ_Mnt.exe $name/KRV_PZ_Mnt.ini $name/KRV_PZ_Mnt_guide_ja.html $name/LICENSE.txt $name/SHA256SUMS $name/dimctl.exe $name/$readme" \
+  "$(unzip -Z1 "$zip" | iconv -f CP932 -t UTF-8 | LC_ALL=C sort | xargs)"
+expect "no name in the zip carries the UTF-8 flag" "0" \
+  "$(/usr/bin/python3 -c 'import sys, zipfile; print(sum(i.flag_bits & 0x800 for i in zipfile.ZipFile(sys.argv[1]).infolist()))' "$zip")"
 unzip -q "$zip" -d "$work"
 dir="$work/$name"
-expect "SHA256SUMS in the zip holds the other four" \
-  "$(cd "$dir" && sha256sum KRV_PZ_Mnt.exe dimctl.exe KRV_PZ_Mnt.ini "$guide")" \
+texts=("$readme_cp932" LICENSE.txt CHANGES.txt)
+expect "SHA256SUMS in the zip holds the other seven" \
+  "$(cd "$dir" && sha256sum KRV_PZ_Mnt.exe dimctl.exe KRV_PZ_Mnt.ini "$guide" "${texts[@]}")" \
   "$(cat "$dir/SHA256SUMS")"
+expect "SHA256SUMS in the zip checks out" "7" "$(cd "$dir" && sha256sum -c SHA256SUMS | grep -c ': OK$')"
+
+# The texts for Notepad: CP932 and CR LF, like the INI sample.
+for f in "${texts[@]}"; do
+  shown="$(printf '%s' "$f" | iconv -f CP932 -t UTF-8)"
+  if iconv -f CP932 -t UTF-8 "$dir/$f" >"$work/$shown.utf8" 2>/dev/null; then pass "$shown is CP932"
+  else fail "$shown is not CP932"; fi
+  expect "$shown ends every line with CR LF" "0" "$(grep -c $'[^\r]$\|^$' "$dir/$f" || true)"
+done
+text() { tr -d '\r' <"$work/$1.utf8"; }
+for says in "Windows 7、8.1、10、11" "32ビット版・64ビット版" "KRV_PZ_Mnt.exe をダブルクリック" "デジタル署名がありません" \
+  "Windows によって PC が保護されました" "「詳細情報」をクリック" "「実行」をクリック" "Version $version"; do
+  has "the readme says $says" "$says" "$(text "$readme")"
+done
+expect "CHANGES.txt begins with this release" "■ Version $version" "$(text CHANGES.txt | grep -m1 '^■ Version')"
+for says in "Copyright \\(C\\) 2026 TORVALE" "GCC Runtime Library Exception" "^Files: mingw-w64-crt/crt/\*" \
+  "^Files: mingw-w64-libraries/winpthreads/\*" "^License: ZPL-2.1" "^License: expat" \
+  "The above copyright notice and this permission notice shall be"; do
+  has "LICENSE.txt holds $says" "$says" "$(text LICENSE.txt)"
+done
+expect "LICENSE.txt copies the runtimes' notices verbatim" "$(/usr/bin/python3 scripts/runtime_notices.py)" \
+  "$(text LICENSE.txt | sed -n '/^-----/,$p' | sed '1,2d')"
 
 for exe in KRV_PZ_Mnt.exe dimctl.exe; do
   case $exe in KRV_PZ_Mnt.exe) kind=GUI; subsystem="Windows GUI" ;; *) kind=console; subsystem="Windows CUI" ;; esac
@@ -60,9 +89,21 @@ for exe in KRV_PZ_Mnt.exe dimctl.exe; do
   # libstdc++'s streams bring this text along (and most of a megabyte).
   expect "$exe carries no iostreams" 0 "$(strings "$dir/$exe" | grep -c 'basic_ios::clear' || true)"
 done
+# The fixed numbers are the text's read as numbers ("1.02.0" is 1.2.0.0).
 IFS=. read -r major minor build <<<"$version"
-expect "the version resource says $version" "$version $version $((10#$major)).$((10#$minor)).$((10#$build))" \
-  "$(/usr/bin/python3 scripts/pe_version.py "$dir/KRV_PZ_Mnt.exe")"
+numbers="$((10#$major)).$((10#$minor)).$((10#$build)).0"
+icon="$root/build/release-i686/generated/tool_icon.ico"
+for exe in KRV_PZ_Mnt.exe dimctl.exe; do
+  expect "$exe: the version resource says $version, fixed $numbers" "$version $version $numbers $numbers" \
+    "$(/usr/bin/python3 scripts/pe_version.py "$dir/$exe")"
+  expect "$exe: its original file name" "$exe" "$(/usr/bin/python3 scripts/pe_version.py "$dir/$exe" OriginalFilename)"
+  # The icon group read back as an .ico: the build's own, at 16, 32, 48 and 256 px.
+  wrestool -x -t 14 "$dir/$exe" >"$work/$exe.ico" 2>/dev/null || true
+  expect "$exe: its icon has the four sizes" "16 32 48 256" \
+    "$(icotool -l "$work/$exe.ico" 2>/dev/null | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | xargs)"
+  if [ -s "$icon" ] && cmp -s -n "$(stat -c %s "$icon")" "$icon" "$work/$exe.ico"; then pass "$exe: its icon is tool_icon.svg's"
+  else fail "$exe: its icon is not the build's tool_icon.ico"; fi
+done
 
 ini="$dir/KRV_PZ_Mnt.ini"
 if iconv -f CP932 -t UTF-8 "$ini" >"$work/ini.txt" 2>/dev/null; then pass "the INI sample is Shift-JIS"
@@ -81,6 +122,7 @@ if [ -z "$missing" ]; then
   pass "the guide lacks no screenshot"
 else fail "the guide lacks screenshots: $missing"; fi
 has "the guide names the version" "$version" "$(cat "$page")"
+has "the guide names the Windows versions" "Windows 7、8.1、10、11" "$(cat "$page")"
 
 tar -C "$work" -xzf "$tarball"
 expect "the tarball holds dimctl alone" "$tarname/ $tarname/dimctl" "$(tar -tzf "$tarball" | LC_ALL=C sort | xargs)"

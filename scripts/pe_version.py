@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # Prints what the version resource of a Windows program says: its
-# FileVersion and ProductVersion strings and the numbers of its fixed part
-# (major.minor.build), e.g. "1.02.0 1.02.0 1.2.0".
+# FileVersion and ProductVersion strings and the four numbers of its fixed
+# FILEVERSION and PRODUCTVERSION, e.g. "1.02.0 1.02.0 1.2.0.0 1.2.0.0".
+# With a key after the file, that string alone (e.g. OriginalFilename).
 import struct
 import sys
 
@@ -25,8 +26,16 @@ def main():
     if fixed < 0:
         print("none")
         return
-    ms, ls = struct.unpack_from("<II", data, fixed + 8)
-    print(string(data, "FileVersion"), string(data, "ProductVersion"), f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}")
+    if len(sys.argv) > 2:
+        print(string(data, sys.argv[2]))
+        return
+    # VS_FIXEDFILEINFO: signature, struct version, then the two versions.
+    numbers = struct.unpack_from("<IIII", data, fixed + 8)
+
+    def dotted(ms, ls):
+        return f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
+
+    print(string(data, "FileVersion"), string(data, "ProductVersion"), dotted(*numbers[:2]), dotted(*numbers[2:]))
 
 
 if __name__ == "__main__":

@@ -11,13 +11,16 @@
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <thread>
 
 #include "protocol/read_back.h"
 #include "settings/random_records.h"
 #include "settings/temp_dir.h"
 #include "tests/dimctl/program_posix.h"
+#include "tests/dimctl/report_fixture.h"
 #include "tools/dimctl/diff.h"
+#include "tools/dimctl/report.h"
 
 namespace {
 
@@ -193,6 +196,51 @@ TEST_F(DeviceVerbs, ClockCorrectionAndVersion) {
   log += "V1\n";
   device.Stop();
   EXPECT_EQ(device.Log(), log);
+}
+
+TEST_F(DeviceVerbs, ReportFromAPortDrawsWhatTheDeviceHoldsWithItsVersionAndPort) {
+  const SettingsImage held = AsReadBack(dimctl::ReportFixture());
+  const std::string loaded = dir.File("held.SDT"), html = dir.File("report.html");
+  ASSERT_TRUE(WriteSettingsFile(loaded, held).Ok());
+  Device device(dir, "com", {"--load", loaded, "--version", "2.34.5"});
+  ASSERT_TRUE(device.ready);
+
+  // An output folder that does not exist is refused before the port opens.
+  const std::string lost = dir.File("no-such-folder/report.html");
+  Outcome r = RunDimctl({"report", "--from-port", device.link, "-o", lost});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("cannot write the report"), std::string::npos) << r.err;
+
+  r = RunDimctl({"report", "--from-port", device.link, "-o", html, "--model", "2", "--colours", "daylight,bulb"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const std::vector<uint8_t> bytes = Contents(html);
+  const std::string page(bytes.begin(), bytes.end());
+  // The page is the report of what the device holds, named by its port and version.
+  dimctl::ReportOptions o;
+  o.port = device.link;
+  o.deviceVersion = "2.34.5";
+  o.labels.model = ModelTwoColours;
+  o.labels.colours[0] = ColourDaylight;
+  o.labels.colours[1] = ColourBulb;
+  std::smatch date;
+  ASSERT_TRUE(std::regex_search(page, date, std::regex("<dd class=\"date\">([^<]*)</dd>")));
+  o.date = date[1];
+  EXPECT_EQ(page, dimctl::RenderReport(held, o));
+  EXPECT_NE(page.find("<dd class=\"device-version\">2.34.5</dd>"), std::string::npos);
+
+  // A read that fails writes no page.
+  Device faulty(dir, "bad", {"--load", loaded, "--fault", "bad-datasum", "--fault-on", "D23"});
+  ASSERT_TRUE(faulty.ready);
+  const std::string none = dir.File("none.html");
+  r = RunDimctl({"report", "--from-port", faulty.link, "-o", none});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err.rfind("dimctl report: ", 0), 0u) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(none));
+
+  // The same requests as dimctl read, after the version; the refused run sent none.
+  device.Stop();
+  EXPECT_EQ(device.Log(), "V1\nD2 s\nD2 1\nD2 2\nD2 3\nD2 4\nD2 5\n");
 }
 
 TEST_F(DeviceVerbs, TraceHoldsTheFramesAndAnUnopenableTraceStopsNothing) {

@@ -220,7 +220,62 @@ TEST(ReportYear, OverlappingPeriodsAreMarked) {
     const std::string page = RenderReport(image, {});
     EXPECT_EQ(OverlapRuns(page), c.runs) << c.what;
     EXPECT_EQ(page.find("期間の重複") != std::string::npos, !c.runs.empty()) << c.what;
+    // The strip's red 重複 row is named only when it has something in it.
+    const std::string strip = page.substr(0, page.find("</svg>"));
+    EXPECT_EQ(Count(strip, "overlap-name\""), c.runs.empty() ? 0 : 1) << c.what;
+    EXPECT_EQ(Count(page, ">重複</text>"), c.runs.empty() ? 0 : 1 + Count(page, "<section class=\"page schedule\""))
+        << c.what;
   }
+}
+
+TEST(ReportPage, StepCountIsWordedAsACount) {
+  const std::string page = RenderReport(ReportFixture(), TwoColours());
+  for (const char* count : {"<span class=\"sub\">ステップ数 5</span>", "<span class=\"sub\">ステップ数 2</span>",
+                            "<span class=\"sub\">ステップ数 10</span>"})
+    EXPECT_EQ(Count(page, count), 1) << count;
+  EXPECT_EQ(page.find("ステップ 5"), std::string::npos);
+}
+
+// The overview page: from its section's start to the first schedule page.
+std::string Overview(const std::string& page) {
+  const size_t from = page.find("<section class=\"page overview\">");
+  return from == std::string::npos ? "" : page.substr(from, page.find("</section>", from) - from);
+}
+
+TEST(ReportPage, StampBoxesCloseTheOverviewOnly) {
+  const std::string page = RenderReport(ReportFixture(), TwoColours());
+  const std::string overview = Overview(page);
+  // Last in the overview, after the external inputs, so it sits at the foot.
+  const size_t box = overview.find("<div class=\"sign\">");
+  ASSERT_NE(box, std::string::npos);
+  EXPECT_GT(box, overview.find("外部入力設定"));
+  EXPECT_EQ(overview.substr(box),
+            "<div class=\"sign\"><table class=\"sign\"><tr><th>承認</th><th>確認</th><th>作成</th></tr><tr>"
+            "<td class=\"stamp\"></td><td class=\"stamp\"></td><td class=\"stamp\"></td></tr></table></div>");
+  EXPECT_EQ(Count(page, "<div class=\"sign\">"), 1);
+  EXPECT_NE(page.find("div.sign{margin-top:auto"), std::string::npos);
+}
+
+TEST(ReportPage, SourceIsTheFileOrThePortWithTheDevicesVersion) {
+  ReportOptions fromFile = TwoColours();
+  std::string overview = Overview(RenderReport(ReportFixture(), fromFile));
+  EXPECT_NE(overview.find("<dt>設定ファイル</dt><dd class=\"file\">site.SDT</dd>"), std::string::npos);
+  EXPECT_EQ(overview.find("読み出し元"), std::string::npos);
+  EXPECT_EQ(overview.find("制御装置バージョン"), std::string::npos);
+
+  ReportOptions fromPort = TwoColours();
+  fromPort.fileName = "";
+  fromPort.port = "/dev/ttyUSB0 <1>";
+  fromPort.deviceVersion = "2.34.5";
+  const std::string page = RenderReport(ReportFixture(), fromPort);
+  overview = Overview(page);
+  EXPECT_EQ(overview.find("設定ファイル"), std::string::npos);
+  EXPECT_NE(overview.find("<dt>読み出し元</dt><dd class=\"port\">/dev/ttyUSB0 &lt;1&gt;（制御装置から読み出し）</dd>"
+                          "<dt>制御装置バージョン</dt><dd class=\"device-version\">2.34.5</dd>"),
+            std::string::npos)
+      << overview;
+  // Each schedule page's running line names the port instead of a file.
+  EXPECT_EQ(Count(page, "/dev/ttyUSB0 &lt;1&gt;"), 1 + ReportFixtureEnabled);
 }
 
 TEST(ReportPage, AllOffFileStillMakesAPage) {
@@ -323,6 +378,9 @@ TEST_F(ReportVerb, BadUsage) {
       {{sdt, "-o", html, "--lang", "en"}, "unknown option --lang"},  // the page is Japanese
       {{sdt, "-o", html, "-o", html}, "given twice"},
       {{sdt, sdt, "-o", html}, "one settings file expected"},
+      {{sdt, "--from-port", "/dev/null", "-o", html}, "a settings file or --from-port, not both"},
+      {{"--from-port", "/dev/null"}, "no output file"},
+      {{"-o", html, "--from-port"}, "--from-port needs a value"},
       {{sdt, "-o", html, "--model", "3"}, "--model takes"},
       {{sdt, "-o", html, "--model", "2", "--colours", "blue,pink"}, "--colours takes"},
   };

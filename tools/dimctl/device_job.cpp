@@ -198,9 +198,10 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
   if (job.verb == "version") {
     r.output = r.version + "\n";
   } else if (job.verb == "read") {
-    SettingsImage read;
+    SettingsImage& read = r.image;
     status = session.ReadAll(read);
     if (status != 0) return finish(status, session.Message());
+    if (job.file.empty()) return finish(0, "");  // report --from-port draws it, no file
     const FileResult saved = WriteSettingsFile(job.file, read);
     if (!saved.Ok()) return finish(2, job.port + ": " + job.file + ": " + OneLineText(FileErrorText(saved)));
     r.output = job.port + ": read 6 blocks into " + job.file + "\n";

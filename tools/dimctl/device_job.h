@@ -13,7 +13,7 @@ namespace dimctl {
 struct Job {
   std::string verb;     // read, write, verify, clock, correction, version
   std::string port;
-  std::string file;     // read: the output file; write, verify: the settings file
+  std::string file;     // read: the output file ("" keeps it in JobResult::image); write, verify: the settings file
   bool verify = false;  // write --verify
   std::string set;      // clock/correction --set value; "" reads
   int retries = 0;
@@ -34,6 +34,7 @@ struct JobResult {
   std::string message;   // the one-line failure, "" when done
   std::vector<std::string> differences;
   double seconds = 0;
+  SettingsImage image{};  // read: what the device holds
 };
 
 // Checks the job's values (--set, the file) before any port is opened; false

@@ -8,7 +8,9 @@
 
 #include "settings/rules.h"
 #include "tools/dimctl/console.h"
+#include "tools/dimctl/device_job.h"
 #include "tools/dimctl/file_identity.h"
+#include "tools/dimctl/interrupt.h"
 #include "tools/dimctl/options.h"
 #include "tools/dimctl/text_file.h"
 
@@ -161,7 +163,8 @@ std::string YearStrip(const ScheduleTable& table, int highlight) {
   }
   // Overlaps: hatched across all rows, and named under the strip.
   const double bottom = top + 5 * rowH;
-  for (const Overlap& o : Overlaps(table)) {
+  const std::vector<Overlap> overlaps = Overlaps(table);
+  for (const Overlap& o : overlaps) {
     const double a = x(o.days.first), w = std::max(x(o.days.last + 1) - a, 2.0);
     s += "<rect class=\"overlap\" data-first=\"" + std::to_string(o.days.first) + "\" data-last=\"" +
          std::to_string(o.days.last) + "\" x=\"" + Fmt(a) + "\" y=\"" + Fmt(top) + "\" width=\"" + Fmt(w) +
@@ -170,8 +173,10 @@ std::string YearStrip(const ScheduleTable& table, int highlight) {
     s += "<rect x=\"" + Fmt(a) + "\" y=\"" + Fmt(bottom + 6) + "\" width=\"" + Fmt(w) +
          "\" height=\"6\" fill=\"#e03131\"/>";
   }
-  s += "<text class=\"row-name overlap-name\" x=\"" + Fmt(x0 - 8) + "\" y=\"" + Fmt(bottom + 13) +
-       "\" text-anchor=\"end\">重複</text>";
+  // The row's name only with something in it: a red word alone reads as a fault.
+  if (!overlaps.empty())
+    s += "<text class=\"row-name overlap-name\" x=\"" + Fmt(x0 - 8) + "\" y=\"" + Fmt(bottom + 13) +
+         "\" text-anchor=\"end\">重複</text>";
   s += "</svg>";
   return s;
 }
@@ -486,6 +491,27 @@ std::string ModelWords(const ReportOptions& o) {
   return s;
 }
 
+// Where the settings came from: the file, or the port and the device's version.
+std::string SourceMeta(const ReportOptions& o) {
+  std::string s;
+  if (!o.fileName.empty()) s += "<dt>設定ファイル</dt><dd class=\"file\">" + EscapeHtml(o.fileName) + "</dd>";
+  if (!o.port.empty())
+    s += "<dt>読み出し元</dt><dd class=\"port\">" + EscapeHtml(o.port) +
+         "（制御装置から読み出し）</dd><dt>制御装置バージョン</dt><dd class=\"device-version\">" +
+         EscapeHtml(o.deviceVersion) + "</dd>";
+  return s;
+}
+
+// Stamp boxes at the foot of the overview, highest first as Japanese forms
+// have them, so the printed report can be signed off when it is handed over.
+std::string SignatureBoxes() {
+  std::string s = "<div class=\"sign\"><table class=\"sign\"><tr>";
+  for (const char* role : {"承認", "確認", "作成"}) s += std::string("<th>") + role + "</th>";
+  s += "</tr><tr>";
+  for (int i = 0; i < 3; ++i) s += "<td class=\"stamp\"></td>";
+  return s + "</tr></table></div>";
+}
+
 constexpr const char* Style = R"CSS(
 *{box-sizing:border-box}
 html{-webkit-print-color-adjust:exact;print-color-adjust:exact}
@@ -531,10 +557,16 @@ tr.off td{color:#9aa5b4}
 .key.ring{border-top:3px solid #1f5fd1}.key.globe{border-top:2.5px dashed #e8590c}
 .key.dim20{height:3mm;background:#fff4e0;border:1px solid #f2d9a8}
 .period{font-size:11pt;margin:0 0 2mm}
+.overview{display:flex;flex-direction:column}
+div.sign{margin-top:auto;padding-top:2mm;break-inside:avoid}
+table.sign{width:auto;margin:0 0 0 auto;font-size:8.5pt}
+table.sign th{width:20mm;padding:.3mm;text-align:center;font-weight:normal}
+table.sign td.stamp{height:15mm}
 @page{size:A4;margin:12mm}
 @media print{
  body{background:#fff}
  .page{width:auto;min-height:0;margin:0;padding:0;box-shadow:none}
+ .overview{min-height:270mm}
  .page + .page{break-before:page}
  .schedule,table,svg,.keep{break-inside:avoid}
  h2{break-after:avoid}
@@ -590,7 +622,8 @@ std::string EscapeHtml(const std::string& text) {
 
 std::string RenderReport(const SettingsImage& image, const ReportOptions& o) {
   const std::string title = EscapeHtml(o.title.empty() ? "調光コントローラ 設定レポート" : o.title);
-  const std::string file = EscapeHtml(o.fileName);
+  // The schedule pages' running line names the source, a file or a port.
+  const std::string file = EscapeHtml(o.fileName.empty() ? o.port : o.fileName);
   const ScheduleTable& table = image.schedules;
   const ExternalInputBlock& in = image.inputs;
 
@@ -602,8 +635,7 @@ std::string RenderReport(const SettingsImage& image, const ReportOptions& o) {
   // A long title takes a smaller type, so the overview keeps to its page.
   const bool longTitle = o.title.size() > 90;
   page += std::string("<section class=\"page overview\"><header><h1") + (longTitle ? " class=\"long\"" : "") + ">" + title +
-          "</h1><dl class=\"meta\"><dt>設定ファイル</dt><dd class=\"file\">" + file +
-          "</dd><dt>作成日</dt><dd class=\"date\">" + EscapeHtml(o.date) + "</dd><dt>機種</dt><dd>" +
+          "</h1><dl class=\"meta\">" + SourceMeta(o) + "<dt>作成日</dt><dd class=\"date\">" + EscapeHtml(o.date) + "</dd><dt>機種</dt><dd>" +
           ModelWords(o) + "</dd></dl></header>\n";
 
   page += "<h2>スケジュール設定（優先度：低）<span class=\"sub\">適用期間</span></h2>" + YearStrip(table, -1);
@@ -634,7 +666,7 @@ std::string RenderReport(const SettingsImage& image, const ReportOptions& o) {
   // Kept whole: where a long title and many overlaps leave too little room,
   // the external inputs move to a page of their own rather than split.
   page += "<div class=\"keep\"><h2>外部入力設定</h2>" + BandChart(in, o.labels) + RuleNotice(CheckExternalInputs(in)) +
-          InputTable(in, o.labels) + "</div></section>\n";
+          InputTable(in, o.labels) + "</div>" + SignatureBoxes() + "</section>\n";
 
   // A page for each enabled schedule.
   for (int n = 0; n < ScheduleCount; ++n) {
@@ -645,7 +677,7 @@ std::string RenderReport(const SettingsImage& image, const ReportOptions& o) {
     page += "<p class=\"period\">適用期間　<b>" + PeriodText(b.period, Ja) + "</b></p>";
     page += YearStrip(table, n);
     page += RuleNotice(CheckSchedule(b, n, table, in.changeThreshold));
-    page += "<h2>一日の調光値<span class=\"sub\">ステップ " + std::to_string(StepCount(b)) + "</span></h2>";
+    page += "<h2>一日の調光値<span class=\"sub\">ステップ数 " + std::to_string(StepCount(b)) + "</span></h2>";
     page += Legend(o) + DayCurve(b, o);
     page += StepTable(b, o);
     page += "</section>\n";
@@ -660,14 +692,19 @@ namespace dimctl {
 namespace {
 
 constexpr const char* ReportUsage =
-    "usage: dimctl report FILE.SDT -o REPORT.html [--title TEXT] [--model N] [--colours A,B]\n";
+    "usage: dimctl report FILE.SDT -o REPORT.html [--title TEXT] [--model N] [--colours A,B]\n"
+    "       dimctl report --from-port PORT -o REPORT.html [--title TEXT] [--model N] [--colours A,B]\n";
 
 constexpr const char* ReportHelp =
-    "Writes the settings of FILE.SDT as one self-contained HTML page, printable on A4:\n"
+    "Writes the settings of FILE.SDT, or those a controller holds, as one\n"
+    "self-contained HTML page, printable on A4:\n"
     "the five periods on a year strip (overlaps in red), each enabled schedule's day\n"
     "curve of ring and globe levels, the external-input bands, and every value in a\n"
-    "table. The page fetches nothing; open it in any browser or print it.\n\n"
+    "table, with boxes for the 承認 / 確認 / 作成 stamps. The page fetches nothing;\n"
+    "open it in any browser or print it.\n\n"
     "  -o REPORT.html   the page to write (written whole or not at all)\n"
+    "  --from-port PORT read the controller on PORT as dimctl read does and report\n"
+    "                   what it holds, with the port and its version on the first page\n"
     "  --title TEXT     the page's title\n"
     "  --model 0|1|2    the luminaire model, as the start-up dialog offers it:\n"
     "                   0 without globe dimming, 1 globe with one colour, 2 with two\n"
@@ -675,7 +712,8 @@ constexpr const char* ReportHelp =
     "                   (or daylight bulb blue green other); without them a colour\n"
     "                   is shown as its slot, 光色１ or 光色２\n";
 
-const std::vector<OptionInfo> ReportOptionList = {{"-o", true}, {"--title", true}, {"--model", true}, {"--colours", true}};
+const std::vector<OptionInfo> ReportOptionList = {
+    {"-o", true}, {"--title", true}, {"--model", true}, {"--colours", true}, {"--from-port", true}};
 
 std::string Today() {
   const std::time_t now = std::time(nullptr);
@@ -693,26 +731,50 @@ int RunReport(const Args& args) {
     return ExitDone;
   }
   if (!line.error.empty()) return UsageError("report", line.error, ReportUsage);
-  if (line.operands.size() != 1) return UsageError("report", "one settings file expected", ReportUsage);
+  const bool fromPort = line.Has("--from-port");
+  if (line.operands.size() != (fromPort ? 0u : 1u))
+    return UsageError("report", fromPort ? "a settings file or --from-port, not both" : "one settings file expected",
+                      ReportUsage);
   if (!line.Has("-o")) return UsageError("report", "no output file given (-o REPORT.html)", ReportUsage);
   ReportOptions options;
   std::string error;
   if (!LabelsFrom(line, options.labels, error)) return UsageError("report", error, ReportUsage);
 
-  const std::string& input = line.operands[0];
   const std::string& output = line.options.at("-o");
-  if (SameFile(input, output)) {
+  if (!fromPort && SameFile(line.operands[0], output)) {
     Err("dimctl report: " + ArgText(output) + ": is the settings file itself; the report needs a file of its own\n");
     return ExitUsage;
   }
   SettingsImage image;
-  const FileResult read = ReadSettingsFile(input, image);
-  if (!read.Ok()) {
-    Err("dimctl report: " + ArgText(input) + ": " + FileErrorText(read) + "\n");
-    return ExitUsage;
+  if (fromPort) {
+    // The read takes seconds: a page that could not be written is known first.
+    if (!CanWriteTextFile(output)) {
+      Err("dimctl report: " + ArgText(output) + ": cannot write the report\n");
+      return ExitUsage;
+    }
+    Job job;
+    job.verb = "read";
+    job.port = ArgText(line.options.at("--from-port"));
+    job.askVersion = true;
+    if (!CatchInterrupts()) Err("dimctl: Ctrl+C cannot be caught here\n");
+    const JobResult r = RunJob(job, nullptr);
+    if (r.status != 0) {
+      Err("dimctl report: " + r.message + "\n");
+      return r.status;
+    }
+    image = r.image;
+    options.port = job.port;
+    options.deviceVersion = r.version;
+  } else {
+    const std::string& input = line.operands[0];
+    const FileResult read = ReadSettingsFile(input, image);
+    if (!read.Ok()) {
+      Err("dimctl report: " + ArgText(input) + ": " + FileErrorText(read) + "\n");
+      return ExitUsage;
+    }
+    options.fileName = ArgText(input);
   }
   if (line.Has("--title")) options.title = ArgText(line.options.at("--title"));
-  options.fileName = ArgText(input);
   options.date = Today();
   if (WriteTextFile(output, RenderReport(image, options)) != TextFileError::None) {
     Err("dimctl report: " + ArgText(output) + ": cannot write the report\n");

@@ -1,7 +1,7 @@
 // dimctl report: a settings file as one self-contained HTML page (inline CSS
 // and SVG, nothing fetched), printable on A4: the five periods on a year
-// strip, a day curve of every enabled schedule, the external-input bands, and
-// a table of every value.
+// strip, a day curve of every enabled schedule, the external-input bands, a
+// table of every value, and boxes for the signatures of whoever hands it over.
 #pragma once
 
 #include <string>
@@ -14,7 +14,9 @@ namespace dimctl {
 
 struct ReportOptions {
   std::string title;     // UTF-8; empty: the default title
-  std::string fileName;  // UTF-8, as the user named the file
+  std::string fileName;  // UTF-8, as the user named the file; empty when read from a port
+  std::string port;      // UTF-8: the port the settings were read from, else empty
+  std::string deviceVersion;  // the version that device gave, with the port
   std::string date;      // UTF-8, the day the report was made
   Labels labels;         // the model and colours, when given; the language is Japanese
 };

@@ -33,4 +33,15 @@ TextFileError WriteTextFile(const std::string& path, const std::string& text, Se
   return TextFileError::CannotWrite;
 }
 
+bool CanWriteTextFile(const std::string& path, SettingsFileIo& io) {
+  if (!io.CanReplace(path)) return false;
+  std::string scratch;
+  auto file = io.CreateBeside(path, scratch);
+  if (!file) return false;
+  file->Close();
+  file.reset();
+  io.Remove(scratch);
+  return true;
+}
+
 }  // namespace dimctl

@@ -14,5 +14,8 @@ constexpr size_t TextFileLimit = 1 << 20;  // far above any settings text
 
 TextFileError ReadTextFile(const std::string& path, std::string& text, SettingsFileIo& io = PlatformFileIo());
 TextFileError WriteTextFile(const std::string& path, const std::string& text, SettingsFileIo& io = PlatformFileIo());
+// Whether WriteTextFile could put a file at path now (its folder exists and
+// takes a new file, the path is free to replace): for a check before slow work.
+bool CanWriteTextFile(const std::string& path, SettingsFileIo& io = PlatformFileIo());
 
 }  // namespace dimctl

@@ -6,6 +6,9 @@
 #define IDC_STATIC (-1)
 #endif
 
+// The programs' icon: the lowest ID, so Explorer shows it for the exe.
+#define IDI_TOOL 1
+
 // Templates and the menu.
 #define IDD_MAIN_WINDOW 101
 #define IDR_MAIN_MENU 102
