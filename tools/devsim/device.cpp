@@ -99,6 +99,7 @@ constexpr FaultNameEntry FaultNames[] = {
     {Fault::WriteError, "write-error"}, {Fault::BadCheck, "bad-check"}, {Fault::BadDataSum, "bad-datasum"},
     {Fault::AckInside, "ack-inside"}, {Fault::StrayByte, "stray-byte"}, {Fault::Noise, "noise"},
     {Fault::Overlong, "overlong"},   {Fault::Cut, "cut"},               {Fault::AckKeep, "ack-keep"},
+    {Fault::AckOnly, "ack-only"},
 };
 
 }  // namespace
@@ -202,9 +203,10 @@ void SimulatedDevice::HandleFrame(const std::vector<uint8_t>& f, std::vector<uin
 
   std::string line;
   std::vector<uint8_t> answer;
-  if (fault == Fault::Silent || fault == Fault::Nak) {
+  if (fault == Fault::Silent || fault == Fault::Nak || fault == Fault::AckOnly) {
     line = name + mark;
     if (fault == Fault::Nak) answer.push_back(NAK);
+    if (fault == Fault::AckOnly) answer.push_back(ACK);
   } else {
     answer = Answer(f, line, fault);
     // Only a fault that changed the answer is marked.
