@@ -16,12 +16,16 @@
 #include "protocol/read_back.h"
 #include "settings/random_records.h"
 #include "settings/temp_dir.h"
+#include "tests/dimctl/fake_line_posix.h"
 #include "tests/dimctl/program_posix.h"
+#include "tests/protocol/wire_fixture.h"
 #include "tools/dimctl/diff.h"
 
 namespace {
 
+using program_test::FakeLine;
 using program_test::Program;
+using wire_fixture::MakeFrame;
 
 const std::string Dimctl = DIM_BINARY_DIR "/tools/dimctl";
 const std::string Devsim = DIM_BINARY_DIR "/tools/devsim";
@@ -389,6 +393,205 @@ TEST_F(DeviceVerbs, APortListNamesAFileForEachPort) {
   std::filesystem::create_directory(dir.File("out"));
   EXPECT_EQ(RunDimctl({"read", "--port", c.link, "-o", dir.File("out") + "/"}).status, 0);
   EXPECT_TRUE(std::filesystem::exists(dir.File("out/c.SDT")));
+}
+
+// Devices whose answers end the protocol's wait without the answer asked
+// for. Each is one of these; a case starts it in dir under `name`.
+enum class Misfit { AckOnly, WriteErrorByte, OtherAnswer, Babble };
+
+struct MisfitDevice {
+  std::unique_ptr<Device> devsim;
+  std::unique_ptr<FakeLine> fake;
+  std::string link;
+  bool ready = false;
+};
+
+// A line that never makes an accepted frame: an unknown code, a known one
+// with a wrong block check, noise.
+std::vector<uint8_t> BabbleBytes() {
+  std::vector<uint8_t> b = MakeFrame("ZZ12");
+  std::vector<uint8_t> badCheck = MakeFrame("V21020");
+  badCheck.back() = static_cast<uint8_t>(badCheck.back() ^ 1);
+  b.insert(b.end(), badCheck.begin(), badCheck.end());
+  for (uint8_t n : {0x00, 0x55, 0xAA, 0x7F, 0x3F}) b.push_back(n);
+  return b;
+}
+
+MisfitDevice StartMisfit(const TempDir& dir, Misfit kind, const std::string& name) {
+  MisfitDevice d;
+  d.link = dir.File(name);
+  switch (kind) {
+    case Misfit::AckOnly:
+      d.devsim = std::make_unique<Device>(dir, name, std::vector<std::string>{"--fault", "ack-only"});
+      d.ready = d.devsim->ready;
+      return d;
+    case Misfit::WriteErrorByte:
+      d.fake = std::make_unique<FakeLine>(d.link, std::vector<uint8_t>{WriteErrorByte});
+      break;
+    case Misfit::OtherAnswer:  // a version answer, whatever is asked
+      d.fake = std::make_unique<FakeLine>(d.link, MakeFrame("V21020"));
+      break;
+    case Misfit::Babble:
+      d.fake = std::make_unique<FakeLine>(d.link, std::vector<uint8_t>{}, BabbleBytes());
+      break;
+  }
+  d.ready = d.fake->ready;
+  return d;
+}
+
+struct MisfitCase {
+  Misfit device;
+  std::vector<std::string> args;  // PORT filled in
+  int status;
+  std::string text;  // on stdout when done, else in the one line on stderr
+};
+
+// Runs every case at once, each against a device of its own, and bounds
+// each run: a verb that hangs is killed and fails.
+void RunMisfitCases(const TempDir& dir, const std::vector<MisfitCase>& cases, int boundMs) {
+  std::vector<MisfitDevice> devices;
+  std::vector<std::unique_ptr<Program>> runs;
+  std::vector<std::vector<std::string>> argsOf;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    devices.push_back(StartMisfit(dir, cases[i].device, "dev" + std::to_string(i)));
+    ASSERT_TRUE(devices.back().ready) << i;
+    std::vector<std::string> args = cases[i].args;
+    for (auto& a : args) {
+      if (a == "PORT") a = devices.back().link;
+      if (a == "OUT") a = dir.File("out" + std::to_string(i) + ".SDT");
+    }
+    argsOf.push_back(args);
+    runs.push_back(std::make_unique<Program>(Dimctl, args));
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const MisfitCase& c = cases[i];
+    std::string what;
+    for (const auto& a : argsOf[i]) what += a + " ";
+    const int left = boundMs - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::steady_clock::now() - start)
+                                                    .count());
+    const int status = runs[i]->WaitAtMost(std::max(left, 0));
+    EXPECT_EQ(status, c.status) << what << (status < 0 ? "did not end" : "") << "\n" << runs[i]->err;
+    std::string err = c.text;
+    if (err.rfind("PORT", 0) == 0) err.replace(0, 4, devices[i].link);
+    EXPECT_NE((runs[i]->out + runs[i]->err).find(err), std::string::npos) << what << "\n" << runs[i]->err;
+    if (c.status != 0) {
+      EXPECT_EQ(std::count(runs[i]->err.begin(), runs[i]->err.end(), '\n'), 1) << what << runs[i]->err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out" + std::to_string(i) + ".SDT"))) << what;
+  }
+}
+
+// Every device verb against each of them, the many-port table aside.
+std::vector<MisfitCase> EveryVerb(Misfit device, const std::string& file, const std::vector<std::string>& err,
+                                  const std::vector<int>& status) {
+  const std::vector<std::vector<std::string>> verbs = {
+      {"read", "PORT", "-o", "OUT"}, {"write", "PORT", file},         {"write", "PORT", file, "--verify"},
+      {"verify", "PORT", file},      {"clock", "PORT"},               {"clock", "PORT", "--set", "2030-01-01T00:00"},
+      {"correction", "PORT"},        {"correction", "PORT", "--set", "+3"}, {"version", "PORT"},
+  };
+  std::vector<MisfitCase> cases;
+  for (size_t i = 0; i < verbs.size(); ++i) cases.push_back({device, verbs[i], status[i], err[i]});
+  return cases;
+}
+
+const std::string AllBlocks = "external inputs, schedule 1, schedule 2, schedule 3, schedule 4, schedule 5";
+
+TEST_F(DeviceVerbs, AnAnswerThatEndsTheWaitWithoutWhatWasAskedEndsEveryVerb) {
+  const std::string file = dir.File("site.SDT");
+  ASSERT_TRUE(WriteSettingsFile(file, SiteImage(9)).Ok());
+  std::vector<MisfitCase> cases;
+  const std::string acked = "the device acknowledged the requests for " + AllBlocks + " but sent no block";
+  for (auto& c : EveryVerb(Misfit::AckOnly, file,
+                           {"PORT: read: " + acked, "wrote 6 blocks", acked, acked,
+                            "PORT: clock: the device acknowledged the request for the clock but sent no answer",
+                            "clock set to", "correction: the device acknowledged the request for the time correction",
+                            "correction set to",
+                            "PORT: version: the device acknowledged the request for the version but sent no answer"},
+                           {3, 0, 3, 3, 3, 0, 3, 0, 3}))
+    cases.push_back(c);
+  const std::string errored = "the device answered the requests for " + AllBlocks + " with the write-error byte";
+  const std::string refused = "write: the device refused " + AllBlocks + " (write-error byte)";
+  for (auto& c : EveryVerb(Misfit::WriteErrorByte, file,
+                           {"PORT: read: " + errored, refused, refused, errored,
+                            "clock: the device answered the request for the clock with the write-error byte",
+                            "clock --set: the device refused T1", "the request for the time correction with the write-error",
+                            "correction --set: the device refused T4",
+                            "version: the device answered the request for the version with the write-error byte"},
+                           {3, 1, 1, 3, 3, 1, 3, 1, 3}))
+    cases.push_back(c);
+  const std::string versioned = "the device answered the requests for " + AllBlocks + " with a version answer (V2)";
+  const std::string notAcked = "write: the device answered the writes of " + AllBlocks +
+                               " with a version answer (V2) instead of ACK";
+  for (auto& c : EveryVerb(Misfit::OtherAnswer, file,
+                           {"PORT: read: " + versioned, notAcked, notAcked, versioned,
+                            "clock: the device answered the request for the clock with a version answer (V2)",
+                            "clock --set: the device answered the clock setting with a version answer (V2) instead of ACK",
+                            "correction: the device answered the request for the time correction with a version answer",
+                            "correction --set: the device answered the correction setting with a version answer",
+                            "1.02.0"},
+                           {3, 3, 3, 3, 3, 3, 3, 3, 0}))
+    cases.push_back(c);
+  // None of them waits for the 20-second time-out.
+  RunMisfitCases(dir, cases, 15000);
+}
+
+// The same devices in one many-port run, beside a sound one: each port's
+// child asks the version first, then reads.
+TEST_F(DeviceVerbs, AManyPortRunEndsWithWhatEachMisfitDid) {
+  MisfitDevice ack = StartMisfit(dir, Misfit::AckOnly, "ack");
+  MisfitDevice refuse = StartMisfit(dir, Misfit::WriteErrorByte, "refuse");
+  MisfitDevice other = StartMisfit(dir, Misfit::OtherAnswer, "other");
+  Device good(dir, "good");
+  ASSERT_TRUE(ack.ready && refuse.ready && other.ready && good.ready);
+  const std::string out = dir.File("out");
+  std::filesystem::create_directory(out);
+  Program many(Dimctl, {"read", "--port", ack.link, "--port", refuse.link, "--port", other.link, "--port", good.link,
+                        "-o", out + "/", "--json"});
+  ASSERT_EQ(many.WaitAtMost(15000), 3) << many.err;
+  const auto report = nlohmann::json::parse(many.out, nullptr, false);
+  ASSERT_TRUE(report.is_object()) << many.out;
+  std::map<std::string, nlohmann::json> byPort;
+  for (const auto& p : report["ports"]) byPort[p["port"].get<std::string>()] = p;
+  EXPECT_EQ(byPort[good.link]["result"], "done") << byPort[good.link];
+  EXPECT_EQ(byPort[ack.link]["message"],
+            ack.link + ": version: the device acknowledged the request for the version but sent no answer");
+  EXPECT_EQ(byPort[refuse.link]["message"],
+            refuse.link + ": version: the device answered the request for the version with the write-error byte");
+  EXPECT_EQ(byPort[other.link]["version"], "1.02.0");
+  EXPECT_EQ(byPort[other.link]["message"],
+            other.link + ": read: the device answered the requests for " + AllBlocks + " with a version answer (V2)");
+  for (const MisfitDevice* d : {&ack, &refuse, &other}) EXPECT_EQ(byPort[d->link]["status"], 3) << d->link;
+  EXPECT_TRUE(std::filesystem::exists(out + "/good.SDT"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 1);
+}
+
+// A line that babbles makes no accepted frame and so no end of the wait:
+// the 20-second time-out ends it, for every verb at once and in a
+// many-port run, and the message says the device was not silent.
+TEST_F(DeviceVerbs, BabblingLinesEndEveryVerbWithTheTimeOut) {
+  const std::string file = dir.File("site.SDT");
+  ASSERT_TRUE(WriteSettingsFile(file, SiteImage(13)).Ok());
+  const std::string babbled = " within 20 s (the device sent bytes, but none made an answer the tool takes)";
+  std::vector<MisfitCase> cases =
+      EveryVerb(Misfit::Babble, file,
+                {"PORT: read: no answer to D2 s" + babbled, "PORT: write: no answer to D1 s" + babbled,
+                 "PORT: write: no answer to D1 s" + babbled, "PORT: read: no answer to D2 s" + babbled,
+                 "PORT: clock: no answer to T2" + babbled, "PORT: clock --set: no answer to T1" + babbled,
+                 "PORT: correction: no answer to T5" + babbled, "PORT: correction --set: no answer to T4" + babbled,
+                 "PORT: version: no answer to V1" + babbled},
+                {3, 3, 3, 3, 3, 3, 3, 3, 3});
+  MisfitDevice babble = StartMisfit(dir, Misfit::Babble, "babble");
+  Device good(dir, "good");
+  ASSERT_TRUE(babble.ready && good.ready);
+  Program many(Dimctl, {"write", "--port", babble.link, "--port", good.link, file, "--json"});
+  RunMisfitCases(dir, cases, 35000);
+  ASSERT_EQ(many.WaitAtMost(10000), 3) << many.err;
+  const auto report = nlohmann::json::parse(many.out, nullptr, false);
+  ASSERT_TRUE(report.is_object()) << many.out;
+  EXPECT_EQ(report["ports"][0]["message"], babble.link + ": version: no answer to V1" + babbled);
+  EXPECT_EQ(report["ports"][1]["result"], "done");
 }
 
 }  // namespace
