@@ -176,6 +176,10 @@ TEST_F(DeviceVerbs, ClockCorrectionAndVersion) {
       {{"clock", device.link, "--set", "2031-02-28T07:05"}, device.link + ": clock set to 2031-02-28T07:05\n",
        "T1 20310228070500"},
       {{"clock", device.link}, "2031-02-28T07:05:00\n", "T2"},
+      // 2000 is a leap year: divisible by 400.
+      {{"clock", device.link, "--set", "2000-02-29T12:00"}, device.link + ": clock set to 2000-02-29T12:00\n",
+       "T1 20000229120000"},
+      {{"clock", device.link}, "2000-02-29T12:00:00\n", "T2"},
       {{"correction", device.link}, "0 s (FF)\n", "T5"},
       {{"correction", device.link, "--set", "+3"}, device.link + ": correction set to +3 s (C7)\n", "T4 C7"},
       {{"correction", device.link, "--set", "- 9秒"}, device.link + ": correction set to -9 s (7B)\n", "T4 7B"},
@@ -246,6 +250,9 @@ TEST_F(DeviceVerbs, FaultsGiveTheirStatusAndNoFile) {
       {{}, {"read", "PORT"}, 2, "no output file given"},
       {{}, {"write", "PORT"}, 2, "wrong number of arguments"},
       {{}, {"version", "PORT", "--retries", "x"}, 2, "--retries takes a number"},
+      {{}, {"version", "PORT", "--retries", "-1"}, 2, "--retries takes a number"},
+      // Read whole, then the file cannot be written: a file error, not the line's.
+      {{}, {"read", "PORT", "-o", dir.File("no/such/dir/out.SDT")}, 2, "no/such/dir/out.SDT: "},
       // The label options are checked as show checks them.
       {{}, {"verify", "PORT", file, "--model", "2", "--colours", "昼白色,昼白色"}, 2, "同じ色に設定できません"},
       {{}, {"verify", "PORT", file, "--colours", "white"}, 2, "--colours takes one or two of 昼白色"},
@@ -293,6 +300,33 @@ TEST_F(DeviceVerbs, RetriesRunTheWholeTransferAgain) {
   EXPECT_EQ(log, once + once);
 }
 
+// A refusal is the device's answer, not a failure on the line: never sent again.
+TEST_F(DeviceVerbs, RetriesNeverRepeatARefusedWrite) {
+  const std::string file = dir.File("site.SDT");
+  ASSERT_TRUE(WriteSettingsFile(file, SiteImage(4)).Ok());
+  struct Case {
+    std::vector<std::string> device;
+    std::vector<std::string> args;  // PORT filled in
+    std::string log;
+  } cases[] = {
+      {{"--fault", "write-error", "--fault-on", "D13"}, {"write", "PORT", file, "--retries", "1"},
+       "D1 s ok\nD1 1 ok\nD1 2 ok\nD1 3 ok (fault write-error)\nD1 4 ok\nD1 5 ok\n"},
+      {{"--fault", "write-error"}, {"clock", "PORT", "--set", "2030-01-01T00:00", "--retries", "1"},
+       "T1 20300101000000 (fault write-error)\n"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    Device device(dir, "com" + std::to_string(n++), c.device);
+    ASSERT_TRUE(device.ready);
+    std::vector<std::string> args = c.args;
+    for (auto& a : args)
+      if (a == "PORT") a = device.link;
+    EXPECT_EQ(RunDimctl(args).status, 1) << args[0];
+    device.Stop();
+    EXPECT_EQ(device.Log(), c.log) << args[0];
+  }
+}
+
 TEST_F(DeviceVerbs, InterruptEndsAtOnceWithThePortClosedAndNoFile) {
   Device device(dir, "com", {"--delay", "1500"});
   ASSERT_TRUE(device.ready);
@@ -314,6 +348,82 @@ TEST_F(DeviceVerbs, InterruptEndsAtOnceWithThePortClosedAndNoFile) {
     EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     ::close(fd);
   }
+}
+
+// One port has failed already; the interrupt still decides the status.
+TEST_F(DeviceVerbs, AManyPortRunInterruptedAfterAFailedPortExits130) {
+  Device slow(dir, "slow", {"--delay", "1500"});
+  ASSERT_TRUE(slow.ready);
+  const std::string out = dir.File("out");
+  std::filesystem::create_directory(out);
+  Program many(Dimctl, {"read", "--port", dir.File("missing"), "--port", slow.link, "-o", out + "/"});
+  // The missing port's child ended at once; the slow one is reading.
+  ASSERT_TRUE(slow.Logged("D2 s"));
+  many.Signal(SIGTERM);
+  EXPECT_EQ(many.WaitAtMost(10000), 130) << many.err;
+  EXPECT_NE(many.err.find(dir.File("missing") + ": cannot open the port"), std::string::npos) << many.err;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 0);
+}
+
+// A child that ends with status 0 but never reported is no success: here
+// one whose "port" its own command line takes for --help.
+TEST_F(DeviceVerbs, AChildThatEndsWithoutItsResultCountsAsFailed) {
+  Device good(dir, "good");
+  ASSERT_TRUE(good.ready);
+  const Outcome r = RunDimctl({"version", "--port", good.link, "--port", "--help", "--json"});
+  EXPECT_EQ(r.status, 3) << r.out << r.err;
+  const auto report = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_TRUE(report.is_object()) << r.out;
+  EXPECT_EQ(report["ports"][0]["result"], "done");
+  EXPECT_EQ(report["ports"][1]["result"], "no report");
+  EXPECT_EQ(report["ports"][1]["status"], 3);
+}
+
+// Each port's trace is a file of its own, named after the port.
+TEST_F(DeviceVerbs, TwoPortsWithATraceGiveAFileEach) {
+  Device a(dir, "a"), b(dir, "b");
+  ASSERT_TRUE(a.ready && b.ready);
+  const std::string trace = dir.File("wire.txt");
+  const Outcome r = RunDimctl({"version", "--port", a.link, "--port", b.link, "--trace", trace});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* port : {"a", "b"}) {
+    std::ifstream f(trace + "." + port);
+    const std::string lines((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const size_t tx = lines.find(" tx V1 read version");
+    EXPECT_NE(tx, std::string::npos) << port << ": " << lines;
+    EXPECT_EQ(lines.find(" tx ", tx + 1), std::string::npos) << "only its own port's request\n" << lines;
+  }
+  EXPECT_FALSE(std::filesystem::exists(trace));
+}
+
+// Two ports of one base name would read into one file: refused before
+// either is opened.
+TEST_F(DeviceVerbs, TwoPortsReadingIntoOneFileAreRefusedBeforeAnyIsOpened) {
+  std::filesystem::create_directory(dir.File("a"));
+  std::filesystem::create_directory(dir.File("b"));
+  Device a(dir, "a/ttyS0"), b(dir, "b/ttyS0");
+  ASSERT_TRUE(a.ready && b.ready);
+  const std::string out = dir.File("out");
+  std::filesystem::create_directory(out);
+  const std::string list = dir.File("ports.txt");
+  WriteText(list, a.link + " " + out + "/one.SDT\n" + b.link + " " + out + "/./ONE.SDT\n");
+  const std::vector<std::string> runs[] = {
+      {"read", "--port", a.link, "--port", b.link, "-o", out + "/"},
+      {"read", "--ports", list},
+  };
+  for (const auto& args : runs) {
+    const Outcome r = RunDimctl(args);
+    EXPECT_EQ(r.status, 2) << args[1];
+    EXPECT_NE(r.err.find(a.link + " and " + b.link + " would both be read into "), std::string::npos) << r.err;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 0);
+  }
+  // A list that gives each its own file reads both.
+  WriteText(list, a.link + " " + out + "/one.SDT\n" + b.link + " " + out + "/two.SDT\n");
+  EXPECT_EQ(RunDimctl({"read", "--ports", list}).status, 0);
+  EXPECT_TRUE(std::filesystem::exists(out + "/one.SDT") && std::filesystem::exists(out + "/two.SDT"));
+  a.Stop();
+  b.Stop();
+  EXPECT_EQ(a.Log(), "V1\nD2 s\nD2 1\nD2 2\nD2 3\nD2 4\nD2 5\n") << "nothing before the last run";
 }
 
 // The 20-second time-out is the point here, so the slow cases share it:
