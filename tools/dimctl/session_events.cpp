@@ -48,9 +48,9 @@ void SessionEvents::Transmit(const uint8_t* bytes, uint32_t count) {
     std::lock_guard<std::mutex> lock(mutex_);
     inFlight_ = RequestName(bytes, count);
   }
-  if (g_controllerLink) rxAtSent_ = g_controllerLink->RxWriteIndex();
-  if (g_controllerLink) g_controllerLink->Transmit(bytes, count);
-  ++sent_;
+  if (!g_controllerLink) return;
+  rxAtSent_ = g_controllerLink->RxWriteIndex();
+  g_controllerLink->Transmit(bytes, count);
 }
 
 void SessionEvents::Lock() {

@@ -53,8 +53,7 @@ class SessionEvents : public WindowNotifier, public LinkPort {
   // The oldest event, waiting at most timeoutMs; false when there is none.
   bool Take(Event& event, int timeoutMs);
   void Clear();
-  // Frames handed to the link so far, and the last one's request.
-  int Sent() const { return sent_; }
+  // The last frame's request.
   std::string InFlight();
   // Whether the line has carried any byte since the last frame went out.
   bool HeardSinceSent() const;
@@ -66,7 +65,6 @@ class SessionEvents : public WindowNotifier, public LinkPort {
   std::condition_variable ready_;
   std::deque<Event> events_;
   std::string inFlight_;
-  std::atomic<int> sent_{0};
   std::atomic<uint16_t> rxAtSent_{0};
 };
 
