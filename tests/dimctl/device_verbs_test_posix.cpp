@@ -100,6 +100,13 @@ Outcome RunDimctl(const std::vector<std::string>& args) {
   return {status, p.out, p.err};
 }
 
+// A case's arguments with its device's link where they say PORT.
+std::vector<std::string> WithPort(std::vector<std::string> args, const std::string& link) {
+  for (auto& a : args)
+    if (a == "PORT") a = link;
+  return args;
+}
+
 class DeviceVerbs : public ::testing::Test {
  protected:
   TempDir dir;
@@ -261,9 +268,7 @@ TEST_F(DeviceVerbs, FaultsGiveTheirStatusAndNoFile) {
   for (const auto& c : cases) {
     Device device(dir, "com" + std::to_string(n++), c.device);
     ASSERT_TRUE(device.ready);
-    std::vector<std::string> args = c.args;
-    for (auto& a : args)
-      if (a == "PORT") a = device.link;
+    const std::vector<std::string> args = WithPort(c.args, device.link);
     std::string err = c.err;
     if (err.rfind("PORT", 0) == 0) err.replace(0, 4, device.link);
     const Outcome r = RunDimctl(args);
@@ -318,9 +323,7 @@ TEST_F(DeviceVerbs, RetriesNeverRepeatARefusedWrite) {
   for (const auto& c : cases) {
     Device device(dir, "com" + std::to_string(n++), c.device);
     ASSERT_TRUE(device.ready);
-    std::vector<std::string> args = c.args;
-    for (auto& a : args)
-      if (a == "PORT") a = device.link;
+    const std::vector<std::string> args = WithPort(c.args, device.link);
     EXPECT_EQ(RunDimctl(args).status, 1) << args[0];
     device.Stop();
     EXPECT_EQ(device.Log(), c.log) << args[0];
@@ -565,11 +568,9 @@ void RunMisfitCases(const TempDir& dir, const std::vector<MisfitCase>& cases, in
   for (size_t i = 0; i < cases.size(); ++i) {
     devices.push_back(StartMisfit(dir, cases[i].device, "dev" + std::to_string(i)));
     ASSERT_TRUE(devices.back().ready) << i;
-    std::vector<std::string> args = cases[i].args;
-    for (auto& a : args) {
-      if (a == "PORT") a = devices.back().link;
+    std::vector<std::string> args = WithPort(cases[i].args, devices.back().link);
+    for (auto& a : args)
       if (a == "OUT") a = dir.File("out" + std::to_string(i) + ".SDT");
-    }
     argsOf.push_back(args);
     runs.push_back(std::make_unique<Program>(Dimctl, args));
   }
@@ -593,17 +594,16 @@ void RunMisfitCases(const TempDir& dir, const std::vector<MisfitCase>& cases, in
   }
 }
 
-// Every device verb against each of them, the many-port table aside.
-std::vector<MisfitCase> EveryVerb(Misfit device, const std::string& file, const std::vector<std::string>& err,
-                                  const std::vector<int>& status) {
+// Every device verb against one of them, the many-port table aside: the
+// text and the status each verb ends with, in the order below.
+void AddEveryVerb(std::vector<MisfitCase>& cases, Misfit device, const std::string& file,
+                  const std::vector<std::string>& text, const std::vector<int>& status) {
   const std::vector<std::vector<std::string>> verbs = {
       {"read", "PORT", "-o", "OUT"}, {"write", "PORT", file},         {"write", "PORT", file, "--verify"},
       {"verify", "PORT", file},      {"clock", "PORT"},               {"clock", "PORT", "--set", "2030-01-01T00:00"},
       {"correction", "PORT"},        {"correction", "PORT", "--set", "+3"}, {"version", "PORT"},
   };
-  std::vector<MisfitCase> cases;
-  for (size_t i = 0; i < verbs.size(); ++i) cases.push_back({device, verbs[i], status[i], err[i]});
-  return cases;
+  for (size_t i = 0; i < verbs.size(); ++i) cases.push_back({device, verbs[i], status[i], text[i]});
 }
 
 const std::string AllBlocks = "external inputs, schedule 1, schedule 2, schedule 3, schedule 4, schedule 5";
@@ -613,36 +613,33 @@ TEST_F(DeviceVerbs, AnAnswerThatEndsTheWaitWithoutWhatWasAskedEndsEveryVerb) {
   ASSERT_TRUE(WriteSettingsFile(file, SiteImage(9)).Ok());
   std::vector<MisfitCase> cases;
   const std::string acked = "the device acknowledged the requests for " + AllBlocks + " but sent no block";
-  for (auto& c : EveryVerb(Misfit::AckOnly, file,
-                           {"PORT: read: " + acked, "wrote 6 blocks", acked, acked,
-                            "PORT: clock: the device acknowledged the request for the clock but sent no answer",
-                            "clock set to", "correction: the device acknowledged the request for the time correction",
-                            "correction set to",
-                            "PORT: version: the device acknowledged the request for the version but sent no answer"},
-                           {3, 0, 3, 3, 3, 0, 3, 0, 3}))
-    cases.push_back(c);
+  AddEveryVerb(cases, Misfit::AckOnly, file,
+               {"PORT: read: " + acked, "wrote 6 blocks", acked, acked,
+                "PORT: clock: the device acknowledged the request for the clock but sent no answer",
+                "clock set to", "correction: the device acknowledged the request for the time correction",
+                "correction set to",
+                "PORT: version: the device acknowledged the request for the version but sent no answer"},
+               {3, 0, 3, 3, 3, 0, 3, 0, 3});
   const std::string errored = "the device answered the requests for " + AllBlocks + " with the write-error byte";
   const std::string refused = "write: the device refused " + AllBlocks + " (write-error byte)";
-  for (auto& c : EveryVerb(Misfit::WriteErrorByte, file,
-                           {"PORT: read: " + errored, refused, refused, errored,
-                            "clock: the device answered the request for the clock with the write-error byte",
-                            "clock --set: the device refused T1", "the request for the time correction with the write-error",
-                            "correction --set: the device refused T4",
-                            "version: the device answered the request for the version with the write-error byte"},
-                           {3, 1, 1, 3, 3, 1, 3, 1, 3}))
-    cases.push_back(c);
+  AddEveryVerb(cases, Misfit::WriteErrorByte, file,
+               {"PORT: read: " + errored, refused, refused, errored,
+                "clock: the device answered the request for the clock with the write-error byte",
+                "clock --set: the device refused T1", "the request for the time correction with the write-error",
+                "correction --set: the device refused T4",
+                "version: the device answered the request for the version with the write-error byte"},
+               {3, 1, 1, 3, 3, 1, 3, 1, 3});
   const std::string versioned = "the device answered the requests for " + AllBlocks + " with a version answer (V2)";
   const std::string notAcked = "write: the device answered the writes of " + AllBlocks +
                                " with a version answer (V2) instead of ACK";
-  for (auto& c : EveryVerb(Misfit::OtherAnswer, file,
-                           {"PORT: read: " + versioned, notAcked, notAcked, versioned,
-                            "clock: the device answered the request for the clock with a version answer (V2)",
-                            "clock --set: the device answered the clock setting with a version answer (V2) instead of ACK",
-                            "correction: the device answered the request for the time correction with a version answer",
-                            "correction --set: the device answered the correction setting with a version answer",
-                            "1.02.0"},
-                           {3, 3, 3, 3, 3, 3, 3, 3, 0}))
-    cases.push_back(c);
+  AddEveryVerb(cases, Misfit::OtherAnswer, file,
+               {"PORT: read: " + versioned, notAcked, notAcked, versioned,
+                "clock: the device answered the request for the clock with a version answer (V2)",
+                "clock --set: the device answered the clock setting with a version answer (V2) instead of ACK",
+                "correction: the device answered the request for the time correction with a version answer",
+                "correction --set: the device answered the correction setting with a version answer",
+                "1.02.0"},
+               {3, 3, 3, 3, 3, 3, 3, 3, 0});
   // None of them waits for the 20-second time-out.
   RunMisfitCases(dir, cases, 15000);
 }
@@ -684,14 +681,14 @@ TEST_F(DeviceVerbs, BabblingLinesEndEveryVerbWithTheTimeOut) {
   const std::string file = dir.File("site.SDT");
   ASSERT_TRUE(WriteSettingsFile(file, SiteImage(13)).Ok());
   const std::string babbled = " within 20 s (the device sent bytes, but none made an answer the tool takes)";
-  std::vector<MisfitCase> cases =
-      EveryVerb(Misfit::Babble, file,
-                {"PORT: read: no answer to D2 s" + babbled, "PORT: write: no answer to D1 s" + babbled,
-                 "PORT: write: no answer to D1 s" + babbled, "PORT: read: no answer to D2 s" + babbled,
-                 "PORT: clock: no answer to T2" + babbled, "PORT: clock --set: no answer to T1" + babbled,
-                 "PORT: correction: no answer to T5" + babbled, "PORT: correction --set: no answer to T4" + babbled,
-                 "PORT: version: no answer to V1" + babbled},
-                {3, 3, 3, 3, 3, 3, 3, 3, 3});
+  std::vector<MisfitCase> cases;
+  AddEveryVerb(cases, Misfit::Babble, file,
+               {"PORT: read: no answer to D2 s" + babbled, "PORT: write: no answer to D1 s" + babbled,
+                "PORT: write: no answer to D1 s" + babbled, "PORT: read: no answer to D2 s" + babbled,
+                "PORT: clock: no answer to T2" + babbled, "PORT: clock --set: no answer to T1" + babbled,
+                "PORT: correction: no answer to T5" + babbled, "PORT: correction --set: no answer to T4" + babbled,
+                "PORT: version: no answer to V1" + babbled},
+               {3, 3, 3, 3, 3, 3, 3, 3, 3});
   MisfitDevice babble = StartMisfit(dir, Misfit::Babble, "babble");
   Device good(dir, "good");
   ASSERT_TRUE(babble.ready && good.ready);

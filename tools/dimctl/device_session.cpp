@@ -77,7 +77,8 @@ std::string AnswerTo(const std::string& request) {
 // (one entry, block 0, for a single request): "the device acknowledged the
 // request for schedule 2 but sent no block". Each way the device ended the
 // waits makes a clause of its own; "" when none of them is told.
-std::string WhatTheDeviceDid(const std::vector<Ending>& endings, const std::string& blocks, const std::string& request) {
+std::string WhatTheDeviceDid(const std::vector<Ending>& endings, const std::string& blocks,
+                             const std::string& request) {
   std::vector<std::pair<std::string, std::string>> ways;  // answer, blocks
   std::string told;
   for (const Ending& e : endings) {
@@ -331,7 +332,8 @@ int DeviceSession::SetOnce(std::atomic<bool>& flag, const char* request, const c
 }
 
 int DeviceSession::ReadClock(SystemTime& out) {
-  const int status = Retried("clock", [&] { return AskOnce(PendingRequests.readClock, EventKind::ClockRead, "T2", "clock"); });
+  const int status =
+      Retried("clock", [&] { return AskOnce(PendingRequests.readClock, EventKind::ClockRead, "T2", "clock"); });
   if (status == 0) out = ClockRead;
   return status;
 }
