@@ -599,11 +599,20 @@ void RunMisfitCases(const TempDir& dir, const std::vector<MisfitCase>& cases, in
 void AddEveryVerb(std::vector<MisfitCase>& cases, Misfit device, const std::string& file,
                   const std::vector<std::string>& text, const std::vector<int>& status) {
   const std::vector<std::vector<std::string>> verbs = {
-      {"read", "PORT", "-o", "OUT"}, {"write", "PORT", file},         {"write", "PORT", file, "--verify"},
-      {"verify", "PORT", file},      {"clock", "PORT"},               {"clock", "PORT", "--set", "2030-01-01T00:00"},
+      {"read", "PORT", "-o", "OUT"}, {"write", "PORT", "FILE"},       {"write", "PORT", "FILE", "--verify"},
+      {"verify", "PORT", "FILE"},    {"clock", "PORT"},               {"clock", "PORT", "--set", "2030-01-01T00:00"},
       {"correction", "PORT"},        {"correction", "PORT", "--set", "+3"}, {"version", "PORT"},
   };
-  for (size_t i = 0; i < verbs.size(); ++i) cases.push_back({device, verbs[i], status[i], text[i]});
+  for (size_t i = 0; i < verbs.size(); ++i) {
+    // A copy of the file each: a load holds its file exclusively, and the
+    // cases run at once.
+    const std::string own = file + "." + std::to_string(cases.size()) + ".SDT";
+    std::filesystem::copy_file(file, own, std::filesystem::copy_options::overwrite_existing);
+    std::vector<std::string> args = verbs[i];
+    for (auto& a : args)
+      if (a == "FILE") a = own;
+    cases.push_back({device, args, status[i], text[i]});
+  }
 }
 
 const std::string AllBlocks = "external inputs, schedule 1, schedule 2, schedule 3, schedule 4, schedule 5";
