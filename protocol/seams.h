@@ -43,7 +43,9 @@ class WindowNotifier {
   virtual void ShowCommError() = 0;
   // Told after the protocol has handled an answer that ends a wait, and after
   // whatever it posted for it. An ACK outside a full write and a recognised
-  // answer too short to decode post nothing; only this tells of them.
+  // answer too short to decode post nothing; only this tells of them. Runs
+  // where the answer is handled (the reader under LinkLock, or the worker),
+  // so it must not wait, as Post does not.
   virtual void WaitEnded(WaitEnd how, char code1 = 0, char code2 = 0) {
     (void)how, (void)code1, (void)code2;
   }
