@@ -248,6 +248,8 @@ TEST_F(DeviceVerbs, FaultsGiveTheirStatusAndNoFile) {
       {{"--fault", "write-error"}, {"clock", "PORT", "--set", "2030-01-01T00:00"}, 1, "PORT: clock --set: the device refused T1"},
       {{"--fault", "bad-datasum", "--fault-on", "D24"}, {"read", "PORT", "-o", out}, 3,
        "PORT: read: the answer for schedule 4 failed its check"},
+      {{"--fault", "ack-only", "--fault-on", "D22"}, {"read", "PORT", "-o", out}, 3,
+       "PORT: read: the device acknowledged the request for schedule 2 but sent no block"},
       {{"--fault", "ack-keep", "--fault-on", "D15"}, {"write", "PORT", file, "--verify"}, 1,
        "PORT: verify: the device holds"},
       {{}, {"write", "PORT", bad}, 2, "bad.SDT: "},
