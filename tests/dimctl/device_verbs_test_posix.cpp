@@ -512,7 +512,7 @@ TEST_F(DeviceVerbs, APortListNamesAFileForEachPort) {
 
 // Devices whose answers end the protocol's wait without the answer asked
 // for. Each is one of these; a case starts it in dir under `name`.
-enum class Misfit { AckOnly, WriteErrorByte, OtherAnswer, Babble };
+enum class Misfit { AckOnly, WriteErrorByte, OtherAnswer, ShortClock, Babble };
 
 struct MisfitDevice {
   std::unique_ptr<Device> devsim;
@@ -545,6 +545,9 @@ MisfitDevice StartMisfit(const TempDir& dir, Misfit kind, const std::string& nam
       break;
     case Misfit::OtherAnswer:  // a version answer, whatever is asked
       d.fake = std::make_unique<FakeLine>(d.link, MakeFrame("V21020"));
+      break;
+    case Misfit::ShortClock:  // a clock answer without its digits, whatever is asked
+      d.fake = std::make_unique<FakeLine>(d.link, MakeFrame("T3"));
       break;
     case Misfit::Babble:
       d.fake = std::make_unique<FakeLine>(d.link, std::vector<uint8_t>{}, BabbleBytes());
@@ -651,6 +654,9 @@ TEST_F(DeviceVerbs, AnAnswerThatEndsTheWaitWithoutWhatWasAskedEndsEveryVerb) {
                 "correction --set: the device answered the correction setting with a version answer",
                 "1.02.0"},
                {3, 3, 3, 3, 3, 3, 3, 3, 0});
+  // An answer of the kind asked for, too short to decode, ends the wait too.
+  cases.push_back({Misfit::ShortClock, {"clock", "PORT"}, 3,
+                   "PORT: clock: the device answered the request for the clock with a clock answer (T3) too short to read"});
   // None of them waits for the 20-second time-out.
   RunMisfitCases(dir, cases, 15000);
 }
