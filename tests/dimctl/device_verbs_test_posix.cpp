@@ -656,7 +656,8 @@ TEST_F(DeviceVerbs, AnAnswerThatEndsTheWaitWithoutWhatWasAskedEndsEveryVerb) {
                {3, 3, 3, 3, 3, 3, 3, 3, 0});
   // An answer of the kind asked for, too short to decode, ends the wait too.
   cases.push_back({Misfit::ShortClock, {"clock", "PORT"}, 3,
-                   "PORT: clock: the device answered the request for the clock with a clock answer (T3) too short to read"});
+                   "PORT: clock: the device answered the request for the clock with a clock answer (T3) too short "
+                   "to read"});
   // None of them waits for the 20-second time-out.
   RunMisfitCases(dir, cases, 15000);
 }
