@@ -309,6 +309,13 @@ void DispatchFrame(const FrameBuffer& f) {
   // block whose DataSum fails, rather than decoded from an earlier frame's
   // bytes.
   ResponseArrived();
+  // Told on every way out below, after what that way posts.
+  struct TellEnded {
+    char c1, c2;
+    ~TellEnded() {
+      if (g_notifier) g_notifier->WaitEnded(WaitEnd::Frame, c1, c2);
+    }
+  } tellEnded{static_cast<char>(c1), static_cast<char>(c2)};
 
   if (clock) {
     if (f.length < ClockAnswerLength) return TraceDropped(f.data, f.length, "clock answer too short");

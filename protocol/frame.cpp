@@ -120,6 +120,7 @@ void OnFrameByte(uint8_t b) {
       TraceReceivedByte(b);
       ResponseArrived();
       if (LastWritePending.exchange(false)) Notify(NotifyTarget::MainWindow, UM_WRITE_DONE);
+      if (g_notifier) g_notifier->WaitEnded(WaitEnd::Ack);
       return;
     case NAK:
       TraceReceivedByte(b);
@@ -129,6 +130,7 @@ void OnFrameByte(uint8_t b) {
       ResponseArrived();
       LastWritePending = false;
       Notify(NotifyTarget::MainWindow, UM_WRITE_FAILED);
+      if (g_notifier) g_notifier->WaitEnded(WaitEnd::WriteError);
       return;
     default:
       break;

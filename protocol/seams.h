@@ -36,6 +36,10 @@ constexpr unsigned UM_WAIT_TIMED_OUT = 1038;
 
 enum class NotifyTarget { MainWindow, DateTimeDialog, VersionDialog };
 
+// What ended a wait for an answer: a single byte, or an answer frame the
+// protocol recognises (its two-letter code goes with it).
+enum class WaitEnd { Ack, WriteError, Frame };
+
 // The windows as the protocol threads see them. Post never waits for a
 // window; ShowCommError blocks until the user closes the box.
 class WindowNotifier {
@@ -43,6 +47,14 @@ class WindowNotifier {
   virtual ~WindowNotifier() = default;
   virtual void Post(NotifyTarget target, unsigned message, uintptr_t wParam = 0) = 0;
   virtual void ShowCommError() = 0;
+  // Told after the protocol has handled an answer that ends a wait, and after
+  // whatever it posted for it. An ACK outside a full write and a recognised
+  // answer too short to decode post nothing; only this tells of them. Runs
+  // where the answer is handled (the reader under LinkLock, or the worker),
+  // so it must not wait, as Post does not.
+  virtual void WaitEnded(WaitEnd how, char code1 = 0, char code2 = 0) {
+    (void)how, (void)code1, (void)code2;
+  }
 };
 
 // The one link and the windows; null until set (nothing is sent, nothing posted).

@@ -342,7 +342,7 @@ TEST_F(DeviceAnswers, FaultsSpoilTheAnswers) {
          EXPECT_EQ(ToolReceives(a), 0);
        }},
       {Fault::AckOnly, [&](const Bytes_& a, const Bytes_& b) {
-         EXPECT_EQ(a, t3) << "only block reads";
+         EXPECT_EQ(a, Bytes_{ACK});
          EXPECT_EQ(b, Bytes_{ACK});
          EXPECT_EQ(device.Log().back(), "D2 1 (fault ack-only)");
          EXPECT_EQ(ToolReceives(b), 0);

@@ -17,14 +17,18 @@
 #include "protocol/read_back.h"
 #include "settings/random_records.h"
 #include "settings/temp_dir.h"
+#include "tests/dimctl/fake_line_posix.h"
 #include "tests/dimctl/program_posix.h"
 #include "tests/dimctl/report_fixture.h"
+#include "tests/protocol/wire_fixture.h"
 #include "tools/dimctl/diff.h"
 #include "tools/dimctl/report.h"
 
 namespace {
 
+using program_test::FakeLine;
 using program_test::Program;
+using wire_fixture::MakeFrame;
 
 const std::string Dimctl = DIM_BINARY_DIR "/tools/dimctl";
 const std::string Devsim = DIM_BINARY_DIR "/tools/devsim";
@@ -97,6 +101,13 @@ Outcome RunDimctl(const std::vector<std::string>& args) {
   Program p(Dimctl, args);
   const int status = p.Wait();
   return {status, p.out, p.err};
+}
+
+// A case's arguments with its device's link where they say PORT.
+std::vector<std::string> WithPort(std::vector<std::string> args, const std::string& link) {
+  for (auto& a : args)
+    if (a == "PORT") a = link;
+  return args;
 }
 
 class DeviceVerbs : public ::testing::Test {
@@ -175,6 +186,10 @@ TEST_F(DeviceVerbs, ClockCorrectionAndVersion) {
       {{"clock", device.link, "--set", "2031-02-28T07:05"}, device.link + ": clock set to 2031-02-28T07:05\n",
        "T1 20310228070500"},
       {{"clock", device.link}, "2031-02-28T07:05:00\n", "T2"},
+      // 2000 is a leap year: divisible by 400.
+      {{"clock", device.link, "--set", "2000-02-29T12:00"}, device.link + ": clock set to 2000-02-29T12:00\n",
+       "T1 20000229120000"},
+      {{"clock", device.link}, "2000-02-29T12:00:00\n", "T2"},
       {{"correction", device.link}, "0 s (FF)\n", "T5"},
       {{"correction", device.link, "--set", "+3"}, device.link + ": correction set to +3 s (C7)\n", "T4 C7"},
       {{"correction", device.link, "--set", "- 9秒"}, device.link + ": correction set to -9 s (7B)\n", "T4 7B"},
@@ -281,6 +296,8 @@ TEST_F(DeviceVerbs, FaultsGiveTheirStatusAndNoFile) {
       {{"--fault", "write-error"}, {"clock", "PORT", "--set", "2030-01-01T00:00"}, 1, "PORT: clock --set: the device refused T1"},
       {{"--fault", "bad-datasum", "--fault-on", "D24"}, {"read", "PORT", "-o", out}, 3,
        "PORT: read: the answer for schedule 4 failed its check"},
+      {{"--fault", "ack-only", "--fault-on", "D22"}, {"read", "PORT", "-o", out}, 3,
+       "PORT: read: the device acknowledged the request for schedule 2 but sent no block"},
       {{"--fault", "ack-keep", "--fault-on", "D15"}, {"write", "PORT", file, "--verify"}, 1,
        "PORT: verify: the device holds"},
       {{}, {"write", "PORT", bad}, 2, "bad.SDT: "},
@@ -290,6 +307,9 @@ TEST_F(DeviceVerbs, FaultsGiveTheirStatusAndNoFile) {
       {{}, {"read", "PORT"}, 2, "no output file given"},
       {{}, {"write", "PORT"}, 2, "wrong number of arguments"},
       {{}, {"version", "PORT", "--retries", "x"}, 2, "--retries takes a number"},
+      {{}, {"version", "PORT", "--retries", "-1"}, 2, "--retries takes a number"},
+      // Read whole, then the file cannot be written: a file error, not the line's.
+      {{}, {"read", "PORT", "-o", dir.File("no/such/dir/out.SDT")}, 2, "no/such/dir/out.SDT: "},
       // The label options are checked as show checks them.
       {{}, {"verify", "PORT", file, "--model", "2", "--colours", "昼白色,昼白色"}, 2, "同じ色に設定できません"},
       {{}, {"verify", "PORT", file, "--colours", "white"}, 2, "--colours takes one or two of 昼白色"},
@@ -298,9 +318,7 @@ TEST_F(DeviceVerbs, FaultsGiveTheirStatusAndNoFile) {
   for (const auto& c : cases) {
     Device device(dir, "com" + std::to_string(n++), c.device);
     ASSERT_TRUE(device.ready);
-    std::vector<std::string> args = c.args;
-    for (auto& a : args)
-      if (a == "PORT") a = device.link;
+    const std::vector<std::string> args = WithPort(c.args, device.link);
     std::string err = c.err;
     if (err.rfind("PORT", 0) == 0) err.replace(0, 4, device.link);
     const Outcome r = RunDimctl(args);
@@ -337,6 +355,31 @@ TEST_F(DeviceVerbs, RetriesRunTheWholeTransferAgain) {
   EXPECT_EQ(log, once + once);
 }
 
+// A refusal is the device's answer, not a failure on the line: never sent again.
+TEST_F(DeviceVerbs, RetriesNeverRepeatARefusedWrite) {
+  const std::string file = dir.File("site.SDT");
+  ASSERT_TRUE(WriteSettingsFile(file, SiteImage(4)).Ok());
+  struct Case {
+    std::vector<std::string> device;
+    std::vector<std::string> args;  // PORT filled in
+    std::string log;
+  } cases[] = {
+      {{"--fault", "write-error", "--fault-on", "D13"}, {"write", "PORT", file, "--retries", "1"},
+       "D1 s ok\nD1 1 ok\nD1 2 ok\nD1 3 ok (fault write-error)\nD1 4 ok\nD1 5 ok\n"},
+      {{"--fault", "write-error"}, {"clock", "PORT", "--set", "2030-01-01T00:00", "--retries", "1"},
+       "T1 20300101000000 (fault write-error)\n"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    Device device(dir, "com" + std::to_string(n++), c.device);
+    ASSERT_TRUE(device.ready);
+    const std::vector<std::string> args = WithPort(c.args, device.link);
+    EXPECT_EQ(RunDimctl(args).status, 1) << args[0];
+    device.Stop();
+    EXPECT_EQ(device.Log(), c.log) << args[0];
+  }
+}
+
 TEST_F(DeviceVerbs, InterruptEndsAtOnceWithThePortClosedAndNoFile) {
   Device device(dir, "com", {"--delay", "1500"});
   ASSERT_TRUE(device.ready);
@@ -358,6 +401,82 @@ TEST_F(DeviceVerbs, InterruptEndsAtOnceWithThePortClosedAndNoFile) {
     EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     ::close(fd);
   }
+}
+
+// One port has failed already; the interrupt still decides the status.
+TEST_F(DeviceVerbs, AManyPortRunInterruptedAfterAFailedPortExits130) {
+  Device slow(dir, "slow", {"--delay", "1500"});
+  ASSERT_TRUE(slow.ready);
+  const std::string out = dir.File("out");
+  std::filesystem::create_directory(out);
+  Program many(Dimctl, {"read", "--port", dir.File("missing"), "--port", slow.link, "-o", out + "/"});
+  // The missing port's child ended at once; the slow one is reading.
+  ASSERT_TRUE(slow.Logged("D2 s"));
+  many.Signal(SIGTERM);
+  EXPECT_EQ(many.WaitAtMost(10000), 130) << many.err;
+  EXPECT_NE(many.err.find(dir.File("missing") + ": cannot open the port"), std::string::npos) << many.err;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 0);
+}
+
+// A child that ends with status 0 but never reported is no success: here
+// one whose "port" its own command line takes for --help.
+TEST_F(DeviceVerbs, AChildThatEndsWithoutItsResultCountsAsFailed) {
+  Device good(dir, "good");
+  ASSERT_TRUE(good.ready);
+  const Outcome r = RunDimctl({"version", "--port", good.link, "--port", "--help", "--json"});
+  EXPECT_EQ(r.status, 3) << r.out << r.err;
+  const auto report = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_TRUE(report.is_object()) << r.out;
+  EXPECT_EQ(report["ports"][0]["result"], "done");
+  EXPECT_EQ(report["ports"][1]["result"], "no report");
+  EXPECT_EQ(report["ports"][1]["status"], 3);
+}
+
+// Each port's trace is a file of its own, named after the port.
+TEST_F(DeviceVerbs, TwoPortsWithATraceGiveAFileEach) {
+  Device a(dir, "a"), b(dir, "b");
+  ASSERT_TRUE(a.ready && b.ready);
+  const std::string trace = dir.File("wire.txt");
+  const Outcome r = RunDimctl({"version", "--port", a.link, "--port", b.link, "--trace", trace});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* port : {"a", "b"}) {
+    std::ifstream f(trace + "." + port);
+    const std::string lines((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const size_t tx = lines.find(" tx V1 read version");
+    EXPECT_NE(tx, std::string::npos) << port << ": " << lines;
+    EXPECT_EQ(lines.find(" tx ", tx + 1), std::string::npos) << "only its own port's request\n" << lines;
+  }
+  EXPECT_FALSE(std::filesystem::exists(trace));
+}
+
+// Two ports of one base name would read into one file: refused before
+// either is opened.
+TEST_F(DeviceVerbs, TwoPortsReadingIntoOneFileAreRefusedBeforeAnyIsOpened) {
+  std::filesystem::create_directory(dir.File("a"));
+  std::filesystem::create_directory(dir.File("b"));
+  Device a(dir, "a/ttyS0"), b(dir, "b/ttyS0");
+  ASSERT_TRUE(a.ready && b.ready);
+  const std::string out = dir.File("out");
+  std::filesystem::create_directory(out);
+  const std::string list = dir.File("ports.txt");
+  WriteText(list, a.link + " " + out + "/one.SDT\n" + b.link + " " + out + "/./ONE.SDT\n");
+  const std::vector<std::string> runs[] = {
+      {"read", "--port", a.link, "--port", b.link, "-o", out + "/"},
+      {"read", "--ports", list},
+  };
+  for (const auto& args : runs) {
+    const Outcome r = RunDimctl(args);
+    EXPECT_EQ(r.status, 2) << args[1];
+    EXPECT_NE(r.err.find(a.link + " and " + b.link + " would both be read into "), std::string::npos) << r.err;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 0);
+  }
+  // A list that gives each its own file reads both.
+  WriteText(list, a.link + " " + out + "/one.SDT\n" + b.link + " " + out + "/two.SDT\n");
+  EXPECT_EQ(RunDimctl({"read", "--ports", list}).status, 0);
+  EXPECT_TRUE(std::filesystem::exists(out + "/one.SDT") && std::filesystem::exists(out + "/two.SDT"));
+  a.Stop();
+  b.Stop();
+  EXPECT_EQ(a.Log(), "V1\nD2 s\nD2 1\nD2 2\nD2 3\nD2 4\nD2 5\n") << "nothing before the last run";
 }
 
 // The 20-second time-out is the point here, so the slow cases share it:
@@ -437,6 +556,215 @@ TEST_F(DeviceVerbs, APortListNamesAFileForEachPort) {
   std::filesystem::create_directory(dir.File("out"));
   EXPECT_EQ(RunDimctl({"read", "--port", c.link, "-o", dir.File("out") + "/"}).status, 0);
   EXPECT_TRUE(std::filesystem::exists(dir.File("out/c.SDT")));
+}
+
+// Devices whose answers end the protocol's wait without the answer asked
+// for. Each is one of these; a case starts it in dir under `name`.
+enum class Misfit { AckOnly, WriteErrorByte, OtherAnswer, ShortClock, Babble };
+
+struct MisfitDevice {
+  std::unique_ptr<Device> devsim;
+  std::unique_ptr<FakeLine> fake;
+  std::string link;
+  bool ready = false;
+};
+
+// A line that never makes an accepted frame: an unknown code, a known one
+// with a wrong block check, noise.
+std::vector<uint8_t> BabbleBytes() {
+  std::vector<uint8_t> b = MakeFrame("ZZ12");
+  std::vector<uint8_t> badCheck = MakeFrame("V21020");
+  badCheck.back() = static_cast<uint8_t>(badCheck.back() ^ 1);
+  b.insert(b.end(), badCheck.begin(), badCheck.end());
+  for (uint8_t n : {0x00, 0x55, 0xAA, 0x7F, 0x3F}) b.push_back(n);
+  return b;
+}
+
+MisfitDevice StartMisfit(const TempDir& dir, Misfit kind, const std::string& name) {
+  MisfitDevice d;
+  d.link = dir.File(name);
+  switch (kind) {
+    case Misfit::AckOnly:
+      d.devsim = std::make_unique<Device>(dir, name, std::vector<std::string>{"--fault", "ack-only"});
+      d.ready = d.devsim->ready;
+      return d;
+    case Misfit::WriteErrorByte:
+      d.fake = std::make_unique<FakeLine>(d.link, std::vector<uint8_t>{WriteErrorByte});
+      break;
+    case Misfit::OtherAnswer:  // a version answer, whatever is asked
+      d.fake = std::make_unique<FakeLine>(d.link, MakeFrame("V21020"));
+      break;
+    case Misfit::ShortClock:  // a clock answer without its digits, whatever is asked
+      d.fake = std::make_unique<FakeLine>(d.link, MakeFrame("T3"));
+      break;
+    case Misfit::Babble:
+      d.fake = std::make_unique<FakeLine>(d.link, std::vector<uint8_t>{}, BabbleBytes());
+      break;
+  }
+  d.ready = d.fake->ready;
+  return d;
+}
+
+struct MisfitCase {
+  Misfit device;
+  std::vector<std::string> args;  // PORT filled in
+  int status;
+  std::string text;  // on stdout when done, else in the one line on stderr
+};
+
+// Runs every case at once, each against a device of its own, and bounds
+// each run: a verb that hangs is killed and fails.
+void RunMisfitCases(const TempDir& dir, const std::vector<MisfitCase>& cases, int boundMs) {
+  std::vector<MisfitDevice> devices;
+  std::vector<std::unique_ptr<Program>> runs;
+  std::vector<std::vector<std::string>> argsOf;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    devices.push_back(StartMisfit(dir, cases[i].device, "dev" + std::to_string(i)));
+    ASSERT_TRUE(devices.back().ready) << i;
+    std::vector<std::string> args = WithPort(cases[i].args, devices.back().link);
+    for (auto& a : args)
+      if (a == "OUT") a = dir.File("out" + std::to_string(i) + ".SDT");
+    argsOf.push_back(args);
+    runs.push_back(std::make_unique<Program>(Dimctl, args));
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const MisfitCase& c = cases[i];
+    std::string what;
+    for (const auto& a : argsOf[i]) what += a + " ";
+    const int left = boundMs - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::steady_clock::now() - start)
+                                                    .count());
+    const int status = runs[i]->WaitAtMost(std::max(left, 0));
+    EXPECT_EQ(status, c.status) << what << (status < 0 ? "did not end" : "") << "\n" << runs[i]->err;
+    std::string err = c.text;
+    if (err.rfind("PORT", 0) == 0) err.replace(0, 4, devices[i].link);
+    EXPECT_NE((runs[i]->out + runs[i]->err).find(err), std::string::npos) << what << "\n" << runs[i]->err;
+    if (c.status != 0) {
+      EXPECT_EQ(std::count(runs[i]->err.begin(), runs[i]->err.end(), '\n'), 1) << what << runs[i]->err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out" + std::to_string(i) + ".SDT"))) << what;
+  }
+}
+
+// Every device verb against one of them, the many-port table aside: the
+// text and the status each verb ends with, in the order below.
+void AddEveryVerb(std::vector<MisfitCase>& cases, Misfit device, const std::string& file,
+                  const std::vector<std::string>& text, const std::vector<int>& status) {
+  const std::vector<std::vector<std::string>> verbs = {
+      {"read", "PORT", "-o", "OUT"}, {"write", "PORT", "FILE"},       {"write", "PORT", "FILE", "--verify"},
+      {"verify", "PORT", "FILE"},    {"clock", "PORT"},               {"clock", "PORT", "--set", "2030-01-01T00:00"},
+      {"correction", "PORT"},        {"correction", "PORT", "--set", "+3"}, {"version", "PORT"},
+  };
+  for (size_t i = 0; i < verbs.size(); ++i) {
+    // A copy of the file each: a load holds its file exclusively, and the
+    // cases run at once.
+    const std::string own = file + "." + std::to_string(cases.size()) + ".SDT";
+    std::filesystem::copy_file(file, own, std::filesystem::copy_options::overwrite_existing);
+    std::vector<std::string> args = verbs[i];
+    for (auto& a : args)
+      if (a == "FILE") a = own;
+    cases.push_back({device, args, status[i], text[i]});
+  }
+}
+
+const std::string AllBlocks = "external inputs, schedule 1, schedule 2, schedule 3, schedule 4, schedule 5";
+
+TEST_F(DeviceVerbs, AnAnswerThatEndsTheWaitWithoutWhatWasAskedEndsEveryVerb) {
+  const std::string file = dir.File("site.SDT");
+  ASSERT_TRUE(WriteSettingsFile(file, SiteImage(9)).Ok());
+  std::vector<MisfitCase> cases;
+  const std::string acked = "the device acknowledged the requests for " + AllBlocks + " but sent no block";
+  AddEveryVerb(cases, Misfit::AckOnly, file,
+               {"PORT: read: " + acked, "wrote 6 blocks", acked, acked,
+                "PORT: clock: the device acknowledged the request for the clock but sent no answer",
+                "clock set to", "correction: the device acknowledged the request for the time correction",
+                "correction set to",
+                "PORT: version: the device acknowledged the request for the version but sent no answer"},
+               {3, 0, 3, 3, 3, 0, 3, 0, 3});
+  const std::string errored = "the device answered the requests for " + AllBlocks + " with the write-error byte";
+  const std::string refused = "write: the device refused " + AllBlocks + " (write-error byte)";
+  AddEveryVerb(cases, Misfit::WriteErrorByte, file,
+               {"PORT: read: " + errored, refused, refused, errored,
+                "clock: the device answered the request for the clock with the write-error byte",
+                "clock --set: the device refused T1", "the request for the time correction with the write-error",
+                "correction --set: the device refused T4",
+                "version: the device answered the request for the version with the write-error byte"},
+               {3, 1, 1, 3, 3, 1, 3, 1, 3});
+  const std::string versioned = "the device answered the requests for " + AllBlocks + " with a version answer (V2)";
+  const std::string notAcked = "write: the device answered the writes of " + AllBlocks +
+                               " with a version answer (V2) instead of ACK";
+  AddEveryVerb(cases, Misfit::OtherAnswer, file,
+               {"PORT: read: " + versioned, notAcked, notAcked, versioned,
+                "clock: the device answered the request for the clock with a version answer (V2)",
+                "clock --set: the device answered the clock setting with a version answer (V2) instead of ACK",
+                "correction: the device answered the request for the time correction with a version answer",
+                "correction --set: the device answered the correction setting with a version answer",
+                "1.02.0"},
+               {3, 3, 3, 3, 3, 3, 3, 3, 0});
+  // An answer of the kind asked for, too short to decode, ends the wait too.
+  cases.push_back({Misfit::ShortClock, {"clock", "PORT"}, 3,
+                   "PORT: clock: the device answered the request for the clock with a clock answer (T3) too short "
+                   "to read"});
+  // None of them waits for the 20-second time-out.
+  RunMisfitCases(dir, cases, 15000);
+}
+
+// The same devices in one many-port run, beside a sound one: each port's
+// child asks the version first, then reads.
+TEST_F(DeviceVerbs, AManyPortRunEndsWithWhatEachMisfitDid) {
+  MisfitDevice ack = StartMisfit(dir, Misfit::AckOnly, "ack");
+  MisfitDevice refuse = StartMisfit(dir, Misfit::WriteErrorByte, "refuse");
+  MisfitDevice other = StartMisfit(dir, Misfit::OtherAnswer, "other");
+  Device good(dir, "good");
+  ASSERT_TRUE(ack.ready && refuse.ready && other.ready && good.ready);
+  const std::string out = dir.File("out");
+  std::filesystem::create_directory(out);
+  Program many(Dimctl, {"read", "--port", ack.link, "--port", refuse.link, "--port", other.link, "--port", good.link,
+                        "-o", out + "/", "--json"});
+  ASSERT_EQ(many.WaitAtMost(15000), 3) << many.err;
+  const auto report = nlohmann::json::parse(many.out, nullptr, false);
+  ASSERT_TRUE(report.is_object()) << many.out;
+  std::map<std::string, nlohmann::json> byPort;
+  for (const auto& p : report["ports"]) byPort[p["port"].get<std::string>()] = p;
+  EXPECT_EQ(byPort[good.link]["result"], "done") << byPort[good.link];
+  EXPECT_EQ(byPort[ack.link]["message"],
+            ack.link + ": version: the device acknowledged the request for the version but sent no answer");
+  EXPECT_EQ(byPort[refuse.link]["message"],
+            refuse.link + ": version: the device answered the request for the version with the write-error byte");
+  EXPECT_EQ(byPort[other.link]["version"], "1.02.0");
+  EXPECT_EQ(byPort[other.link]["message"],
+            other.link + ": read: the device answered the requests for " + AllBlocks + " with a version answer (V2)");
+  for (const MisfitDevice* d : {&ack, &refuse, &other}) EXPECT_EQ(byPort[d->link]["status"], 3) << d->link;
+  EXPECT_TRUE(std::filesystem::exists(out + "/good.SDT"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 1);
+}
+
+// A line that babbles makes no accepted frame and so no end of the wait:
+// the 20-second time-out ends it, for every verb at once and in a
+// many-port run, and the message says the device was not silent.
+TEST_F(DeviceVerbs, BabblingLinesEndEveryVerbWithTheTimeOut) {
+  const std::string file = dir.File("site.SDT");
+  ASSERT_TRUE(WriteSettingsFile(file, SiteImage(13)).Ok());
+  const std::string babbled = " within 20 s (the device sent bytes, but none made an answer the tool takes)";
+  std::vector<MisfitCase> cases;
+  AddEveryVerb(cases, Misfit::Babble, file,
+               {"PORT: read: no answer to D2 s" + babbled, "PORT: write: no answer to D1 s" + babbled,
+                "PORT: write: no answer to D1 s" + babbled, "PORT: read: no answer to D2 s" + babbled,
+                "PORT: clock: no answer to T2" + babbled, "PORT: clock --set: no answer to T1" + babbled,
+                "PORT: correction: no answer to T5" + babbled, "PORT: correction --set: no answer to T4" + babbled,
+                "PORT: version: no answer to V1" + babbled},
+               {3, 3, 3, 3, 3, 3, 3, 3, 3});
+  MisfitDevice babble = StartMisfit(dir, Misfit::Babble, "babble");
+  Device good(dir, "good");
+  ASSERT_TRUE(babble.ready && good.ready);
+  Program many(Dimctl, {"write", "--port", babble.link, "--port", good.link, file, "--json"});
+  RunMisfitCases(dir, cases, 35000);
+  ASSERT_EQ(many.WaitAtMost(10000), 3) << many.err;
+  const auto report = nlohmann::json::parse(many.out, nullptr, false);
+  ASSERT_TRUE(report.is_object()) << many.out;
+  EXPECT_EQ(report["ports"][0]["message"], babble.link + ": version: no answer to V1" + babbled);
+  EXPECT_EQ(report["ports"][1]["result"], "done");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -58,6 +59,28 @@ class Program {
     return status_;
   }
 
+  // As Wait, but a program still running after timeoutMs is killed, and
+  // then -1: a hang fails its test instead of hanging it.
+  int WaitAtMost(int timeoutMs) {
+    if (status_ >= 0) return status_;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    Drain(until);
+    for (;;) {
+      int raw = 0;
+      if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        return status_;
+      }
+      if (std::chrono::steady_clock::now() >= until) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        status_ = 128 + SIGKILL;
+        return -1;
+      }
+      ::poll(nullptr, 0, 10);
+    }
+  }
+
   // Reads until standard output (or error) holds text; false after timeoutMs without it.
   bool OutputHas(const std::string& text, int timeoutMs = 10000) { return ReadUntil(out_, out, text, timeoutMs); }
   bool ErrorHas(const std::string& text, int timeoutMs = 10000) { return ReadUntil(err_, err, text, timeoutMs); }
@@ -66,10 +89,12 @@ class Program {
   std::string err;
 
  private:
-  void Drain() {
+  void Drain(std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max()) {
     while (out_ >= 0 || err_ >= 0) {
       pollfd p[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
-      if (::poll(p, 2, 60000) <= 0) return;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      const int waitMs = static_cast<int>(std::min<long long>(60000, std::max<long long>(0, left.count())));
+      if (waitMs == 0 || ::poll(p, 2, waitMs) <= 0) return;
       for (int i = 0; i < 2; ++i) {
         if (!(p[i].revents & (POLLIN | POLLHUP))) continue;
         char buf[4096];

@@ -341,6 +341,39 @@ TEST_F(CommandsTest, BlockAnswerWithAnotherSelectorOnlyEndsTheWait) {
   }
 }
 
+// The notifier hears of every end of a wait, after what the answer posted,
+// also of the ends that post nothing; never of a frame that ends none.
+TEST_F(CommandsTest, EveryEndOfAWaitIsToldAfterItsPosts) {
+  ByteVec badCheck = MakeFrame("V21020");
+  badCheck.back() ^= 0x01;
+  ByteVec block = {'D', '3', '9'};
+  block.resize(95, 0x3F);
+  struct Case {
+    const char* name;
+    ByteVec bytes;
+    std::vector<std::pair<std::string, size_t>> ended;
+  } cases[] = {
+      {"ACK, no write pending", {ACK}, {{"ACK", 0}}},
+      {"write-error byte", {WriteErrorByte}, {{"!", 1}}},
+      {"another answer", MakeFrame("V21020"), {{"V2", 1}}},
+      {"an answer too short", MakeFrame("T320"), {{"T3", 0}}},
+      {"a block answer of no block", MakeFrame(block), {{"D3", 1}}},
+      {"NAK", {NAK}, {}},
+      {"bad block check", badCheck, {}},
+      {"unknown code", MakeFrame("ZZ"), {}},
+  };
+  for (const Case& c : cases) {
+    ResetFrameState();
+    SendReadClock();
+    notifier.posts.clear();
+    notifier.ended.clear();
+    Feed(c.bytes);
+    FrameBuffer copy{};
+    if (TakeFrame(copy)) DispatchFrame(copy);
+    EXPECT_EQ(notifier.ended, c.ended) << c.name;
+  }
+}
+
 TEST_F(CommandsTest, ClockAnswer) {
   struct Case {
     const char* digits;

@@ -79,8 +79,14 @@ class RecordingNotifier : public WindowNotifier {
     params.push_back(wParam);
   }
   void ShowCommError() override { ++commErrors; }
+  // "ACK", "!" or the frame's code, with the number of posts made before it.
+  void WaitEnded(WaitEnd how, char code1, char code2) override {
+    ended.emplace_back(how == WaitEnd::Ack ? "ACK" : how == WaitEnd::WriteError ? "!" : std::string{code1, code2},
+                       posts.size());
+  }
 
   std::vector<std::pair<NotifyTarget, unsigned>> posts;
+  std::vector<std::pair<std::string, size_t>> ended;
   std::vector<uintptr_t> params;
   int commErrors = 0;
 };

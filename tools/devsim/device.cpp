@@ -203,9 +203,10 @@ void SimulatedDevice::HandleFrame(const std::vector<uint8_t>& f, std::vector<uin
 
   std::string line;
   std::vector<uint8_t> answer;
-  if (fault == Fault::Silent || fault == Fault::Nak) {
+  if (fault == Fault::Silent || fault == Fault::Nak || fault == Fault::AckOnly) {
     line = name + mark;
     if (fault == Fault::Nak) answer.push_back(NAK);
+    if (fault == Fault::AckOnly) answer.push_back(ACK);
   } else {
     answer = Answer(f, line, fault);
     // Only a fault that changed the answer is marked.
@@ -213,7 +214,6 @@ void SimulatedDevice::HandleFrame(const std::vector<uint8_t>& f, std::vector<uin
     const bool isWrite = code == "T1" || code == "T4" || code == "D1";
     if (fault == Fault::WriteError ? isWrite
         : fault == Fault::AckKeep    ? code == "D1"
-        : fault == Fault::AckOnly    ? code == "D2"
         : fault == Fault::BadDataSum ? code == "D2" && isFrame
         : fault == Fault::Noise      ? !answer.empty()
                                      : fault != Fault::None && isFrame)
@@ -293,9 +293,7 @@ std::vector<uint8_t> SimulatedDevice::Answer(const std::vector<uint8_t>& f, std:
   } else if (code == "D2") {
     const uint8_t selector = payloadLength > 0 ? payload[0] : 0;
     line = "D2 " + Printable(&selector, 1);
-    if (fault == Fault::AckOnly) {
-      answer.push_back(ACK);
-    } else if (selector >= '1' && selector <= '5') {
+    if (selector >= '1' && selector <= '5') {
       answer = Finish(ScheduleAnswer(selector - '1', fault == Fault::BadDataSum), fault);
     } else if (selector == 's') {
       answer = Finish(ExternalInputAnswer(fault == Fault::BadDataSum), fault);

@@ -31,7 +31,7 @@ enum class Fault {
   Overlong,    // answer frames are padded to 160 bytes before the ETX
   Cut,         // answer frames stop before their block check
   AckKeep,     // D1 is answered with ACK but the old block is kept
-  AckOnly,     // D2 is answered with ACK alone, no block
+  AckOnly,     // every request is answered with ACK alone and not acted upon
 };
 
 // Name as on the command line ("bad-check"), and back; false when unknown.

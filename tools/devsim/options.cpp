@@ -76,7 +76,7 @@ std::string UsageText() {
       "  --fault NAME          misbehave: silent, nak, write-error, bad-check, bad-datasum,\n"
       "                        ack-inside, stray-byte, noise, overlong, cut,\n"
       "                        ack-keep (a block write is acknowledged but not stored),\n"
-      "                        ack-only (a block read is answered with ACK alone)\n"
+      "                        ack-only (every request gets ACK alone, nothing is done)\n"
       "  --fault-on CODE       only for requests starting with CODE, e.g. T2, D1, D15, D2s\n"
       "  --nak-bad-check       answer a frame with a wrong block check with NAK (default: silence)\n"
       "  --log FILE            log each received frame to FILE (default: standard error)\n"

@@ -1,6 +1,8 @@
 #include "tools/dimctl/device_session.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "app/start_comms.h"
 #include "link/controller_link.h"
@@ -23,6 +25,86 @@ std::string BlockName(char selector) {
 std::string BlockList(const std::string& selectors) {
   std::string text;
   for (char s : selectors) text += (text.empty() ? "" : ", ") + BlockName(s);
+  return text;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// An ACK (or write-error byte) inside an answer frame ends the wait before
+// the frame's last bytes are in: at 9600 baud the longest answer takes
+// 0.13 s, and the worker parses it at its next cycle. A missing answer is
+// given this long before the wait's end is taken as all the device said.
+constexpr auto AnswerGrace = std::chrono::milliseconds(1000);
+
+// A wait that ended without the answer asked for: the block of its request
+// (0 for the single requests) and what ended it ("ACK", "!", "V2").
+struct Ending {
+  char block;
+  std::string answer;
+};
+
+// The answers by their codes, as the messages name them.
+std::string AnswerName(const std::string& code) {
+  if (code == "T3") return "a clock answer (T3)";
+  if (code == "T6") return "a correction answer (T6)";
+  if (code == "V2") return "a version answer (V2)";
+  if (code == "D3") return "a block answer (D3)";
+  return code;
+}
+
+// The request (its code, or "D2"/"D1" with the blocks) as the messages name it.
+std::string Subject(const std::string& request, const std::string& blocks, bool many) {
+  if (request == "D2") return std::string(many ? "the requests for " : "the request for ") + BlockList(blocks);
+  if (request == "D1") return std::string(many ? "the writes of " : "the write of ") + BlockList(blocks);
+  if (request == "T2") return "the request for the clock";
+  if (request == "T5") return "the request for the time correction";
+  if (request == "V1") return "the request for the version";
+  if (request == "T1") return "the clock setting";
+  if (request == "T4") return "the correction setting";
+  return request;
+}
+
+// The answer a request is asked for with; "" for a set or write (ACK).
+std::string AnswerTo(const std::string& request) {
+  if (request == "D2") return "D3";
+  if (request == "T2") return "T3";
+  if (request == "T5") return "T6";
+  if (request == "V1") return "V2";
+  return "";
+}
+
+// What the device did instead of answering, for the requests of `blocks`
+// (one entry, block 0, for a single request): "the device acknowledged the
+// request for schedule 2 but sent no block". Each way the device ended the
+// waits makes a clause of its own; "" when none of them is told.
+std::string WhatTheDeviceDid(const std::vector<Ending>& endings, const std::string& blocks,
+                             const std::string& request) {
+  std::vector<std::pair<std::string, std::string>> ways;  // answer, blocks
+  std::string told;
+  for (const Ending& e : endings) {
+    if (blocks.find(e.block) == std::string::npos || told.find(e.block) != std::string::npos) continue;
+    told += e.block;
+    auto way = std::find_if(ways.begin(), ways.end(), [&](const auto& w) { return w.first == e.answer; });
+    if (way == ways.end()) way = ways.insert(ways.end(), {e.answer, ""});
+    way->second += e.block;
+  }
+  const std::string expected = AnswerTo(request);
+  std::string text;
+  for (const auto& [answer, which] : ways) {
+    const std::string subject = Subject(request, which, which.size() > 1);
+    std::string clause;
+    if (answer == "ACK") {
+      clause = "the device acknowledged " + subject + " but sent no " + (request == "D2" ? "block" : "answer");
+    } else if (answer == "!") {
+      clause = "the device answered " + subject + " with the write-error byte";
+    } else if (answer == expected) {
+      clause = "the device answered " + subject + " with " + AnswerName(answer) + " too short to read";
+    } else {
+      clause = "the device answered " + subject + " with " + AnswerName(answer) +
+               (expected.empty() ? " instead of ACK" : "");
+    }
+    text += (text.empty() ? "" : "; ") + clause;
+  }
   return text;
 }
 
@@ -88,6 +170,13 @@ int DeviceSession::ReadAll(SettingsImage& out) {
   return Retried("read", [&] { return ReadAllOnce(out); });
 }
 
+std::string DeviceSession::NoAnswer(const std::string& what, const std::string& request) const {
+  std::string text = what + ": no answer to " + request + " within 20 s";
+  // A silent line and one that babbles end alike; say which it was.
+  if (events_.HeardSinceSent()) text += " (the device sent bytes, but none made an answer the tool takes)";
+  return text;
+}
+
 int DeviceSession::ReadAllOnce(SettingsImage& out) {
   SettingsImage cleared;
   SetUnset(cleared);
@@ -98,18 +187,40 @@ int DeviceSession::ReadAllOnce(SettingsImage& out) {
   Progress("read D2 s (1/6)");
   std::string dropped;
   std::string arrived;
+  std::vector<Ending> endings;  // requests whose wait ended without their block
+  bool last = false;            // the wait for schedule 5 has ended
+  Clock::time_point until{};
+  auto accounted = [&] {
+    for (char s : {'s', '1', '2', '3', '4', '5'})
+      if (arrived.find(s) == std::string::npos && dropped.find(s) == std::string::npos) return false;
+    return true;
+  };
   for (;;) {
     if (Interrupted()) return Fail(ExitInterrupted, "read: interrupted");
+    if (last && (accounted() || Clock::now() >= until)) break;
     Event e;
     if (!events_.Take(e, PollMs)) continue;
-    if (e.kind == EventKind::CommError) return Fail(3, "read: no answer to " + e.request + " within 20 s");
-    if (e.kind != EventKind::BlockRead && e.kind != EventKind::BlockDropped) continue;
+    if (e.kind == EventKind::CommError) return Fail(3, NoAnswer("read", e.request));
+    const bool answer = e.kind == EventKind::BlockRead || e.kind == EventKind::BlockDropped;
+    // A block answer has told its block already; any other end of a wait is
+    // one without the block asked for.
+    const bool ended = e.kind == EventKind::WaitEnded && e.answer != "D3";
+    if (!answer && !ended) continue;
     if (e.kind == EventKind::BlockDropped) dropped += e.block ? e.block : '?';
     if (e.kind == EventKind::BlockRead && arrived.find(e.block) == std::string::npos) arrived += e.block;
-    // Schedule 5 is the last request of a full read.
-    if (e.request == "D2 5") break;
+    if (ended) endings.push_back({e.block, e.answer});
+    // Schedule 5 is the last request of a full read. An ACK inside an answer
+    // frame ends its wait before the rest of the frame has come: give a
+    // block still missing that long.
+    if (e.request == "D2 5" && !last) {
+      last = true;
+      until = Clock::now() + AnswerGrace;
+      continue;
+    }
+    if (last) continue;
     const char next = e.block == 's' ? '1' : static_cast<char>(e.block + 1);
-    Progress(std::string("read D2 ") + next + " (" + std::to_string(BlockNumber(next)) + "/6)");
+    if (next >= '1' && next <= '5')
+      Progress(std::string("read D2 ") + next + " (" + std::to_string(BlockNumber(next)) + "/6)");
   }
   if (!dropped.empty())
     return Fail(3, "read: the answer for " + BlockList(dropped) + " failed its check (DataSum or field values)");
@@ -117,7 +228,10 @@ int DeviceSession::ReadAllOnce(SettingsImage& out) {
   std::string missing;
   for (char s : {'s', '1', '2', '3', '4', '5'})
     if (arrived.find(s) == std::string::npos) missing += s;
-  if (!missing.empty()) return Fail(3, "read: no answer for " + BlockList(missing));
+  if (!missing.empty()) {
+    const std::string told = WhatTheDeviceDid(endings, missing, "D2");
+    return Fail(3, "read: " + (told.empty() ? "no answer for " + BlockList(missing) : told));
+  }
   out = HeldSettings();
   return 0;
 }
@@ -135,9 +249,13 @@ int DeviceSession::WriteAllOnce(const SettingsImage& image) {
   std::memset(sent.inputs.spare, UnsetByte, sizeof sent.inputs.spare);
   HoldSettings(sent);
   events_.Clear();
+  // A write whose last block was answered by a frame leaves the flag up:
+  // the first ACK of this one would read as its end.
+  LastWritePending = false;
   // As the write button raises them; the worker serves s, then 1 to 5.
   RaiseBlockWrites();
   std::string refused;
+  std::vector<Ending> framed;  // writes answered by a frame instead of ACK
   std::string shown;
   for (;;) {
     if (Interrupted()) return Fail(ExitInterrupted, "write: interrupted");
@@ -148,18 +266,56 @@ int DeviceSession::WriteAllOnce(const SettingsImage& image) {
     }
     Event e;
     if (!events_.Take(e, PollMs)) continue;
-    if (e.kind == EventKind::CommError) return Fail(3, "write: no answer to " + e.request + " within 20 s");
+    if (e.kind == EventKind::CommError) return Fail(3, NoAnswer("write", e.request));
     if (e.kind == EventKind::WriteFailed) {
       refused += e.block ? e.block : '?';
       if (e.request == "D1 5") break;
     }
+    if (e.kind == EventKind::WaitEnded && e.answer != "ACK" && e.answer != "!") {
+      framed.push_back({e.block, e.answer});
+      if (e.request == "D1 5") break;
+    }
     if (e.kind == EventKind::WriteDone) break;
+  }
+  if (!framed.empty()) {
+    std::string blocks;
+    for (const Ending& f : framed) blocks += f.block;
+    return Fail(3, "write: " + WhatTheDeviceDid(framed, blocks, "D1"));
   }
   if (!refused.empty()) return Fail(1, "write: the device refused " + BlockList(refused) + " (write-error byte)");
   return 0;
 }
 
-int DeviceSession::AskOnce(std::atomic<bool>& flag, EventKind answer, const char* what) {
+int DeviceSession::AskOnce(std::atomic<bool>& flag, EventKind answer, const char* request, const char* what) {
+  events_.Clear();
+  Raise(flag);
+  Progress(what);
+  std::string ended;  // how the wait ended, while its answer is given time to come
+  Clock::time_point until{};
+  for (;;) {
+    if (Interrupted()) return Fail(ExitInterrupted, std::string(what) + ": interrupted");
+    if (!ended.empty() && Clock::now() >= until)
+      return Fail(3, std::string(what) + ": " + WhatTheDeviceDid({{0, ended}}, std::string(1, '\0'), request));
+    Event e;
+    if (!events_.Take(e, PollMs)) continue;
+    if (e.kind == EventKind::CommError) return Fail(3, NoAnswer(what, e.request));
+    if (e.kind == answer) return 0;
+    // An end told late for an earlier request is not this one's.
+    if (e.kind != EventKind::WaitEnded || e.request != request) continue;
+    if (e.answer == "ACK" || e.answer == "!") {
+      // An ACK inside the answer frame ends the wait before the frame is in.
+      if (ended.empty()) until = Clock::now() + AnswerGrace;
+      ended = e.answer;
+      continue;
+    }
+    // A frame that ended the wait and posted no answer of the kind asked for.
+    return Fail(3, std::string(what) + ": " + WhatTheDeviceDid({{0, e.answer}}, std::string(1, '\0'), request));
+  }
+}
+
+// T1 and T4 are answered by ACK (or the write-error byte), each of which
+// ends the wait.
+int DeviceSession::SetOnce(std::atomic<bool>& flag, const char* request, const char* what) {
   events_.Clear();
   Raise(flag);
   Progress(what);
@@ -167,56 +323,29 @@ int DeviceSession::AskOnce(std::atomic<bool>& flag, EventKind answer, const char
     if (Interrupted()) return Fail(ExitInterrupted, std::string(what) + ": interrupted");
     Event e;
     if (!events_.Take(e, PollMs)) continue;
-    if (e.kind == EventKind::CommError)
-      return Fail(3, std::string(what) + ": no answer to " + e.request + " within 20 s");
-    if (e.kind == answer) return 0;
-  }
-}
-
-// T1 and T4 are answered by ACK, which posts nothing: the answer is there
-// once the request has gone out and the wait it opened has ended.
-int DeviceSession::SetOnce(std::atomic<bool>& flag, const char* what) {
-  events_.Clear();
-  const int before = events_.Sent();
-  Raise(flag);
-  Progress(what);
-  for (;;) {
-    if (Interrupted()) return Fail(ExitInterrupted, std::string(what) + ": interrupted");
-    Event e;
-    if (events_.Take(e, PollMs)) {
-      if (e.kind == EventKind::CommError)
-        return Fail(3, std::string(what) + ": no answer to " + e.request + " within 20 s");
-      if (e.kind == EventKind::WriteFailed)
-        return Fail(1, std::string(what) + ": the device refused " + e.request + " (write-error byte)");
-      continue;
-    }
-    if (events_.Sent() > before && !IsAwaiting()) {
-      // The reader posts a write-error while it holds LinkLock: once we had
-      // the lock, that post is in the queue.
-      events_.Lock();
-      events_.Unlock();
-      while (events_.Take(e, 0))
-        if (e.kind == EventKind::WriteFailed)
-          return Fail(1, std::string(what) + ": the device refused " + e.request + " (write-error byte)");
-      return 0;
-    }
+    if (e.kind == EventKind::CommError) return Fail(3, NoAnswer(what, e.request));
+    if (e.kind != EventKind::WaitEnded || e.request != request) continue;
+    if (e.answer == "ACK") return 0;
+    if (e.answer == "!") return Fail(1, std::string(what) + ": the device refused " + request + " (write-error byte)");
+    return Fail(3, std::string(what) + ": " + WhatTheDeviceDid({{0, e.answer}}, std::string(1, '\0'), request));
   }
 }
 
 int DeviceSession::ReadClock(SystemTime& out) {
-  const int status = Retried("clock", [&] { return AskOnce(PendingRequests.readClock, EventKind::ClockRead, "clock"); });
+  const int status =
+      Retried("clock", [&] { return AskOnce(PendingRequests.readClock, EventKind::ClockRead, "T2", "clock"); });
   if (status == 0) out = ClockRead;
   return status;
 }
 
 int DeviceSession::SetClock(const SystemTime& time) {
   ClockToSet = time;
-  return Retried("clock --set", [&] { return SetOnce(PendingRequests.setClock, "clock --set"); });
+  return Retried("clock --set", [&] { return SetOnce(PendingRequests.setClock, "T1", "clock --set"); });
 }
 
 int DeviceSession::ReadCorrection(uint8_t& code) {
   const int status = Retried("correction", [&] {
-    return AskOnce(PendingRequests.readCorrection, EventKind::CorrectionRead, "correction");
+    return AskOnce(PendingRequests.readCorrection, EventKind::CorrectionRead, "T5", "correction");
   });
   if (status == 0) code = ClockCorrection;
   return status;
@@ -224,12 +353,12 @@ int DeviceSession::ReadCorrection(uint8_t& code) {
 
 int DeviceSession::SetCorrection(uint8_t code) {
   ClockCorrection = code;
-  return Retried("correction --set", [&] { return SetOnce(PendingRequests.setCorrection, "correction --set"); });
+  return Retried("correction --set", [&] { return SetOnce(PendingRequests.setCorrection, "T4", "correction --set"); });
 }
 
 int DeviceSession::ReadVersion(uint8_t out[4]) {
   const int status = Retried("version", [&] {
-    return AskOnce(PendingRequests.readVersion, EventKind::VersionRead, "version");
+    return AskOnce(PendingRequests.readVersion, EventKind::VersionRead, "V1", "version");
   });
   if (status == 0)
     for (int k = 0; k < 4; ++k) out[k] = DeviceVersion[k];

@@ -47,8 +47,10 @@ class DeviceSession {
   int Retried(const char* what, const std::function<int()>& once);
   int ReadAllOnce(SettingsImage& out);
   int WriteAllOnce(const SettingsImage& image);
-  int AskOnce(std::atomic<bool>& flag, EventKind answer, const char* what);
-  int SetOnce(std::atomic<bool>& flag, const char* what);
+  // request: the code that goes out ("T2"), what: the verb's name in messages.
+  int AskOnce(std::atomic<bool>& flag, EventKind answer, const char* request, const char* what);
+  int SetOnce(std::atomic<bool>& flag, const char* request, const char* what);
+  std::string NoAnswer(const std::string& what, const std::string& request) const;
   int Fail(int status, const std::string& message);
   void Progress(const std::string& step);
 

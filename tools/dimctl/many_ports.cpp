@@ -1,6 +1,8 @@
 #include "tools/dimctl/many_ports.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -47,6 +49,17 @@ std::string FileNameOf(const std::string& port) {
   for (char& c : name)
     if (c == ':' || c == '.') c = '_';
   return name.empty() ? "port" : name;
+}
+
+// Two paths that name one file: the same after "." and ".." are resolved,
+// letters compared without case (as Windows and its shares compare them).
+bool SameFile(const std::string& a, const std::string& b) {
+  auto key = [](const std::string& path) {
+    std::string text = std::filesystem::path(path).lexically_normal().generic_string();
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  return key(a) == key(b);
 }
 
 struct Slot {
@@ -239,6 +252,16 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
       slot->job.file = !files[i].empty() ? files[i] : dir + FileNameOf(ports[i]) + ".SDT";
     } else if (!files[i].empty()) {
       slot->job.file = files[i];
+    }
+    // Both would report done and one file would hold the other's read: refused
+    // before any port is opened.
+    if (job.verb == "read") {
+      for (const auto& earlier : slots) {
+        if (!SameFile(earlier->job.file, slot->job.file)) continue;
+        Err("dimctl read: " + ArgText(earlier->job.port) + " and " + ArgText(ports[i]) + " would both be read into " +
+            ArgText(slot->job.file) + "; give each its own file in a port list (--ports)\n");
+        return 2;
+      }
     }
     std::string error;
     if (!CheckJob(slot->job, error)) {

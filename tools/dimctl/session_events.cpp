@@ -16,25 +16,31 @@ void SessionEvents::Post(NotifyTarget target, unsigned message, uintptr_t wParam
   switch (target) {
     case NotifyTarget::MainWindow:
       if (message > UM_SCHEDULE_READ && message <= UM_SCHEDULE_READ + 5) {
-        Push(Event{EventKind::BlockRead, static_cast<char>('0' + (message - UM_SCHEDULE_READ)), {}});
+        Push(Event{EventKind::BlockRead, static_cast<char>('0' + (message - UM_SCHEDULE_READ)), {}, {}});
       } else if (message == UM_EXTINPUT_READ) {
-        Push(Event{EventKind::BlockRead, 's', {}});
+        Push(Event{EventKind::BlockRead, 's', {}, {}});
       } else if (message == UM_READ_DROPPED) {
-        Push(Event{EventKind::BlockDropped, static_cast<char>(wParam), {}});
+        Push(Event{EventKind::BlockDropped, static_cast<char>(wParam), {}, {}});
       } else if (message == UM_WRITE_DONE) {
-        Push(Event{EventKind::WriteDone, 0, {}});
+        Push(Event{EventKind::WriteDone, 0, {}, {}});
       } else if (message == UM_WRITE_FAILED) {
-        Push(Event{EventKind::WriteFailed, 0, {}});
+        Push(Event{EventKind::WriteFailed, 0, {}, {}});
       }
       return;
     case NotifyTarget::DateTimeDialog:
-      if (message == UM_DATETIME_READ) Push(Event{EventKind::ClockRead, 0, {}});
-      if (message == UM_CORRECTION_READ) Push(Event{EventKind::CorrectionRead, 0, {}});
+      if (message == UM_DATETIME_READ) Push(Event{EventKind::ClockRead, 0, {}, {}});
+      if (message == UM_CORRECTION_READ) Push(Event{EventKind::CorrectionRead, 0, {}, {}});
       return;
     case NotifyTarget::VersionDialog:
-      if (message == UM_VERSION_READ) Push(Event{EventKind::VersionRead, 0, {}});
+      if (message == UM_VERSION_READ) Push(Event{EventKind::VersionRead, 0, {}, {}});
       return;
   }
+}
+
+void SessionEvents::WaitEnded(WaitEnd how, char code1, char code2) {
+  Event e{EventKind::WaitEnded, 0, {}, {}};
+  e.answer = how == WaitEnd::Ack ? "ACK" : how == WaitEnd::WriteError ? "!" : std::string{code1, code2};
+  Push(std::move(e));
 }
 
 void SessionEvents::Transmit(const uint8_t* bytes, uint32_t count) {
@@ -42,8 +48,9 @@ void SessionEvents::Transmit(const uint8_t* bytes, uint32_t count) {
     std::lock_guard<std::mutex> lock(mutex_);
     inFlight_ = RequestName(bytes, count);
   }
-  if (g_controllerLink) g_controllerLink->Transmit(bytes, count);
-  ++sent_;
+  if (!g_controllerLink) return;
+  rxAtSent_ = g_controllerLink->RxWriteIndex();
+  g_controllerLink->Transmit(bytes, count);
 }
 
 void SessionEvents::Lock() {
@@ -71,6 +78,10 @@ void SessionEvents::Clear() {
 std::string SessionEvents::InFlight() {
   std::lock_guard<std::mutex> lock(mutex_);
   return inFlight_;
+}
+
+bool SessionEvents::HeardSinceSent() const {
+  return g_controllerLink && g_controllerLink->RxWriteIndex() != rxAtSent_;
 }
 
 void SessionEvents::Push(Event event) {

@@ -23,12 +23,15 @@ enum class EventKind {
   CorrectionRead,
   VersionRead,
   CommError,     // the watchdog's time-out
+  WaitEnded,     // an answer ended the wait, after what it posted (if anything)
 };
 
 struct Event {
   EventKind kind;
   char block = 0;       // BlockRead/BlockDropped: '1'-'5' or 's'
   std::string request;  // the request in flight when it was posted
+  // WaitEnded: "ACK", "!" (the write-error byte) or the answer's code ("V2").
+  std::string answer;
 };
 
 // "D2 3", "D1 s", "T1": the request a frame carries.
@@ -39,7 +42,8 @@ class SessionEvents : public WindowNotifier, public LinkPort {
 
   void Post(NotifyTarget target, unsigned message, uintptr_t wParam = 0) override;
   // Never blocks: the watchdog goes on counting, as after a closed box.
-  void ShowCommError() override { Push(Event{EventKind::CommError, 0, {}}); }
+  void ShowCommError() override { Push(Event{EventKind::CommError, 0, {}, {}}); }
+  void WaitEnded(WaitEnd how, char code1, char code2) override;
 
   // Forwarded to g_controllerLink (SetLinkFront).
   void Transmit(const uint8_t* bytes, uint32_t count) override;
@@ -49,9 +53,10 @@ class SessionEvents : public WindowNotifier, public LinkPort {
   // The oldest event, waiting at most timeoutMs; false when there is none.
   bool Take(Event& event, int timeoutMs);
   void Clear();
-  // Frames handed to the link so far, and the last one's request.
-  int Sent() const { return sent_; }
+  // The last frame's request.
   std::string InFlight();
+  // Whether the line has carried any byte since the last frame went out.
+  bool HeardSinceSent() const;
 
  private:
   void Push(Event event);
@@ -60,7 +65,7 @@ class SessionEvents : public WindowNotifier, public LinkPort {
   std::condition_variable ready_;
   std::deque<Event> events_;
   std::string inFlight_;
-  std::atomic<int> sent_{0};
+  std::atomic<uint16_t> rxAtSent_{0};
 };
 
 }  // namespace dimctl
