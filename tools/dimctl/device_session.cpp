@@ -206,6 +206,12 @@ int DeviceSession::ReadAllOnce(SettingsImage& out) {
     // one without the block asked for.
     const bool ended = e.kind == EventKind::WaitEnded && e.answer != "D3";
     if (!answer && !ended) continue;
+    // The worker reports a read whose wait ended without a "D3" as dropped
+    // too; what ended it has been told already.
+    const auto endedWithout = [&](char block) {
+      return std::any_of(endings.begin(), endings.end(), [&](const Ending& x) { return x.block == block; });
+    };
+    if (e.kind == EventKind::BlockDropped && e.block && endedWithout(e.block)) continue;
     if (e.kind == EventKind::BlockDropped) dropped += e.block ? e.block : '?';
     if (e.kind == EventKind::BlockRead && arrived.find(e.block) == std::string::npos) arrived += e.block;
     if (ended) endings.push_back({e.block, e.answer});
