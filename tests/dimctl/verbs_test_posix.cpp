@@ -30,7 +30,7 @@ class DimctlProgram : public ::testing::Test {
     image.schedules[0].steps[0].ringLevel = 20;
     Save("b.sdt", image);
     image = sound_;
-    image.schedules[1].steps[0].hour = 0x9A;  // a schedule that is off holds a byte
+    image.schedules[1].period = {0x13, 0x01, 0x03, 0x31};  // a month no list holds
     Save("bad.sdt", image);
     const std::vector<uint8_t> bytes = ReadBytes(dir_.File("a.sdt"));
     WriteBytes(dir_.File("short.sdt"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100));
@@ -187,8 +187,10 @@ TEST_F(DimctlProgram, FailedImportsWriteNothing) {
       {"rule with its line break", edit("\"18:00\", \"ring\"", "\"08:00\", \"ring\""), {}, 1,
        "dimctl: in.json: schedules[0].steps[1].time: スケジュール１: "
        "スケジュール・ステップの時刻設定に不整合があります。\r\n各ステップの時刻は、昇順で並ぶように設定してください。\n"},
-      {"domain checked also without rules", edit("\"colour\": 2", "\"colour\": null"), {"--no-rules"}, 2,
-       "schedules[0].steps[0].colour: expected colour slot 1 or 2"},
+      {"form checked also without rules", edit("\"colour\": 2", "\"colour\": 0"), {"--no-rules"}, 2,
+       "schedules[0].steps[0].colour: expected colour slot 1 or 2 or null"},
+      {"domain checked also without rules", edit("\"08:05\"", "\"25:05\""), {"--no-rules"}, 2,
+       "schedules[0].steps[0].time: 設定ファイルの内容に誤りがあります。"},
       {"bad option", good, {"--rules"}, 2, "unknown option --rules"},
   };
   const std::vector<uint8_t> before = ReadBytes(dir_.File("b.sdt"));
