@@ -234,6 +234,9 @@ TEST_F(SettingsFile, OutOfDomainFileIsRefusedAndChangesNothing) {
       {"schedule 4 end day 0x00", 256 + 3, 0x00, "スケジュール４", "適用期間 終了日"},
       {"external threshold 0xC0", 2, 0xC0, "外部入力", "調光入力変化量 閾値"},
       {"external contact band 2 end minute 0x5A", 16 + 3, 0x5A, "外部入力", "接点入力 時間帯２ 終了時刻（分）"},
+      {"schedule 1 step 2 hour 0x0A", 64 + 4 + 6, 0x0A, "スケジュール１", "ステップ２ 設定時刻（時）"},
+      {"schedule 2 step 10 colour slot 2", 128 + 4 + 54 + 5, 0x02, "スケジュール２", "ステップ１０ グローブ部光色"},
+      {"external contact band 2 end hour 0x24", 16 + 2, 0x24, "外部入力", "接点入力 時間帯２ 終了時刻（時）"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
