@@ -86,6 +86,15 @@ TEST(Labels, TimesPeriodsBandsThresholds) {
   EXPECT_EQ(ThresholdText(5, Lang::Ja), "5%");
   EXPECT_EQ(ThresholdText(UnsetByte, Lang::Ja), "未設定");
   EXPECT_EQ(ThresholdText(0, Lang::En), "unset (0)");
+  // Unset halves of a part that is on, as a short load leaves them.
+  EXPECT_EQ(TimeText(0x08, UnsetByte, Lang::Ja), "08:--");
+  EXPECT_EQ(PeriodText({0x04, 0x01, UnsetByte, UnsetByte}, Lang::Ja), "4月1日～未設定");
+  EXPECT_EQ(PeriodText({0x04, UnsetByte, 0x12, 0x31}, Lang::Ja), "4月--日～12月31日");
+  EXPECT_EQ(PeriodText({0x04, 0x01, 0x12, UnsetByte}, Lang::En), "04-01 to 12---");
+  EXPECT_EQ(BandText({0x17, 0x00, UnsetByte, UnsetByte}, Lang::Ja), "17:00～未設定");
+  // Bytes behind a part that is off, which only diff shows.
+  EXPECT_EQ(TimeText(UnsetByte, 0x30, Lang::Ja), "--:30");
+  EXPECT_EQ(TimeText(0x9A, 0x00, Lang::Ja), "0x9A:0x00");
 }
 
 TEST(Labels, OptionValues) {
