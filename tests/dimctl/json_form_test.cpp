@@ -40,6 +40,59 @@ TEST(JsonForm, EveryInDomainImageComesBackByteForByte) {
   }
 }
 
+// Unset fields of parts that are on, and parts that are off with bytes
+// behind them, as the device gives them back and short loads leave them.
+TEST(JsonForm, EveryRecordOfTheWholeDomainComesBackByteForByte) {
+  RandomRecords random(20261226);
+  for (int round = 0; round < 250; ++round) {
+    const SettingsImage image = random.WideImage();
+    ASSERT_FALSE(FindDomainFault(image).Found());
+    const std::string json = ToJson(image);
+    SettingsImage back = Blank();
+    JsonError error;
+    ASSERT_TRUE(FromJson(json, back, error)) << error.path << ": " << error.message << "\n" << json;
+    ASSERT_TRUE(SameBytes(image, back)) << json;
+    ASSERT_EQ(ToJson(back), json);
+  }
+}
+
+TEST(JsonForm, UnsetFieldsAndPartsThatAreOffWithBytesBehindThem) {
+  struct Case {
+    const char* name;
+    void (*change)(SettingsImage&);
+    const char* json;  // a part of the export
+  } cases[] = {
+      {"levels and colour unset",
+       [](SettingsImage& i) { i.schedules[0].steps[0] = {0x08, 0x05, StepMarker, UnsetByte, UnsetByte, UnsetByte}; },
+       R"({"time": "08:05", "ring": null, "globe": null, "colour": null})"},
+      {"minute unset", [](SettingsImage& i) { i.schedules[0].steps[0].minute = UnsetByte; }, R"("time": "08:--")"},
+      {"period end unset",
+       [](SettingsImage& i) { i.schedules[0].period.endMonth = i.schedules[0].period.endDay = UnsetByte; },
+       R"("period": {"start": "03-01", "end": "-----"})"},
+      {"band end unset", [](SettingsImage& i) { i.inputs.contactBands[0].endMinute = UnsetByte; },
+       R"({"start": "09:00", "end": "17:--"})"},
+      {"step off with bytes behind",
+       [](SettingsImage& i) { i.schedules[0].steps[2] = {UnsetByte, 0x30, StepMarker, 50, 50, 1}; },
+       R"({"bytes": [255, 48, 42, 50, 50, 1]})"},
+      {"schedule off with bytes behind", [](SettingsImage& i) { i.schedules[0].period.startMonth = UnsetByte; },
+       R"("period": {"bytes": [255, 1, 3, 49]})"},
+      {"band off with bytes behind", [](SettingsImage& i) { i.inputs.dimmingBands[1] = {UnsetByte, 0x9A, 0, 0}; },
+       R"({"bytes": [255, 154, 0, 0]})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsImage image = Sound();
+    c.change(image);
+    ASSERT_FALSE(FindDomainFault(image).Found());
+    const std::string json = ToJson(image);
+    EXPECT_NE(json.find(c.json), std::string::npos) << json;
+    SettingsImage back = Blank();
+    JsonError error;
+    ASSERT_TRUE(FromJson(json, back, error)) << error.path << ": " << error.message;
+    EXPECT_TRUE(SameBytes(image, back));
+  }
+}
+
 TEST(JsonForm, UsualBytesAreLeftOutUnusualOnesWritten) {
   SettingsImage image = Sound();
   std::string json = ToJson(image);
@@ -94,6 +147,16 @@ TEST(JsonForm, FormAndTypeErrorsNameTheirPath) {
       {Replace(good, "\"changeThreshold\": 10", "\"changeThreshold\": 10, \"deviceBytes\": {\"20\": 256}"),
        "externalInputs.deviceBytes.20", "a byte 0-255"},
       {Replace(good, "null,\n    null,\n    null,\n    null\n", "null\n"), "schedules", "five schedules"},
+      {Replace(good, "{\"time\": \"08:05\", \"ring\": 50, \"globe\": \"off\", \"colour\": 2}",
+               "{\"bytes\": [8, 5, 42, 50, 101]}"),
+       "schedules[0].steps[0].bytes", "expected an array of 6 bytes"},
+      {Replace(good, "{\"time\": \"08:05\", \"ring\": 50, \"globe\": \"off\", \"colour\": 2}",
+               "{\"bytes\": [8, 5, 42, 50, 101, 256]}"),
+       "schedules[0].steps[0].bytes[5]", "a byte 0-255"},
+      {Replace(good, "{\"time\": \"08:05\", \"ring\": 50, \"globe\": \"off\", \"colour\": 2}",
+               "{\"bytes\": [8, 5, 42, 50, 101, 1], \"time\": \"08:05\"}"),
+       "schedules[0].steps[0].time", "unknown key"},
+      {Replace(good, "\"08:05\"", "\"08:-5\""), "schedules[0].steps[0].time", "expected a time"},
       {Replace(good, "null\n    ],\n    \"contactOnLevel\"", "null, null\n    ],\n    \"contactOnLevel\""),
        "externalInputs.contactBands", "two bands"},
   };

@@ -283,13 +283,17 @@ TEST_F(SettingsFile, RandomBytesBehindASoundRecordAreRefused) {
 TEST_F(SettingsFile, EverySoundImageSavesAndOpensToTheSameBytes) {
   for (uint32_t seed = 0; seed < 500; ++seed) {
     SCOPED_TRACE(seed);
-    const SettingsImage image = RandomRecords(1000 + seed).Image();
-    ASSERT_FALSE(FindDomainFault(image).Found());
-    ASSERT_TRUE(WriteSettingsFile(path_, image).Ok());
-    SettingsImage back;
-    SetUnset(back);
-    ASSERT_TRUE(ReadSettingsFile(path_, back).Ok());
-    ASSERT_EQ(std::memcmp(&image, &back, sizeof image), 0);
+    // Also over the whole domain: unset fields of parts that are on, and
+    // parts that are off with bytes behind them.
+    RandomRecords random(1000 + seed);
+    for (const SettingsImage& image : {random.Image(), random.WideImage()}) {
+      ASSERT_FALSE(FindDomainFault(image).Found());
+      ASSERT_TRUE(WriteSettingsFile(path_, image).Ok());
+      SettingsImage back;
+      SetUnset(back);
+      ASSERT_TRUE(ReadSettingsFile(path_, back).Ok());
+      ASSERT_EQ(std::memcmp(&image, &back, sizeof image), 0);
+    }
   }
 }
 

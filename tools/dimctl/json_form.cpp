@@ -129,11 +129,19 @@ Json Inputs(const ExternalInputBlock& in) {
   return inputs;
 }
 
-// Pretty, but a container of nothing but scalars stays on one line, so a
-// step, a band or a period reads as one row.
-bool Flat(const Json& v) {
+// A part byte for byte: a list of numbers.
+bool ByteList(const Json& v) {
+  if (!v.is_array() || v.empty()) return false;
   for (const Json& member : v)
     if (member.is_structured()) return false;
+  return true;
+}
+
+// Pretty, but a container of nothing but scalars (or a part's byte list)
+// stays on one line, so a step, a band or a period reads as one row.
+bool Flat(const Json& v) {
+  for (const Json& member : v)
+    if (member.is_structured() && !(v.is_object() && ByteList(member))) return false;
   return true;
 }
 
