@@ -251,6 +251,14 @@ TEST(JsonForm, RuleFailuresAtTheFirstOffendingValue) {
        RuleId::DimmingOrder, "externalInputs.dimmingBands[0]"},
       {"threshold", [](SettingsImage& i) { i.inputs.changeThreshold = UnsetByte; }, RuleId::Threshold,
        "externalInputs.changeThreshold"},
+      // Unset fields of a part that is on, as the device or a short load leaves them.
+      {"step entry", [](SettingsImage& i) { i.schedules[0].steps[1].colourSlot = UnsetByte; }, RuleId::StepEntry,
+       "schedules[0].steps[1]"},
+      {"contact band 2 entry",
+       [](SettingsImage& i) { i.inputs.contactBands[1] = {0x20, 0x00, UnsetByte, UnsetByte}; },
+       RuleId::ContactEntry, "externalInputs.contactBands[1]"},
+      {"period entry", [](SettingsImage& i) { i.schedules[0].period.endDay = UnsetByte; }, RuleId::PeriodEntry,
+       "schedules[0].period"},
   };
   EXPECT_EQ(CheckSettings(Sound().inputs, Sound().schedules).id, RuleId::None);
   for (const Case& c : cases) {

@@ -133,7 +133,7 @@ Json Inputs(const ExternalInputBlock& in) {
 bool ByteList(const Json& v) {
   if (!v.is_array() || v.empty()) return false;
   for (const Json& member : v)
-    if (member.is_structured()) return false;
+    if (!member.is_number()) return false;
   return true;
 }
 
@@ -402,13 +402,20 @@ std::string PeriodPath(int record) { return Index("schedules", static_cast<size_
 uint16_t Start(const TimeBand& b) { return BcdPairKey(b.startHour, b.startMinute); }
 uint16_t End(const TimeBand& b) { return BcdPairKey(b.endHour, b.endMinute); }
 bool Set(const TimeBand& b) { return !(b.startHour == UnsetByte && b.startMinute == UnsetByte); }
+bool Chosen(const TimeBand& b) {
+  return IsHour(b.startHour) && IsMinute(b.startMinute) && IsHour(b.endHour) && IsMinute(b.endMinute);
+}
+bool Chosen(const ScheduleStep& s) {
+  return IsHour(s.hour) && IsMinute(s.minute) && IsLevel(s.ringLevel) && IsLevel(s.globeLevel) &&
+         s.colourSlot <= ColourSlot2;
+}
 
-// The first band of a pair that breaks its entry or order rule; band 1 for
-// an overlap.
+// The first band of a pair that breaks its entry or order rule, as the rules
+// go through them; band 1 for an overlap.
 std::string BandRulePath(const TimeBand (&bands)[2], int first, bool overlap) {
   if (overlap) return BandPath(first + 1);
   for (int k = 0; k < 2; ++k)
-    if (Set(bands[k]) && Start(bands[k]) > End(bands[k])) return BandPath(first + k);
+    if (Set(bands[k]) && (!Chosen(bands[k]) || Start(bands[k]) > End(bands[k]))) return BandPath(first + k);
   return BandPath(first);
 }
 
@@ -508,7 +515,7 @@ std::string RulePath(const SettingsImage& image, const SetRuleFailure& failure) 
       break;
     case RuleId::StepEntry:
       for (int i = 0; i < StepsPerSchedule; ++i)
-        if (stepOn(b.steps[i])) return StepPath(record, i);
+        if (stepOn(b.steps[i]) && !Chosen(b.steps[i])) return StepPath(record, i);
       break;
     default: break;
   }
