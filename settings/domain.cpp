@@ -42,6 +42,11 @@ DomainFault Fault(int record, Field field, int index, const uint8_t* base, const
 // device reads a step back with unset levels when its colour came as 0xFF.
 bool OrUnset(bool inDomain, uint8_t b) { return inDomain || b == UnsetByte; }
 
+// A colour slot travels as slot + 0x30; 0xCF would travel as 0xFF, which the
+// device reads as an unset step, so the block's DataSum could not match. No
+// answer holds it either: it is refused also where the rest is free.
+constexpr uint8_t SlotSentAsUnset = 0xCF;
+
 }  // namespace
 
 // A part whose first byte is unset is off, whatever the bytes behind it hold
@@ -50,14 +55,19 @@ bool OrUnset(bool inDomain, uint8_t b) { return inDomain || b == UnsetByte; }
 DomainFault FindDomainFault(const ScheduleBlock& block, int record) {
   const uint8_t* base = Bytes(block);
   const SchedulePeriod& p = block.period;
-  if (p.startMonth == UnsetByte) return {};
-  if (!IsMonth(p.startMonth)) return Fault(record, Field::StartMonth, -1, base, &p.startMonth);
-  if (!OrUnset(IsDay(p.startDay), p.startDay)) return Fault(record, Field::StartDay, -1, base, &p.startDay);
-  if (!OrUnset(IsMonth(p.endMonth), p.endMonth)) return Fault(record, Field::EndMonth, -1, base, &p.endMonth);
-  if (!OrUnset(IsDay(p.endDay), p.endDay)) return Fault(record, Field::EndDay, -1, base, &p.endDay);
+  const bool on = p.startMonth != UnsetByte;
+  if (on) {
+    if (!IsMonth(p.startMonth)) return Fault(record, Field::StartMonth, -1, base, &p.startMonth);
+    if (!OrUnset(IsDay(p.startDay), p.startDay)) return Fault(record, Field::StartDay, -1, base, &p.startDay);
+    if (!OrUnset(IsMonth(p.endMonth), p.endMonth)) return Fault(record, Field::EndMonth, -1, base, &p.endMonth);
+    if (!OrUnset(IsDay(p.endDay), p.endDay)) return Fault(record, Field::EndDay, -1, base, &p.endDay);
+  }
   for (int i = 0; i < StepsPerSchedule; ++i) {
     const ScheduleStep& s = block.steps[i];
-    if (s.hour == UnsetByte) continue;
+    if (!on || s.hour == UnsetByte) {
+      if (s.colourSlot == SlotSentAsUnset) return Fault(record, Field::ColourSlot, i, base, &s.colourSlot);
+      continue;
+    }
     if (!IsHour(s.hour)) return Fault(record, Field::StepHour, i, base, &s.hour);
     if (!OrUnset(IsMinute(s.minute), s.minute)) return Fault(record, Field::StepMinute, i, base, &s.minute);
     if (!OrUnset(IsLevel(s.ringLevel), s.ringLevel)) return Fault(record, Field::RingLevel, i, base, &s.ringLevel);

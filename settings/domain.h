@@ -6,7 +6,8 @@
 // file saved after a short load mixes a record's new bytes with old unset
 // ones, and the device gives a step back with unset levels. A part whose
 // first byte is unset (a schedule's start month, a step's hour, a band's
-// start hour) is off whatever follows it. The step marker and the bytes the
+// start hour) is off whatever follows it, but for a colour slot 0xCF, which
+// would travel as the unset character 0xFF. The step marker and the bytes the
 // device keeps for itself (the reserved and spare bytes of the external-input
 // block) are taken as they are.
 #pragma once

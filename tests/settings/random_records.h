@@ -71,6 +71,15 @@ class RandomRecords {
     bytes[0] = UnsetByte;
     for (size_t i = 1; i < sizeof part; ++i) bytes[i] = Any();
   }
+  void FillBehindFirst(ScheduleStep& step) {
+    FillBehindFirst<ScheduleStep>(step);
+    if (step.colourSlot == 0xCF) step.colourSlot = UnsetByte;  // it would travel as unset
+  }
+  void FillBehindFirst(ScheduleBlock& block) {
+    FillBehindFirst<ScheduleBlock>(block);
+    for (ScheduleStep& s : block.steps)
+      if (s.colourSlot == 0xCF) s.colourSlot = UnsetByte;
+  }
 
   ScheduleBlock WideSchedule() {
     ScheduleBlock b;

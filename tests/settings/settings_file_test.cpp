@@ -14,6 +14,7 @@
 #include "ui/file_commands.h"
 #include "settings/temp_dir.h"
 #include "settings/random_records.h"
+#include "settings/accepted_records.h"
 
 namespace {
 
@@ -22,6 +23,11 @@ using Image = std::vector<uint8_t>;
 // A sound image of its own for each seed.
 Image Pattern(uint8_t seed) {
   const SettingsImage image = RandomRecords(seed).Image();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&image);
+  return Image(bytes, bytes + SettingsFileSize);
+}
+
+Image FileBytes(const SettingsImage& image) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(&image);
   return Image(bytes, bytes + SettingsFileSize);
 }
@@ -261,6 +267,25 @@ TEST_F(SettingsFile, OutOfDomainFileIsRefusedAndChangesNothing) {
     const std::string text = std::string("設定ファイルの内容に誤りがあります。\n\n　レコード=") + c.record +
                              "\n　項目=" + c.field + "\n　値=" + value;
     EXPECT_EQ(owner_.boxes, (std::vector<ShownBox>{{text, "File Open Error", BoxOk}}));
+  }
+}
+
+// Behind a part that is off anything may stay, but a colour slot 0xCF: it
+// would travel as the unset character 0xFF, which breaks the block's DataSum,
+// and no device gives it back.
+TEST_F(SettingsFile, AColourSlotThatWouldTravelAsUnsetIsRefusedAlsoWhereTheRestIsFree) {
+  for (bool scheduleOn : {true, false}) {
+    SCOPED_TRACE(scheduleOn);
+    SettingsImage image = AcceptedBase();
+    image.schedules[0].steps[4] = {UnsetByte, 0x30, StepMarker, 50, 50, 0xCF};
+    if (!scheduleOn) image.schedules[0].period.startMonth = UnsetByte;
+    WriteBytes(path_, FileBytes(image));
+    owner_.boxes.clear();
+    EXPECT_EQ(LoadSettingsFromPath(path_, owner_, cursor_), 0);
+    EXPECT_EQ(Records(), Pattern(0x40));
+    ASSERT_EQ(owner_.boxes.size(), 1u);
+    EXPECT_NE(owner_.boxes[0].text.find("ステップ５ グローブ部光色\n　値=0xCF"), std::string::npos)
+        << owner_.boxes[0].text;
   }
 }
 
