@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "settings/accepted_records.h"
 #include "settings/random_records.h"
 #include "tests/dimctl/sample_images.h"
 
@@ -91,6 +92,20 @@ TEST(JsonForm, UnsetFieldsAndPartsThatAreOffWithBytesBehindThem) {
     ASSERT_TRUE(FromJson(json, back, error)) << error.path << ": " << error.message;
     EXPECT_TRUE(SameBytes(image, back));
   }
+}
+
+// The rules meet them as import does, and name a path for every failure.
+TEST(JsonForm, AcceptedRecordsMeetTheRulesAtAPath) {
+  for (const AcceptedCase& c : AcceptedCases()) {
+    SCOPED_TRACE(c.name);
+    const SetRuleFailure failure = CheckSettings(c.held.inputs, c.held.schedules);
+    if (failure.id != RuleId::None) EXPECT_FALSE(RulePath(c.held, failure).empty());
+  }
+  SettingsImage image = AcceptedBase();
+  image.schedules[0].steps[1].ringLevel = UnsetByte;
+  const SetRuleFailure failure = CheckSettings(image.inputs, image.schedules);
+  EXPECT_EQ(failure.id, RuleId::StepEntry);
+  EXPECT_EQ(RulePath(image, failure), "schedules[0].steps[1]");
 }
 
 TEST(JsonForm, UsualBytesAreLeftOutUnusualOnesWritten) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/dimctl/sample_images.h"
+#include "tests/settings/accepted_records.h"
 #include "tools/dimctl/diff.h"
 
 namespace dimctl {
@@ -216,6 +217,24 @@ TEST(Diff, SameWordsDifferentBytesShowTheBytes) {
   EXPECT_EQ(d[0].part, 0);
   EXPECT_EQ(d[0].a, "－－ (0x65)");
   EXPECT_EQ(d[0].b, "－－ (0x00)");
+}
+
+// What the device gives back and what a short load leaves: diff names the
+// fields that differ from the sound records they came from, in words.
+TEST(Diff, AcceptedRecordsDifferInWords) {
+  Labels labels;
+  for (const AcceptedCase& c : AcceptedCases()) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Difference> differences = Compare(AcceptedBase(), c.held, labels);
+    EXPECT_FALSE(differences.empty());
+    for (const Difference& d : differences) EXPECT_NE(d.a, d.b) << DifferenceLine(d);
+  }
+  SettingsImage image = AcceptedBase();
+  image.schedules[0].steps[1].colourSlot = UnsetByte;
+  image.schedules[0].steps[1].ringLevel = UnsetByte;
+  EXPECT_EQ(DifferenceText(Compare(AcceptedBase(), image, labels)),
+            "スケジュール１ ステップ２ リング部調光値: 80% -> 未設定\n"
+            "スケジュール１ ステップ２ グローブ部光色: 光色２ -> 未設定\n");
 }
 
 TEST(Diff, DisablingAScheduleListsWhatGoes) {

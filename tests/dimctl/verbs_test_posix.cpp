@@ -169,16 +169,11 @@ TEST_F(DimctlProgram, FileVerbsTakeEveryAcceptedRecord) {
     const Outcome show = Dimctl({"show", "accepted.sdt", "--model", "2"});
     EXPECT_EQ(show.status, 0) << show.err;
     EXPECT_NE(show.out.find("スケジュール５"), std::string::npos);
-    EXPECT_EQ(Dimctl({"diff", "accepted.sdt", "accepted.sdt"}).status, 0);
-    EXPECT_EQ(Dimctl({"diff", "a.sdt", "accepted.sdt"}).status, 1);
     const Outcome exported = Dimctl({"export", "accepted.sdt", "-o", "accepted.json"});
     ASSERT_EQ(exported.status, 0) << exported.err;
     const Outcome imported = Dimctl({"import", "accepted.json", "-o", "back.sdt", "--no-rules"});
     ASSERT_EQ(imported.status, 0) << imported.err;
     EXPECT_EQ(ReadBytes(dir_.File("back.sdt")), ReadBytes(dir_.File("accepted.sdt")));
-    // With the rules, an unset field of a part that is on is refused by its rule.
-    const Outcome ruled = Dimctl({"import", "accepted.json", "-o", "ruled.sdt"});
-    EXPECT_TRUE(ruled.status == 0 || ruled.status == 1) << ruled.err;
     const Outcome report = Dimctl({"report", "accepted.sdt", "-o", "accepted.html"});
     EXPECT_EQ(report.status, 0) << report.err;
   }
