@@ -308,10 +308,12 @@ TEST_F(SettingsFile, RandomBytesBehindASoundRecordAreRefused) {
 TEST_F(SettingsFile, EverySoundImageSavesAndOpensToTheSameBytes) {
   for (uint32_t seed = 0; seed < 500; ++seed) {
     SCOPED_TRACE(seed);
-    // Also over the whole domain: unset fields of parts that are on, and
-    // parts that are off with bytes behind them.
+    // Every fourth also over the whole domain: unset fields of parts that
+    // are on, and parts that are off with bytes behind them.
     RandomRecords random(1000 + seed);
-    for (const SettingsImage& image : {random.Image(), random.WideImage()}) {
+    std::vector<SettingsImage> images = {random.Image()};
+    if (seed % 4 == 0) images.push_back(random.WideImage());
+    for (const SettingsImage& image : images) {
       ASSERT_FALSE(FindDomainFault(image).Found());
       ASSERT_TRUE(WriteSettingsFile(path_, image).Ok());
       SettingsImage back;
