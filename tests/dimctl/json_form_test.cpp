@@ -20,6 +20,18 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
+// An in-domain image exports to a text that imports to the same bytes and
+// exports again to the same text.
+void ExpectRoundTrip(const SettingsImage& image) {
+  ASSERT_FALSE(FindDomainFault(image).Found());
+  const std::string json = ToJson(image);
+  SettingsImage back = Blank();
+  JsonError error;
+  ASSERT_TRUE(FromJson(json, back, error)) << error.path << ": " << error.message << "\n" << json;
+  ASSERT_TRUE(SameBytes(image, back)) << json;
+  ASSERT_EQ(ToJson(back), json);
+}
+
 TEST(JsonForm, EveryInDomainImageComesBackByteForByte) {
   RandomRecords random(20261222);
   for (int round = 0; round < 600; ++round) {
@@ -31,13 +43,7 @@ TEST(JsonForm, EveryInDomainImageComesBackByteForByte) {
       SetUnset(b);
       b.steps[random.Int(0, 9)].marker = static_cast<uint8_t>(random.Int(0, 255));
     }
-    ASSERT_FALSE(FindDomainFault(image).Found());
-    const std::string json = ToJson(image);
-    SettingsImage back = Blank();
-    JsonError error;
-    ASSERT_TRUE(FromJson(json, back, error)) << error.path << ": " << error.message << "\n" << json;
-    ASSERT_TRUE(SameBytes(image, back)) << json;
-    ASSERT_EQ(ToJson(back), json);
+    ASSERT_NO_FATAL_FAILURE(ExpectRoundTrip(image));
   }
 }
 
@@ -47,13 +53,7 @@ TEST(JsonForm, EveryRecordOfTheWholeDomainComesBackByteForByte) {
   RandomRecords random(20261226);
   for (int round = 0; round < 250; ++round) {
     const SettingsImage image = random.WideImage();
-    ASSERT_FALSE(FindDomainFault(image).Found());
-    const std::string json = ToJson(image);
-    SettingsImage back = Blank();
-    JsonError error;
-    ASSERT_TRUE(FromJson(json, back, error)) << error.path << ": " << error.message << "\n" << json;
-    ASSERT_TRUE(SameBytes(image, back)) << json;
-    ASSERT_EQ(ToJson(back), json);
+    ASSERT_NO_FATAL_FAILURE(ExpectRoundTrip(image));
   }
 }
 

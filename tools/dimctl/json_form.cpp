@@ -63,13 +63,18 @@ Json Level(uint8_t level, const char* special102) {
   return nullptr;  // unset; other bytes never pass the domain check
 }
 
-Json Band(const TimeBand& b) {
-  if (AllUnset(b)) return nullptr;
-  const bool readable = b.startHour != UnsetByte && Readable(b.startHour) && Readable(b.startMinute) &&
-                        Readable(b.endHour) && Readable(b.endMinute);
-  if (!readable) return Raw(b);
-  return Json{{"start", Pair(b.startHour, b.startMinute, ':')}, {"end", Pair(b.endHour, b.endMinute, ':')}};
+// A band or a period: start and end, each a pair of BCD bytes.
+template <typename Part>
+Json Range(const Part& part, char separator) {
+  static_assert(sizeof part == 4);
+  if (AllUnset(part)) return nullptr;
+  const auto* b = reinterpret_cast<const uint8_t*>(&part);
+  const bool readable = b[0] != UnsetByte && Readable(b[0]) && Readable(b[1]) && Readable(b[2]) && Readable(b[3]);
+  if (!readable) return Raw(part);
+  return Json{{"start", Pair(b[0], b[1], separator)}, {"end", Pair(b[2], b[3], separator)}};
 }
+
+Json Band(const TimeBand& b) { return Range(b, ':'); }
 
 Json Step(const ScheduleStep& s) {
   Json step;
@@ -92,13 +97,7 @@ Json Step(const ScheduleStep& s) {
   return step;
 }
 
-Json Period(const SchedulePeriod& p) {
-  if (AllUnset(p)) return nullptr;
-  const bool readable = p.startMonth != UnsetByte && Readable(p.startMonth) && Readable(p.startDay) &&
-                        Readable(p.endMonth) && Readable(p.endDay);
-  if (!readable) return Raw(p);
-  return Json{{"start", Pair(p.startMonth, p.startDay, '-')}, {"end", Pair(p.endMonth, p.endDay, '-')}};
-}
+Json Period(const SchedulePeriod& p) { return Range(p, '-'); }
 
 Json Schedule(const ScheduleBlock& b) {
   if (AllUnset(b)) return nullptr;
