@@ -1,8 +1,15 @@
 // Which values each field of a record may hold. A record from a file or the
 // device is taken only when every field lies in its domain, so the tool never
-// holds, shows, saves or sends bytes that no panel could have meant.
-// The step marker and the bytes the device keeps for itself (the reserved and
-// spare bytes of the external-input block) are taken as they are.
+// holds, shows, saves or sends bytes that no panel, device answer or file of
+// the tool's own could have held.
+// A field of a part that is on lies in its own domain or is unset (0xFF): a
+// file saved after a short load mixes a record's new bytes with old unset
+// ones, and the device gives a step back with unset levels. A part whose
+// first byte is unset (a schedule's start month, a step's hour, a band's
+// start hour) is off whatever follows it, but for a colour slot 0xCF, which
+// would travel as the unset character 0xFF. The step marker and the bytes the
+// device keeps for itself (the reserved and spare bytes of the external-input
+// block) are taken as they are.
 #pragma once
 
 #include <cstdint>
@@ -15,13 +22,11 @@ enum class Field : uint8_t {
   StartDay,
   EndMonth,
   EndDay,
-  DisabledSchedule,  // a schedule whose start month is unset holds other bytes
   StepHour,
   StepMinute,
   RingLevel,
   GlobeLevel,
   ColourSlot,
-  DisabledStep,      // a step whose hour is unset holds other bytes
   ContactOnLevel,
   ContactOffLevel,
   ChangeThreshold,
@@ -29,7 +34,6 @@ enum class Field : uint8_t {
   BandStartMinute,
   BandEndHour,
   BandEndMinute,
-  DisabledBand,      // a band whose start hour is unset holds other bytes
 };
 
 // The record numbers of the settings file: 0 the external inputs, n schedule n.

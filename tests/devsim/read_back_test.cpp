@@ -15,11 +15,14 @@ namespace {
 class ReadBack : public ToolSide {};
 
 TEST_F(ReadBack, IsWhatTheDeviceAnswersAfterAFullWrite) {
-  RandomRecords random(20261222);
-  for (int round = 0; round < 200; ++round) {
-    SettingsImage written = random.Image();
+  RandomRecords random(20261222), wide(20261226);
+  for (int round = 0; round < 300; ++round) {
+    // Then over the whole domain: unset fields of parts that are on, and
+    // parts that are off with bytes behind them, as an opened file holds them.
+    SettingsImage written = round < 200 ? random.Image() : wide.WideImage();
     // Summed but not sent: any other value fails the device's DataSum.
     written.inputs.reserved = UnsetByte;
+    std::memset(written.inputs.spare, UnsetByte, sizeof written.inputs.spare);
     HoldSettings(written);
     ASSERT_EQ(Ask(SendWriteExternalInputs), Bytes_{ACK});
     for (int n = 1; n <= ScheduleCount; ++n) ASSERT_EQ(Ask([n] { SendWriteSchedule(n); }), Bytes_{ACK}) << n;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "settings/accepted_records.h"
 #include "settings/random_records.h"
 #include "tests/dimctl/sample_images.h"
 
@@ -19,6 +20,18 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
+// An in-domain image exports to a text that imports to the same bytes and
+// exports again to the same text.
+void ExpectRoundTrip(const SettingsImage& image) {
+  ASSERT_FALSE(FindDomainFault(image).Found());
+  const std::string json = ToJson(image);
+  SettingsImage back = Blank();
+  JsonError error;
+  ASSERT_TRUE(FromJson(json, back, error)) << error.path << ": " << error.message << "\n" << json;
+  ASSERT_TRUE(SameBytes(image, back)) << json;
+  ASSERT_EQ(ToJson(back), json);
+}
+
 TEST(JsonForm, EveryInDomainImageComesBackByteForByte) {
   RandomRecords random(20261222);
   for (int round = 0; round < 600; ++round) {
@@ -30,14 +43,69 @@ TEST(JsonForm, EveryInDomainImageComesBackByteForByte) {
       SetUnset(b);
       b.steps[random.Int(0, 9)].marker = static_cast<uint8_t>(random.Int(0, 255));
     }
+    ASSERT_NO_FATAL_FAILURE(ExpectRoundTrip(image));
+  }
+}
+
+// Unset fields of parts that are on, and parts that are off with bytes
+// behind them, as the device gives them back and short loads leave them.
+TEST(JsonForm, EveryRecordOfTheWholeDomainComesBackByteForByte) {
+  RandomRecords random(20261226);
+  for (int round = 0; round < 250; ++round) {
+    const SettingsImage image = random.WideImage();
+    ASSERT_NO_FATAL_FAILURE(ExpectRoundTrip(image));
+  }
+}
+
+TEST(JsonForm, UnsetFieldsAndPartsThatAreOffWithBytesBehindThem) {
+  struct Case {
+    const char* name;
+    void (*change)(SettingsImage&);
+    const char* json;  // a part of the export
+  } cases[] = {
+      {"levels and colour unset",
+       [](SettingsImage& i) { i.schedules[0].steps[0] = {0x08, 0x05, StepMarker, UnsetByte, UnsetByte, UnsetByte}; },
+       R"({"time": "08:05", "ring": null, "globe": null, "colour": null})"},
+      {"minute unset", [](SettingsImage& i) { i.schedules[0].steps[0].minute = UnsetByte; }, R"("time": "08:--")"},
+      {"period end unset",
+       [](SettingsImage& i) { i.schedules[0].period.endMonth = i.schedules[0].period.endDay = UnsetByte; },
+       R"("period": {"start": "03-01", "end": "-----"})"},
+      {"band end unset", [](SettingsImage& i) { i.inputs.contactBands[0].endMinute = UnsetByte; },
+       R"({"start": "09:00", "end": "17:--"})"},
+      {"step off with bytes behind",
+       [](SettingsImage& i) { i.schedules[0].steps[2] = {UnsetByte, 0x30, StepMarker, 50, 50, 1}; },
+       R"({"bytes": [255, 48, 42, 50, 50, 1]})"},
+      {"schedule off with bytes behind", [](SettingsImage& i) { i.schedules[0].period.startMonth = UnsetByte; },
+       R"("period": {"bytes": [255, 1, 3, 49]})"},
+      {"band off with bytes behind", [](SettingsImage& i) { i.inputs.dimmingBands[1] = {UnsetByte, 0x9A, 0, 0}; },
+       R"({"bytes": [255, 154, 0, 0]})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsImage image = Sound();
+    c.change(image);
     ASSERT_FALSE(FindDomainFault(image).Found());
     const std::string json = ToJson(image);
+    EXPECT_NE(json.find(c.json), std::string::npos) << json;
     SettingsImage back = Blank();
     JsonError error;
-    ASSERT_TRUE(FromJson(json, back, error)) << error.path << ": " << error.message << "\n" << json;
-    ASSERT_TRUE(SameBytes(image, back)) << json;
-    ASSERT_EQ(ToJson(back), json);
+    ASSERT_TRUE(FromJson(json, back, error)) << error.path << ": " << error.message;
+    EXPECT_TRUE(SameBytes(image, back));
   }
+}
+
+// The rules meet them as import does, and name a path for every failure.
+TEST(JsonForm, AcceptedRecordsMeetTheRulesAtAPath) {
+  for (const AcceptedCase& c : AcceptedCases()) {
+    SCOPED_TRACE(c.name);
+    const SetRuleFailure failure = CheckSettings(c.held.inputs, c.held.schedules);
+    if (failure.id != RuleId::None) EXPECT_FALSE(RulePath(c.held, failure).empty());
+  }
+  SettingsImage image = AcceptedBase();
+  image.schedules[0].steps[1].ringLevel = UnsetByte;
+  const SetRuleFailure failure = CheckSettings(image.inputs, image.schedules);
+  EXPECT_EQ(failure.id, RuleId::StepEntry);
+  EXPECT_EQ(RulePath(image, failure), "schedules[0].steps[1]");
 }
 
 TEST(JsonForm, UsualBytesAreLeftOutUnusualOnesWritten) {
@@ -94,6 +162,16 @@ TEST(JsonForm, FormAndTypeErrorsNameTheirPath) {
       {Replace(good, "\"changeThreshold\": 10", "\"changeThreshold\": 10, \"deviceBytes\": {\"20\": 256}"),
        "externalInputs.deviceBytes.20", "a byte 0-255"},
       {Replace(good, "null,\n    null,\n    null,\n    null\n", "null\n"), "schedules", "five schedules"},
+      {Replace(good, "{\"time\": \"08:05\", \"ring\": 50, \"globe\": \"off\", \"colour\": 2}",
+               "{\"bytes\": [8, 5, 42, 50, 101]}"),
+       "schedules[0].steps[0].bytes", "expected an array of 6 bytes"},
+      {Replace(good, "{\"time\": \"08:05\", \"ring\": 50, \"globe\": \"off\", \"colour\": 2}",
+               "{\"bytes\": [8, 5, 42, 50, 101, 256]}"),
+       "schedules[0].steps[0].bytes[5]", "a byte 0-255"},
+      {Replace(good, "{\"time\": \"08:05\", \"ring\": 50, \"globe\": \"off\", \"colour\": 2}",
+               "{\"bytes\": [8, 5, 42, 50, 101, 1], \"time\": \"08:05\"}"),
+       "schedules[0].steps[0].time", "unknown key"},
+      {Replace(good, "\"08:05\"", "\"08:-5\""), "schedules[0].steps[0].time", "expected a time"},
       {Replace(good, "null\n    ],\n    \"contactOnLevel\"", "null, null\n    ],\n    \"contactOnLevel\""),
        "externalInputs.contactBands", "two bands"},
       // 64 is the first byte past the record: the next record's.
@@ -139,13 +217,22 @@ TEST(JsonForm, DomainFaultsAtTheirPath) {
       {Replace(good, "\"03-01\"", "\"13-01\""), "schedules[0].period.start", Field::StartMonth},
       {Replace(good, "\"03-31\"", "\"03-32\""), "schedules[0].period.end", Field::EndDay},
       {Replace(good, "\"03-01\"", "\"03-00\""), "schedules[0].period.start", Field::StartDay},
-      {Replace(good, "\"ring\": 50", "\"ring\": null"), "schedules[0].steps[0].ring", Field::RingLevel},
-      {Replace(good, "\"globe\": \"off\"", "\"globe\": null"), "schedules[0].steps[0].globe", Field::GlobeLevel},
+      {Replace(good, "{\"time\": \"08:05\", \"ring\": 50, \"globe\": \"off\", \"colour\": 2}",
+               "{\"bytes\": [8, 5, 42, 200, 101, 1]}"),
+       "schedules[0].steps[0].ring", Field::RingLevel},
+      {Replace(good, "{\"time\": \"08:05\", \"ring\": 50, \"globe\": \"off\", \"colour\": 2}",
+               "{\"bytes\": [8, 5, 42, 50, 103, 1]}"),
+       "schedules[0].steps[0].globe", Field::GlobeLevel},
+      {Replace(good, "{\"time\": \"08:05\", \"ring\": 50, \"globe\": \"off\", \"colour\": 2}",
+               "{\"bytes\": [8, 5, 42, 50, 50, 2]}"),
+       "schedules[0].steps[0].colour", Field::ColourSlot},
+      {Replace(good, "{\"time\": \"08:05\", \"ring\": 50, \"globe\": \"off\", \"colour\": 2}",
+               "{\"bytes\": [10, 5, 42, 50, 101, 1]}"),
+       "schedules[0].steps[0].time", Field::StepHour},
+      {Replace(good, "\"18:00\"}", "\"24:00\"}"), "externalInputs.dimmingBands[0].end", Field::BandEndHour},
       {Replace(good, "\"09:00\"", "\"99:00\""), "externalInputs.contactBands[0].start", Field::BandStartHour},
       {Replace(good, "\"09:00\"", "\"09:60\""), "externalInputs.contactBands[0].start", Field::BandStartMinute},
       {Replace(good, "\"18:00\"}", "\"18:61\"}"), "externalInputs.dimmingBands[0].end", Field::BandEndMinute},
-      {Replace(good, "\"period\": {\"start\": \"03-01\", \"end\": \"03-31\"}", "\"period\": null"),
-       "schedules[0].steps[0]", Field::DisabledSchedule},
   };
   for (const Case& c : cases) {
     SettingsImage image;
@@ -261,6 +348,14 @@ TEST(JsonForm, RuleFailuresAtTheFirstOffendingValue) {
        RuleId::DimmingOrder, "externalInputs.dimmingBands[0]"},
       {"threshold", [](SettingsImage& i) { i.inputs.changeThreshold = UnsetByte; }, RuleId::Threshold,
        "externalInputs.changeThreshold"},
+      // Unset fields of a part that is on, as the device or a short load leaves them.
+      {"step entry", [](SettingsImage& i) { i.schedules[0].steps[1].colourSlot = UnsetByte; }, RuleId::StepEntry,
+       "schedules[0].steps[1]"},
+      {"contact band 2 entry",
+       [](SettingsImage& i) { i.inputs.contactBands[1] = {0x20, 0x00, UnsetByte, UnsetByte}; },
+       RuleId::ContactEntry, "externalInputs.contactBands[1]"},
+      {"period entry", [](SettingsImage& i) { i.schedules[0].period.endDay = UnsetByte; }, RuleId::PeriodEntry,
+       "schedules[0].period"},
   };
   EXPECT_EQ(CheckSettings(Sound().inputs, Sound().schedules).id, RuleId::None);
   for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/dimctl/sample_images.h"
+#include "tests/settings/accepted_records.h"
 #include "tools/dimctl/diff.h"
 
 namespace dimctl {
@@ -86,6 +87,15 @@ TEST(Labels, TimesPeriodsBandsThresholds) {
   EXPECT_EQ(ThresholdText(5, Lang::Ja), "5%");
   EXPECT_EQ(ThresholdText(UnsetByte, Lang::Ja), "未設定");
   EXPECT_EQ(ThresholdText(0, Lang::En), "unset (0)");
+  // Unset halves of a part that is on, as a short load leaves them.
+  EXPECT_EQ(TimeText(0x08, UnsetByte, Lang::Ja), "08:--");
+  EXPECT_EQ(PeriodText({0x04, 0x01, UnsetByte, UnsetByte}, Lang::Ja), "4月1日～未設定");
+  EXPECT_EQ(PeriodText({0x04, UnsetByte, 0x12, 0x31}, Lang::Ja), "4月--日～12月31日");
+  EXPECT_EQ(PeriodText({0x04, 0x01, 0x12, UnsetByte}, Lang::En), "04-01 to 12---");
+  EXPECT_EQ(BandText({0x17, 0x00, UnsetByte, UnsetByte}, Lang::Ja), "17:00～未設定");
+  // Bytes behind a part that is off, which only diff shows.
+  EXPECT_EQ(TimeText(UnsetByte, 0x30, Lang::Ja), "--:30");
+  EXPECT_EQ(TimeText(0x9A, 0x00, Lang::Ja), "0x9A:0x00");
 }
 
 TEST(Labels, OptionValues) {
@@ -207,6 +217,24 @@ TEST(Diff, SameWordsDifferentBytesShowTheBytes) {
   EXPECT_EQ(d[0].part, 0);
   EXPECT_EQ(d[0].a, "－－ (0x65)");
   EXPECT_EQ(d[0].b, "－－ (0x00)");
+}
+
+// What the device gives back and what a short load leaves: diff names the
+// fields that differ from the sound records they came from, in words.
+TEST(Diff, AcceptedRecordsDifferInWords) {
+  Labels labels;
+  for (const AcceptedCase& c : AcceptedCases()) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Difference> differences = Compare(AcceptedBase(), c.held, labels);
+    EXPECT_FALSE(differences.empty());
+    for (const Difference& d : differences) EXPECT_NE(d.a, d.b) << DifferenceLine(d);
+  }
+  SettingsImage image = AcceptedBase();
+  image.schedules[0].steps[1].colourSlot = UnsetByte;
+  image.schedules[0].steps[1].ringLevel = UnsetByte;
+  EXPECT_EQ(DifferenceText(Compare(AcceptedBase(), image, labels)),
+            "スケジュール１ ステップ２ リング部調光値: 80% -> 未設定\n"
+            "スケジュール１ ステップ２ グローブ部光色: 光色２ -> 未設定\n");
 }
 
 TEST(Diff, DisablingAScheduleListsWhatGoes) {

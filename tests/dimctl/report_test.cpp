@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "dimctl/report_fixture.h"
+#include "settings/accepted_records.h"
 #include "settings/temp_dir.h"
 
 namespace dimctl {
@@ -276,6 +277,36 @@ TEST(ReportPage, SourceIsTheFileOrThePortWithTheDevicesVersion) {
       << overview;
   // Each schedule page's running line names the port instead of a file.
   EXPECT_EQ(Count(page, "/dev/ttyUSB0 &lt;1&gt;"), 1 + ReportFixtureEnabled);
+}
+
+// What the device gives back and what a short load leaves: every shape
+// stays on its chart, and an unset value is named as unset.
+TEST(ReportPage, AcceptedRecordsStayOnTheirChartsAndNameWhatIsUnset) {
+  const std::regex coordinate(R"~(\b(x|x1|x2|cx|width)="(-?[0-9.]+)")~");
+  for (const AcceptedCase& c : AcceptedCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string page = RenderReport(c.held, TwoColours());
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), coordinate); it != std::sregex_iterator(); ++it) {
+      const double v = std::stod((*it)[2].str());
+      EXPECT_GE(v, 0) << (*it)[0];
+      EXPECT_LE(v, 760) << (*it)[0];
+    }
+    EXPECT_EQ(page.find("255%"), std::string::npos);
+    EXPECT_EQ(page.find("0xFF"), std::string::npos);
+  }
+  SettingsImage image = AcceptedBase();
+  image.schedules[0].steps[1] = {0x18, 0x00, StepMarker, UnsetByte, UnsetByte, UnsetByte};
+  image.schedules[0].steps[2] = {0x20, UnsetByte, StepMarker, 50, 50, ColourSlot1};
+  image.schedules[2].period = {0x04, 0x01, UnsetByte, UnsetByte};
+  image.schedules[2].steps[0] = {0x08, 0x00, StepMarker, 50, 50, ColourSlot1};
+  image.inputs.contactBands[1] = {0x17, 0x00, UnsetByte, UnsetByte};
+  const std::string page = RenderReport(image, TwoColours());
+  EXPECT_NE(page.find("<td>18:00</td><td>未設定</td><td>未設定</td><td>未設定</td>"), std::string::npos);
+  EXPECT_NE(page.find("<td>20:--</td>"), std::string::npos);
+  EXPECT_NE(page.find(">適用期間 4月1日～未設定</text>"), std::string::npos);
+  EXPECT_NE(page.find(">17:00～未設定</text>"), std::string::npos);
+  EXPECT_NE(page.find("<title>未設定</title>"), std::string::npos);  // the colour strip
+  EXPECT_EQ(Count(page, "class=\"step-marker\""), 2 + 1);  // 20:-- has no place on the day
 }
 
 TEST(ReportPage, AllOffFileStillMakesAPage) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "settings/accepted_records.h"
 #include "settings/settings_file.h"
 #include "settings/temp_dir.h"
 #include "tests/dimctl/sample_images.h"
@@ -30,7 +31,7 @@ class DimctlProgram : public ::testing::Test {
     image.schedules[0].steps[0].ringLevel = 20;
     Save("b.sdt", image);
     image = sound_;
-    image.schedules[1].steps[0].hour = 0x9A;  // a schedule that is off holds a byte
+    image.schedules[1].period = {0x13, 0x01, 0x03, 0x31};  // a month no list holds
     Save("bad.sdt", image);
     const std::vector<uint8_t> bytes = ReadBytes(dir_.File("a.sdt"));
     WriteBytes(dir_.File("short.sdt"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100));
@@ -158,6 +159,26 @@ TEST_F(DimctlProgram, ExportThenImportGivesTheSameBytes) {
   EXPECT_EQ(ReadBytes(dir_.File("b.sdt")), ReadBytes(dir_.File("a.sdt")));
 }
 
+// What the device gives back and what a short load leaves: every file verb
+// takes it, and export then import (without the rules, as for a device's
+// settings) gives the same bytes.
+TEST_F(DimctlProgram, FileVerbsTakeEveryAcceptedRecord) {
+  for (const AcceptedCase& c : AcceptedCases()) {
+    SCOPED_TRACE(c.name);
+    Save("accepted.sdt", c.held);
+    const Outcome show = Dimctl({"show", "accepted.sdt", "--model", "2"});
+    EXPECT_EQ(show.status, 0) << show.err;
+    EXPECT_NE(show.out.find("スケジュール５"), std::string::npos);
+    const Outcome exported = Dimctl({"export", "accepted.sdt", "-o", "accepted.json"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const Outcome imported = Dimctl({"import", "accepted.json", "-o", "back.sdt", "--no-rules"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(ReadBytes(dir_.File("back.sdt")), ReadBytes(dir_.File("accepted.sdt")));
+    const Outcome report = Dimctl({"report", "accepted.sdt", "-o", "accepted.html"});
+    EXPECT_EQ(report.status, 0) << report.err;
+  }
+}
+
 // Every failed import names the file, the JSON path and the reason, ends with
 // its status and leaves the target as it was, with no scratch file beside it.
 TEST_F(DimctlProgram, FailedImportsWriteNothing) {
@@ -187,8 +208,10 @@ TEST_F(DimctlProgram, FailedImportsWriteNothing) {
       {"rule with its line break", edit("\"18:00\", \"ring\"", "\"08:00\", \"ring\""), {}, 1,
        "dimctl: in.json: schedules[0].steps[1].time: スケジュール１: "
        "スケジュール・ステップの時刻設定に不整合があります。\r\n各ステップの時刻は、昇順で並ぶように設定してください。\n"},
-      {"domain checked also without rules", edit("\"colour\": 2", "\"colour\": null"), {"--no-rules"}, 2,
-       "schedules[0].steps[0].colour: expected colour slot 1 or 2"},
+      {"form checked also without rules", edit("\"colour\": 2", "\"colour\": 0"), {"--no-rules"}, 2,
+       "schedules[0].steps[0].colour: expected colour slot 1 or 2 or null"},
+      {"domain checked also without rules", edit("\"08:05\"", "\"25:05\""), {"--no-rules"}, 2,
+       "schedules[0].steps[0].time: 設定ファイルの内容に誤りがあります。"},
       {"bad option", good, {"--rules"}, 2, "unknown option --rules"},
       {"a key given twice", edit("\"ring\": 50", "\"ring\": 50, \"ring\": 20"), {}, 2,
        "dimctl: in.json: schedules[0].steps[0].ring: key given twice\n"},

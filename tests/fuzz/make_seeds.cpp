@@ -11,6 +11,7 @@
 #include "protocol/frame.h"
 #include "settings/settings_file.h"
 #include "tests/protocol/wire_fixture.h"
+#include "tests/settings/accepted_records.h"
 #include "tests/settings/random_records.h"
 #include "tools/devsim/device.h"
 #include "tools/dimctl/json_form.h"
@@ -118,6 +119,27 @@ int main(int argc, char** argv) {
   }
   const std::string unsetJson = dimctl::ToJson(unset);
   Write("dimctl_json", "export_unset", ByteVec(unsetJson.begin(), unsetJson.end()));
+  // What the device gives back and what short loads leave: as files, as
+  // exported JSON, and as the device's answers for them.
+  const std::vector<AcceptedCase> accepted = AcceptedCases();
+  for (size_t i = 0; i < accepted.size(); ++i) {
+    const std::string n = std::to_string(i);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&accepted[i].held);
+    Write("settings_file", "accepted" + n,
+          With(static_cast<uint8_t>(i % 3), ByteVec(bytes, bytes + sizeof accepted[i].held)));
+    const std::string json = dimctl::ToJson(accepted[i].held);
+    Write("dimctl_json", "accepted" + n, ByteVec(json.begin(), json.end()));
+    devsim::SimulatedDevice holding;
+    holding.LoadImage(reinterpret_cast<const uint8_t*>(&accepted[i].device));
+    ByteVec answers;
+    for (char selector : {'s', '1', '2', '3'}) {
+      link.frames.clear();
+      SendReadBlock(selector);
+      const ByteVec answer = holding.Receive(link.frames.back());
+      answers.insert(answers.end(), answer.begin(), answer.end());
+    }
+    Write("receive", "accepted" + n + "_answers", With(0x40 | 0x80 | 79, answers));
+  }
   g_linkPort = nullptr;
   return 0;
 }

@@ -16,9 +16,11 @@
 #include "tests/link/fake_device.h"
 #include "tests/link/link_records.h"
 #include "tests/protocol/wire_fixture.h"
+#include "tests/settings/accepted_records.h"
 #include "tests/settings/temp_dir.h"
 #include "tools/devsim/device.h"
 #include "tools/devsim/line.h"
+#include "tools/devsim/settings_file.h"
 
 namespace link_test {
 namespace {
@@ -69,6 +71,33 @@ TEST_F(DevsimTest, FullReadBringsEveryRecordOverInOrder) {
   EXPECT_EQ(device.Log(), (Log{"D2 s", "D2 1", "D2 2", "D2 3", "D2 4", "D2 5"}));
   for (int i = 0; i < ScheduleCount; ++i) EXPECT_TRUE(SameBytes(g_scheduleTable[i], device.Schedule(i))) << i;
   EXPECT_TRUE(SameBytes(g_externalInputBlock, device.ExternalInputs()));
+  EXPECT_EQ(notifier.BoxesShown(), 0);
+}
+
+// A device loaded with what the device gives back as 101/102/unset, parts
+// that are off with bytes behind them, and short-load mixes: the full read
+// stores all six answers as decoded, with no box.
+TEST_F(DevsimTest, FullReadOfEveryAcceptedRecordStoresEveryAnswer) {
+  TempDir dir;
+  const std::string path = dir.File("device.SDT");
+  size_t posts = 0;
+  for (const AcceptedCase& c : AcceptedCases()) {
+    SCOPED_TRACE(c.name);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&c.device);
+    WriteBytes(path, std::vector<uint8_t>(bytes, bytes + sizeof c.device));
+    std::string error;
+    ASSERT_TRUE(devsim::LoadSettingsImage(path, device, error)) << error;
+    SetAllUnset();
+    RaiseBlockReads();
+    ASSERT_TRUE(WaitUntil([&] { return notifier.Posts().size() >= posts + 6; }));
+    const Messages all = notifier.Posts();
+    const Messages got(all.begin() + static_cast<std::ptrdiff_t>(posts), all.end());
+    posts += 6;
+    EXPECT_EQ(got, (Messages{UM_EXTINPUT_READ, UM_SCHEDULE_READ + 1, UM_SCHEDULE_READ + 2, UM_SCHEDULE_READ + 3,
+                             UM_SCHEDULE_READ + 4, UM_SCHEDULE_READ + 5}));
+    for (int i = 0; i < ScheduleCount; ++i) EXPECT_TRUE(SameBytes(g_scheduleTable[i], c.held.schedules[i])) << i;
+    EXPECT_TRUE(SameBytes(g_externalInputBlock, c.held.inputs));
+  }
   EXPECT_EQ(notifier.BoxesShown(), 0);
 }
 

@@ -132,9 +132,11 @@ TEST_F(CheckedRecords, ReadAnswersOutsideTheDomainAreDroppedAsABadDataSumIs) {
       {"period end month 0x13", schedule, 11, {0x31, 0x33}},
       {"ring level code 0xD0", schedule, 20, {0xD0}},
       {"colour character 0x39", schedule, 22, {0x39}},
-      {"unset step with a colour", schedule, 15 + 8 * 5 + 7, {0x31}},
+      {"step hour 0x0A", schedule, 15, {0x30, 0x3A}},
+      {"colour character 0x32 in a timed step", schedule, 22, {0x32}},
       {"contact ON code 0xC0", external, 7, {0xC0}},
       {"dimming band hour 0x24", external, 11, {0x32, 0x34}},
+      {"contact band end hour 0x24", external, 31, {0x32, 0x34}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,6 +190,143 @@ TEST_F(CheckedRecords, WhateverAReadStoresSavesAndOpensToTheSameBytes) {
     ASSERT_EQ(std::memcmp(&back, &held, sizeof held), 0) << round;
   }
   EXPECT_GT(stored, 100);  // the rounds reached the store, not only the drop
+}
+
+// A well-formed answer from a device holding whatever the tool, a file or a
+// short load can have given it: nibble characters of field values or 0xFF,
+// anything behind a part's unset first byte, the level codes 0x30-0x94,
+// 0xFD, 0xFE and 0xFF, the colour characters 0x30, 0x31 and 0xFF, and the
+// right DataSum. Every such answer is stored as decoded and lies in the
+// domain; saved, it opens to the same bytes.
+class WellFormedAnswers {
+ public:
+  explicit WellFormedAnswers(uint32_t seed) : random_(seed) {}
+
+  // The answer for schedule n (1-5) and the block it decodes to.
+  ByteVec Schedule(int n, ScheduleBlock& decoded) {
+    uint8_t period[4];
+    const bool off = Chance(15);
+    period[0] = off ? UnsetByte : Bcd(1, 12);
+    period[1] = off ? Any() : OrUnset(Bcd(1, 31));
+    period[2] = off ? Any() : OrUnset(Bcd(1, 12));
+    period[3] = off ? Any() : OrUnset(Bcd(1, 31));
+    std::memcpy(&decoded.period, period, 4);
+    ByteVec body{'D', '3', static_cast<uint8_t>('0' + n), 0x00, 0, 0};
+    for (uint8_t b : period) Nibbles(body, b);
+    uint8_t sum = static_cast<uint8_t>(period[0] + period[1] + period[2] + period[3]);
+    for (ScheduleStep& step : decoded.steps) {
+      const bool stepOff = Chance(25);
+      const uint8_t hour = stepOff ? UnsetByte : Bcd(0, 23);
+      const uint8_t minute = stepOff || off ? Any() : OrUnset(Bcd(0, 59));
+      const uint8_t marker = Chance(80) ? StepMarker : NotControl();
+      const uint8_t ring = LevelCode(), globe = LevelCode();
+      const uint8_t colour = ColourChar();
+      Nibbles(body, hour);
+      Nibbles(body, minute);
+      body.insert(body.end(), {marker, ring, globe, colour});
+      const uint8_t slot = colour == UnsetByte ? UnsetByte : static_cast<uint8_t>(colour - 0x30);
+      sum = static_cast<uint8_t>(sum + hour + minute + marker + ring + globe + slot);
+      step = {hour, minute, marker, colour == UnsetByte ? UnsetByte : Level(ring),
+              colour == UnsetByte ? UnsetByte : Level(globe), slot};
+    }
+    return Finish(body, sum);
+  }
+
+  ByteVec Inputs(ExternalInputBlock& decoded) {
+    SetUnset(decoded);
+    ByteVec body{'D', '3', 's', 0x00, 0, 0};
+    uint8_t sum = static_cast<uint8_t>(UnsetByte * 45);  // byte 3 and the spare bytes
+    for (int k = 0; k < 3; ++k) {
+      const uint8_t code = LevelCode();
+      body.push_back(code);
+      Bytes(decoded)[k] = Level(code);
+      sum = static_cast<uint8_t>(sum + code);
+    }
+    body.push_back(0x00);
+    for (int band = 0; band < 4; ++band) {
+      const bool off = Chance(30);
+      const uint8_t bytes[4] = {off ? UnsetByte : Bcd(0, 23), off ? Any() : OrUnset(Bcd(0, 59)),
+                                off ? Any() : OrUnset(Bcd(0, 23)), off ? Any() : OrUnset(Bcd(0, 59))};
+      for (int i = 0; i < 4; ++i) {
+        Nibbles(body, bytes[i]);
+        Bytes(decoded)[4 + 4 * band + i] = bytes[i];
+        sum = static_cast<uint8_t>(sum + bytes[i]);
+      }
+    }
+    body.resize(body.size() + 53, 0x00);
+    return Finish(body, sum);
+  }
+
+ private:
+  bool Chance(int percent) { return Int(0, 99) < percent; }
+  int Int(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  uint8_t Bcd(int low, int high) { return NumberToBcd(Int(low, high)); }
+  uint8_t OrUnset(uint8_t b) { return Chance(10) ? UnsetByte : b; }
+  uint8_t Any() { return Chance(50) ? UnsetByte : static_cast<uint8_t>(Int(0, 255)); }
+  uint8_t NotControl() {
+    uint8_t b;
+    do b = static_cast<uint8_t>(Int(0, 255));
+    while (IsControl(b));
+    return b;
+  }
+  uint8_t LevelCode() {
+    switch (Int(0, 4)) {
+      case 0: return 0xFD;
+      case 1: return 0xFE;
+      case 2: return 0xFF;
+      default: return static_cast<uint8_t>(Int(0x30, 0x94));
+    }
+  }
+  uint8_t ColourChar() {
+    const int c = Int(0, 2);
+    return c == 2 ? UnsetByte : static_cast<uint8_t>(0x30 + c);
+  }
+  // The codes as the device's documentation gives them.
+  static uint8_t Level(uint8_t code) {
+    if (code == 0x30 || code == 0xFE) return DimOff;
+    if (code == 0xFD || code == 0xFF) return DimLinked;
+    return static_cast<uint8_t>(code - 0x30);
+  }
+  static void Nibbles(ByteVec& body, uint8_t b) {
+    body.push_back(static_cast<uint8_t>(0x30 + (b >> 4)));
+    body.push_back(static_cast<uint8_t>(0x30 + (b & 0x0F)));
+  }
+  static ByteVec Finish(ByteVec body, uint8_t sum) {
+    body[4] = static_cast<uint8_t>(0x30 + (sum >> 4));
+    body[5] = static_cast<uint8_t>(0x30 + (sum & 0x0F));
+    return MakeFrame(body);
+  }
+
+  std::mt19937 random_;
+};
+
+TEST_F(CheckedRecords, EveryWellFormedAnswerIsStoredAsDecodedAndSavesAndOpensToTheSameBytes) {
+  TempDir dir;
+  const std::string path = dir.File("answers.SDT");
+  for (uint32_t round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    WellFormedAnswers answers(round);
+    SettingsImage expected;
+    for (int n = 1; n <= ScheduleCount; ++n) {
+      const ByteVec frame = answers.Schedule(n, expected.schedules[n - 1]);
+      notifier.posts.clear();
+      Answer(frame);
+      ASSERT_EQ(notifier.posts.size(), 1u);
+      ASSERT_EQ(notifier.posts[0].second, UM_SCHEDULE_READ + n);
+    }
+    notifier.posts.clear();
+    Answer(answers.Inputs(expected.inputs));
+    ASSERT_EQ(notifier.posts.size(), 1u);
+    ASSERT_EQ(notifier.posts[0].second, UM_EXTINPUT_READ);
+
+    const SettingsImage held = HeldSettings();
+    ASSERT_EQ(std::memcmp(&held, &expected, sizeof held), 0);
+    ASSERT_FALSE(FindDomainFault(held).Found());
+    ASSERT_TRUE(WriteSettingsFile(path, held).Ok());
+    SettingsImage back;
+    ASSERT_TRUE(ReadSettingsFile(path, back).Ok());
+    ASSERT_EQ(std::memcmp(&back, &held, sizeof held), 0);
+  }
 }
 
 }  // namespace

@@ -59,6 +59,66 @@ class RandomRecords {
     return image;
   }
 
+  // Records over the whole domain, as the device gives them back and a short
+  // load leaves them: fields of a part that is on may be unset, and a part
+  // whose first byte is unset may hold anything behind it.
+  uint8_t OrUnset(uint8_t b) { return Chance(15) ? UnsetByte : b; }
+  uint8_t Any() { return Chance(40) ? UnsetByte : static_cast<uint8_t>(Int(0, 255)); }
+
+  template <typename Part>
+  void FillBehindFirst(Part& part) {
+    auto* bytes = reinterpret_cast<uint8_t*>(&part);
+    bytes[0] = UnsetByte;
+    for (size_t i = 1; i < sizeof part; ++i) bytes[i] = Any();
+  }
+  void FillBehindFirst(ScheduleStep& step) {
+    FillBehindFirst<ScheduleStep>(step);
+    if (step.colourSlot == 0xCF) step.colourSlot = UnsetByte;  // it would travel as unset
+  }
+  void FillBehindFirst(ScheduleBlock& block) {
+    FillBehindFirst<ScheduleBlock>(block);
+    for (ScheduleStep& s : block.steps)
+      if (s.colourSlot == 0xCF) s.colourSlot = UnsetByte;
+  }
+
+  ScheduleBlock WideSchedule() {
+    ScheduleBlock b;
+    SetUnset(b);
+    if (Chance(20)) {
+      if (Chance(60)) FillBehindFirst(b);
+      return b;
+    }
+    b.period = {Bcd(1, 12), OrUnset(Bcd(1, 31)), OrUnset(Bcd(1, 12)), OrUnset(Bcd(1, 31))};
+    for (ScheduleStep& s : b.steps) {
+      if (Chance(30)) {
+        if (Chance(40)) FillBehindFirst(s);
+        continue;
+      }
+      s = {Bcd(0, 23), OrUnset(Bcd(0, 59)), Chance(90) ? StepMarker : static_cast<uint8_t>(Int(0, 255)),
+           OrUnset(Level()), OrUnset(Level()), OrUnset(static_cast<uint8_t>(Int(0, 1)))};
+    }
+    return b;
+  }
+
+  TimeBand WideBand() {
+    TimeBand b = {UnsetByte, UnsetByte, UnsetByte, UnsetByte};
+    if (Chance(30)) {
+      if (Chance(40)) FillBehindFirst(b);
+      return b;
+    }
+    return {Bcd(0, 23), OrUnset(Bcd(0, 59)), OrUnset(Bcd(0, 23)), OrUnset(Bcd(0, 59))};
+  }
+
+  SettingsImage WideImage() {
+    SettingsImage image;
+    image.inputs = Inputs();
+    for (TimeBand& band : image.inputs.dimmingBands) band = WideBand();
+    for (TimeBand& band : image.inputs.contactBands) band = WideBand();
+    if (Chance(10)) image.inputs.spare[Int(0, 43)] = static_cast<uint8_t>(Int(0, 255));
+    for (ScheduleBlock& b : image.schedules.blocks) b = WideSchedule();
+    return image;
+  }
+
  private:
   std::mt19937 random_;
 };

@@ -14,6 +14,7 @@
 #include "ui/file_commands.h"
 #include "settings/temp_dir.h"
 #include "settings/random_records.h"
+#include "settings/accepted_records.h"
 
 namespace {
 
@@ -22,6 +23,11 @@ using Image = std::vector<uint8_t>;
 // A sound image of its own for each seed.
 Image Pattern(uint8_t seed) {
   const SettingsImage image = RandomRecords(seed).Image();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&image);
+  return Image(bytes, bytes + SettingsFileSize);
+}
+
+Image FileBytes(const SettingsImage& image) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(&image);
   return Image(bytes, bytes + SettingsFileSize);
 }
@@ -234,6 +240,9 @@ TEST_F(SettingsFile, OutOfDomainFileIsRefusedAndChangesNothing) {
       {"schedule 4 end day 0x00", 256 + 3, 0x00, "スケジュール４", "適用期間 終了日"},
       {"external threshold 0xC0", 2, 0xC0, "外部入力", "調光入力変化量 閾値"},
       {"external contact band 2 end minute 0x5A", 16 + 3, 0x5A, "外部入力", "接点入力 時間帯２ 終了時刻（分）"},
+      {"schedule 1 step 2 hour 0x0A", 64 + 4 + 6, 0x0A, "スケジュール１", "ステップ２ 設定時刻（時）"},
+      {"schedule 2 step 10 colour slot 2", 128 + 4 + 54 + 5, 0x02, "スケジュール２", "ステップ１０ グローブ部光色"},
+      {"external contact band 2 end hour 0x24", 16 + 2, 0x24, "外部入力", "接点入力 時間帯２ 終了時刻（時）"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -258,6 +267,25 @@ TEST_F(SettingsFile, OutOfDomainFileIsRefusedAndChangesNothing) {
     const std::string text = std::string("設定ファイルの内容に誤りがあります。\n\n　レコード=") + c.record +
                              "\n　項目=" + c.field + "\n　値=" + value;
     EXPECT_EQ(owner_.boxes, (std::vector<ShownBox>{{text, "File Open Error", BoxOk}}));
+  }
+}
+
+// Behind a part that is off anything may stay, but a colour slot 0xCF: it
+// would travel as the unset character 0xFF, which breaks the block's DataSum,
+// and no device gives it back.
+TEST_F(SettingsFile, AColourSlotThatWouldTravelAsUnsetIsRefusedAlsoWhereTheRestIsFree) {
+  for (bool scheduleOn : {true, false}) {
+    SCOPED_TRACE(scheduleOn);
+    SettingsImage image = AcceptedBase();
+    image.schedules[0].steps[4] = {UnsetByte, 0x30, StepMarker, 50, 50, 0xCF};
+    if (!scheduleOn) image.schedules[0].period.startMonth = UnsetByte;
+    WriteBytes(path_, FileBytes(image));
+    owner_.boxes.clear();
+    EXPECT_EQ(LoadSettingsFromPath(path_, owner_, cursor_), 0);
+    EXPECT_EQ(Records(), Pattern(0x40));
+    ASSERT_EQ(owner_.boxes.size(), 1u);
+    EXPECT_NE(owner_.boxes[0].text.find("ステップ５ グローブ部光色\n　値=0xCF"), std::string::npos)
+        << owner_.boxes[0].text;
   }
 }
 
@@ -351,13 +379,19 @@ TEST_F(SettingsFile, ScratchFileIsMadeInTheTargetsOwnFolder) {
 TEST_F(SettingsFile, EverySoundImageSavesAndOpensToTheSameBytes) {
   for (uint32_t seed = 0; seed < 500; ++seed) {
     SCOPED_TRACE(seed);
-    const SettingsImage image = RandomRecords(1000 + seed).Image();
-    ASSERT_FALSE(FindDomainFault(image).Found());
-    ASSERT_TRUE(WriteSettingsFile(path_, image).Ok());
-    SettingsImage back;
-    SetUnset(back);
-    ASSERT_TRUE(ReadSettingsFile(path_, back).Ok());
-    ASSERT_EQ(std::memcmp(&image, &back, sizeof image), 0);
+    // Every fourth also over the whole domain: unset fields of parts that
+    // are on, and parts that are off with bytes behind them.
+    RandomRecords random(1000 + seed);
+    std::vector<SettingsImage> images = {random.Image()};
+    if (seed % 4 == 0) images.push_back(random.WideImage());
+    for (const SettingsImage& image : images) {
+      ASSERT_FALSE(FindDomainFault(image).Found());
+      ASSERT_TRUE(WriteSettingsFile(path_, image).Ok());
+      SettingsImage back;
+      SetUnset(back);
+      ASSERT_TRUE(ReadSettingsFile(path_, back).Ok());
+      ASSERT_EQ(std::memcmp(&image, &back, sizeof image), 0);
+    }
   }
 }
 

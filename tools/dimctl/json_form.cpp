@@ -22,11 +22,41 @@ std::string Member(const std::string& path, const char* key) { return path.empty
 
 // ---- writing
 
-std::string Pair(uint8_t a, uint8_t b, char separator) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d%c%02d", BcdToNumber(a), separator, BcdToNumber(b));
+// A byte that "hh:mm" or "MM-DD" can carry: two decimal digits, or "--"
+// for an unset half.
+bool Readable(uint8_t b) { return b == UnsetByte || ((b >> 4) <= 9 && (b & 0x0F) <= 9); }
+
+std::string Half(uint8_t b) {
+  if (b == UnsetByte) return "--";
+  char text[4];
+  std::snprintf(text, sizeof text, "%02d", BcdToNumber(b));
   return text;
 }
+
+std::string Pair(uint8_t a, uint8_t b, char separator) { return Half(a) + separator + Half(b); }
+
+// A part the readable form cannot carry, byte for byte: one that is off but
+// keeps other bytes behind its unset first byte.
+Json Raw(const uint8_t* bytes, size_t count) {
+  Json list = Json::array();
+  for (size_t i = 0; i < count; ++i) list.push_back(bytes[i]);
+  return Json{{"bytes", list}};
+}
+
+template <typename Part>
+Json Raw(const Part& part) {
+  return Raw(reinterpret_cast<const uint8_t*>(&part), sizeof part);
+}
+
+template <typename Part>
+bool AllUnset(const Part& part) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&part);
+  for (size_t i = 0; i < sizeof part; ++i)
+    if (bytes[i] != UnsetByte) return false;
+  return true;
+}
+
+bool LevelOrUnset(uint8_t level) { return level <= DimLinked || level == UnsetByte; }
 
 Json Level(uint8_t level, const char* special102) {
   if (level <= 100) return level;
@@ -35,42 +65,50 @@ Json Level(uint8_t level, const char* special102) {
   return nullptr;  // unset; other bytes never pass the domain check
 }
 
-Json Band(const TimeBand& b) {
-  if (b.startHour == UnsetByte) return nullptr;
-  return Json{{"start", Pair(b.startHour, b.startMinute, ':')}, {"end", Pair(b.endHour, b.endMinute, ':')}};
+// A band or a period: start and end, each a pair of BCD bytes.
+template <typename Part>
+Json Range(const Part& part, char separator) {
+  static_assert(sizeof part == 4);
+  if (AllUnset(part)) return nullptr;
+  const auto* b = reinterpret_cast<const uint8_t*>(&part);
+  const bool readable = b[0] != UnsetByte && Readable(b[0]) && Readable(b[1]) && Readable(b[2]) && Readable(b[3]);
+  if (!readable) return Raw(part);
+  return Json{{"start", Pair(b[0], b[1], separator)}, {"end", Pair(b[2], b[3], separator)}};
 }
+
+Json Band(const TimeBand& b) { return Range(b, ':'); }
 
 Json Step(const ScheduleStep& s) {
   Json step;
   if (s.hour == UnsetByte) {
+    if (s.minute != UnsetByte || s.ringLevel != UnsetByte || s.globeLevel != UnsetByte || s.colourSlot != UnsetByte)
+      return Raw(s);
     if (s.marker == UnsetByte) return nullptr;
     step["time"] = nullptr;
   } else {
+    if (!Readable(s.hour) || !Readable(s.minute) || !LevelOrUnset(s.ringLevel) || !LevelOrUnset(s.globeLevel) ||
+        (s.colourSlot > ColourSlot2 && s.colourSlot != UnsetByte))
+      return Raw(s);
     step["time"] = Pair(s.hour, s.minute, ':');
     step["ring"] = Level(s.ringLevel, "linked");
     step["globe"] = Level(s.globeLevel, "linked");
-    step["colour"] = s.colourSlot + 1;
+    step["colour"] = s.colourSlot == UnsetByte ? Json(nullptr) : Json(s.colourSlot + 1);
     if (s.marker == StepMarker) return step;
   }
   step["marker"] = s.marker;
   return step;
 }
 
+Json Period(const SchedulePeriod& p) { return Range(p, '-'); }
+
 Json Schedule(const ScheduleBlock& b) {
+  if (AllUnset(b)) return nullptr;
   Json steps = Json::array();
-  bool any = false;
-  for (const ScheduleStep& s : b.steps) {
-    steps.push_back(Step(s));
-    any = any || !steps.back().is_null();
-  }
+  for (const ScheduleStep& s : b.steps) steps.push_back(Step(s));
   // Steps after the last one in use are left out; they read as off.
   while (!steps.empty() && steps.back().is_null()) steps.erase(steps.size() - 1);
-  const SchedulePeriod& p = b.period;
-  if (p.startMonth == UnsetByte && !any) return nullptr;
   Json schedule;
-  schedule["period"] = p.startMonth == UnsetByte ? Json(nullptr)
-                                                 : Json{{"start", Pair(p.startMonth, p.startDay, '-')},
-                                                        {"end", Pair(p.endMonth, p.endDay, '-')}};
+  schedule["period"] = Period(b.period);
   schedule["steps"] = steps;
   return schedule;
 }
@@ -92,11 +130,19 @@ Json Inputs(const ExternalInputBlock& in) {
   return inputs;
 }
 
-// Pretty, but a container of nothing but scalars stays on one line, so a
-// step, a band or a period reads as one row.
+// A part byte for byte: a list of numbers.
+bool ByteList(const Json& v) {
+  if (!v.is_array() || v.empty()) return false;
+  for (const Json& member : v)
+    if (!member.is_number()) return false;
+  return true;
+}
+
+// Pretty, but a container of nothing but scalars (or a part's byte list)
+// stays on one line, so a step, a band or a period reads as one row.
 bool Flat(const Json& v) {
   for (const Json& member : v)
-    if (member.is_structured()) return false;
+    if (member.is_structured() && !(v.is_object() && ByteList(member))) return false;
   return true;
 }
 
@@ -162,18 +208,47 @@ struct Reader {
     return true;
   }
 
-  // "hh:mm" or "MM-DD": two numbers of two digits, in BCD. Their range is
-  // the domain check's, so "24:00" is named there with its field.
+  // "hh:mm" or "MM-DD": two numbers of two digits, in BCD, or "--" for an
+  // unset half. Their range is the domain check's, so "24:00" is named there
+  // with its field.
   bool Pair(const Json& v, const std::string& path, char separator, uint8_t& a, uint8_t& b) {
     const char* form = separator == ':' ? "a time \"hh:mm\"" : "a date \"MM-DD\"";
     if (!v.is_string()) return Fail(path, std::string("expected ") + form);
     const std::string& s = v.get_ref<const std::string&>();
-    auto digit = [&](size_t i) { return s[i] >= '0' && s[i] <= '9'; };
-    if (s.size() != 5 || s[2] != separator || !digit(0) || !digit(1) || !digit(3) || !digit(4))
+    auto half = [&](size_t i, uint8_t& out) {
+      if (s[i] == '-' && s[i + 1] == '-') {
+        out = UnsetByte;
+        return true;
+      }
+      if (s[i] < '0' || s[i] > '9' || s[i + 1] < '0' || s[i + 1] > '9') return false;
+      out = NumberToBcd((s[i] - '0') * 10 + (s[i + 1] - '0'));
+      return true;
+    };
+    if (s.size() != 5 || s[2] != separator || !half(0, a) || !half(3, b))
       return Fail(path, std::string("expected ") + form);
-    a = NumberToBcd((s[0] - '0') * 10 + (s[1] - '0'));
-    b = NumberToBcd((s[3] - '0') * 10 + (s[4] - '0'));
     return true;
+  }
+
+  bool IsRaw(const Json& v) { return v.is_object() && v.contains("bytes"); }
+
+  // {"bytes": [...]}: a part byte for byte, count bytes.
+  bool Raw(const Json& v, const std::string& path, uint8_t* out, size_t count) {
+    if (!Keys(v, path, {"bytes"})) return false;
+    const Json& list = v["bytes"];
+    const std::string at = Member(path, "bytes");
+    if (!list.is_array() || list.size() != count)
+      return Fail(at, "expected an array of " + std::to_string(count) + " bytes");
+    uint8_t bytes[8];
+    for (size_t i = 0; i < count; ++i)
+      if (!Byte(list[i], Index(at, i), 0, 255, bytes[i], "a byte 0-255")) return false;
+    for (size_t i = 0; i < count; ++i) out[i] = bytes[i];
+    return true;
+  }
+
+  template <typename Part>
+  bool Raw(const Json& v, const std::string& path, Part& part) {
+    static_assert(sizeof part <= 8);
+    return Raw(v, path, reinterpret_cast<uint8_t*>(&part), sizeof part);
   }
 
   bool Level(const Json& v, const std::string& path, const char* special102, uint8_t& out) {
@@ -203,6 +278,10 @@ struct Reader {
     if (!v.is_array() || v.size() != 2) return Fail(path, "expected an array of two bands (null for one that is off)");
     for (size_t k = 0; k < 2; ++k) {
       if (v[k].is_null()) continue;  // already unset
+      if (IsRaw(v[k])) {
+        if (!Raw(v[k], Index(path, k), bands[k])) return false;
+        continue;
+      }
       uint8_t bytes[4];
       if (!Range(v[k], Index(path, k), ':', bytes)) return false;
       bands[k] = {bytes[0], bytes[1], bytes[2], bytes[3]};
@@ -245,6 +324,7 @@ struct Reader {
 
   bool Step(const Json& v, const std::string& path, ScheduleStep& s) {
     if (v.is_null()) return true;  // already unset
+    if (IsRaw(v)) return Raw(v, path, s);
     if (!Keys(v, path, {"time", "ring", "globe", "colour", "marker"})) return false;
     const Json* time = Need(v, path, "time");
     if (!time) return false;
@@ -259,8 +339,12 @@ struct Reader {
       if (!Level(v["ring"], Member(path, "ring"), "linked", s.ringLevel)) return false;
       if (!Level(v["globe"], Member(path, "globe"), "linked", s.globeLevel)) return false;
       uint8_t colour = 0;
-      if (!Byte(v["colour"], Member(path, "colour"), 1, 2, colour, "colour slot 1 or 2")) return false;
-      s.colourSlot = static_cast<uint8_t>(colour - 1);
+      if (v["colour"].is_null()) {
+        s.colourSlot = UnsetByte;
+      } else {
+        if (!Byte(v["colour"], Member(path, "colour"), 1, 2, colour, "colour slot 1 or 2 or null")) return false;
+        s.colourSlot = static_cast<uint8_t>(colour - 1);
+      }
       s.marker = StepMarker;
     }
     auto marker = v.find("marker");
@@ -273,7 +357,9 @@ struct Reader {
     const Json* period = Need(v, path, "period");
     const Json* steps = Need(v, path, "steps");
     if (!period || !steps) return false;
-    if (!period->is_null()) {
+    if (IsRaw(*period)) {
+      if (!Raw(*period, Member(path, "period"), b.period)) return false;
+    } else if (!period->is_null()) {
       uint8_t bytes[4];
       if (!Range(*period, Member(path, "period"), '-', bytes)) return false;
       b.period = {bytes[0], bytes[1], bytes[2], bytes[3]};
@@ -400,13 +486,20 @@ std::string PeriodPath(int record) { return Index("schedules", static_cast<size_
 uint16_t Start(const TimeBand& b) { return BcdPairKey(b.startHour, b.startMinute); }
 uint16_t End(const TimeBand& b) { return BcdPairKey(b.endHour, b.endMinute); }
 bool Set(const TimeBand& b) { return !(b.startHour == UnsetByte && b.startMinute == UnsetByte); }
+bool Chosen(const TimeBand& b) {
+  return IsHour(b.startHour) && IsMinute(b.startMinute) && IsHour(b.endHour) && IsMinute(b.endMinute);
+}
+bool Chosen(const ScheduleStep& s) {
+  return IsHour(s.hour) && IsMinute(s.minute) && IsLevel(s.ringLevel) && IsLevel(s.globeLevel) &&
+         s.colourSlot <= ColourSlot2;
+}
 
-// The first band of a pair that breaks its entry or order rule; band 1 for
-// an overlap.
+// The first band of a pair that breaks its entry or order rule, as the rules
+// go through them; band 1 for an overlap.
 std::string BandRulePath(const TimeBand (&bands)[2], int first, bool overlap) {
   if (overlap) return BandPath(first + 1);
   for (int k = 0; k < 2; ++k)
-    if (Set(bands[k]) && Start(bands[k]) > End(bands[k])) return BandPath(first + k);
+    if (Set(bands[k]) && (!Chosen(bands[k]) || Start(bands[k]) > End(bands[k]))) return BandPath(first + k);
   return BandPath(first);
 }
 
@@ -467,7 +560,6 @@ std::string FaultPath(const DomainFault& f) {
     case Field::StartDay: return PeriodPath(f.record) + ".start";
     case Field::EndMonth:
     case Field::EndDay: return PeriodPath(f.record) + ".end";
-    case Field::DisabledSchedule: return f.index < 0 ? PeriodPath(f.record) : StepPath(f.record, f.index);
     case Field::StepHour:
     case Field::StepMinute: return StepPath(f.record, f.index) + ".time";
     case Field::RingLevel: return StepPath(f.record, f.index) + ".ring";
@@ -512,7 +604,7 @@ std::string RulePath(const SettingsImage& image, const SetRuleFailure& failure) 
       break;
     case RuleId::StepEntry:
       for (int i = 0; i < StepsPerSchedule; ++i)
-        if (stepOn(b.steps[i])) return StepPath(record, i);
+        if (stepOn(b.steps[i]) && !Chosen(b.steps[i])) return StepPath(record, i);
       break;
     default: break;
   }

@@ -1,7 +1,9 @@
 // The settings as JSON a person can read and edit: periods "MM-DD", times
 // "hh:mm", levels in percent or "off"/"linked"/"none", colour slots 1 and 2,
-// and whatever else keeps the six records exact (the step markers and the
-// device's bytes, written only when they do not hold their usual value).
+// null or "--" for what is unset, and whatever else keeps the six records
+// exact (the step markers and the device's bytes, written only when they do
+// not hold their usual value; a part that is off but holds bytes behind its
+// first one, byte for byte).
 // docs/settings-json.md describes the format.
 #pragma once
 

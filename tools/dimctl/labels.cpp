@@ -99,16 +99,27 @@ std::string UnsetText(Lang lang) { return Ja(lang) ? "未設定" : "unset"; }
 
 const char* ColourName(int colour, Lang lang) { return Ja(lang) ? ColourNamesJa[colour] : ColourNamesEn[colour]; }
 
+// A half of a time or date: its number in the format, "--" when unset (a
+// short load leaves such halves behind set ones); empty when it is neither.
+std::string Half(uint8_t b, bool valid, const char* format) {
+  if (b == UnsetByte) return "--";
+  return valid ? Format(format, BcdToNumber(b)) : "";
+}
+
 std::string TimeText(uint8_t hour, uint8_t minute, Lang lang) {
   if (hour == UnsetByte && minute == UnsetByte) return UnsetText(lang);
-  if (!IsHour(hour) || !IsMinute(minute)) return Hex(hour) + ":" + Hex(minute);
-  return Format("%02d:%02d", BcdToNumber(hour), BcdToNumber(minute));
+  const std::string h = Half(hour, IsHour(hour), "%02d"), m = Half(minute, IsMinute(minute), "%02d");
+  if (h.empty() || m.empty()) return Hex(hour) + ":" + Hex(minute);
+  return h + ":" + m;
 }
 
 std::string PeriodText(const SchedulePeriod& p, Lang lang) {
   auto date = [lang](uint8_t month, uint8_t day) {
-    if (!IsMonth(month) || !IsDay(day)) return Hex(month) + "-" + Hex(day);
-    return Format(Ja(lang) ? "%d月%d日" : "%02d-%02d", BcdToNumber(month), BcdToNumber(day));
+    if (month == UnsetByte && day == UnsetByte) return UnsetText(lang);
+    const std::string m = Half(month, IsMonth(month), Ja(lang) ? "%d" : "%02d");
+    const std::string d = Half(day, IsDay(day), Ja(lang) ? "%d" : "%02d");
+    if (m.empty() || d.empty()) return Hex(month) + "-" + Hex(day);
+    return Ja(lang) ? m + "月" + d + "日" : m + "-" + d;
   };
   return date(p.startMonth, p.startDay) + Range.In(lang) + date(p.endMonth, p.endDay);
 }

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <vector>
 
+#include "settings/domain.h"
 #include "settings/rules.h"
 #include "tools/dimctl/console.h"
 #include "tools/dimctl/device_job.h"
@@ -27,6 +28,16 @@ std::string TimeWords(uint8_t hour, uint8_t minute) { return TimeText(hour, minu
 // The slot a colour list shows for a stored slot: a one-colour luminaire's
 // list holds colour 1 alone.
 int ShownSlot(uint8_t slot, const Labels& labels) { return labels.model == ModelOneColour ? 0 : slot & 1; }
+
+// A period, a step time or a band with an unset half (a short load leaves
+// them) has no place on a chart; its words say what it holds.
+bool PeriodSet(const SchedulePeriod& p) {
+  return IsMonth(p.startMonth) && IsDay(p.startDay) && IsMonth(p.endMonth) && IsDay(p.endDay);
+}
+bool TimeSet(const ScheduleStep& s) { return IsHour(s.hour) && IsMinute(s.minute); }
+bool BandSet(const TimeBand& b) {
+  return IsHour(b.startHour) && IsMinute(b.startMinute) && IsHour(b.endHour) && IsMinute(b.endMinute);
+}
 
 // ---- page pieces ------------------------------------------------------------
 
@@ -62,6 +73,7 @@ struct DayRange {
 // A period as day ranges; one whose start lies after its end (the rules
 // refuse it) is drawn as the two ends of the year it would cover.
 std::vector<DayRange> PeriodDays(const SchedulePeriod& p) {
+  if (!PeriodSet(p)) return {};
   const int first = DayOfYear(p.startMonth, p.startDay);
   const int last = DayOfYear(p.endMonth, p.endDay);
   if (first <= last) return {{first, last}};
@@ -152,6 +164,11 @@ std::string YearStrip(const ScheduleTable& table, int highlight) {
       s += "<text class=\"disabled\" x=\"" + Fmt(x0 + 6) + "\" y=\"" + Fmt(y + 15) + "\">無効</text>";
       continue;
     }
+    if (!PeriodSet(table[n].period)) {
+      s += "<text class=\"disabled\" x=\"" + Fmt(x0 + 6) + "\" y=\"" + Fmt(y + 15) + "\">適用期間 " +
+           PeriodText(table[n].period, Ja) + "</text>";
+      continue;
+    }
     const bool wraps = PeriodWraps(table[n].period);
     for (const DayRange& r : PeriodDays(table[n].period)) {
       s += "<rect class=\"period" + std::string(wraps ? " wraps" : "") + "\" data-schedule=\"" +
@@ -205,7 +222,7 @@ struct Step {
 std::vector<Step> StepsByTime(const ScheduleBlock& block) {
   std::vector<Step> steps;
   for (int i = 0; i < StepsPerSchedule; ++i)
-    if (Enabled(block.steps[i])) steps.push_back({i, StepMinute(block.steps[i]), &block.steps[i]});
+    if (Enabled(block.steps[i]) && TimeSet(block.steps[i])) steps.push_back({i, StepMinute(block.steps[i]), &block.steps[i]});
   std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.minute < b.minute; });
   return steps;
 }
@@ -240,6 +257,7 @@ std::string HourAxis(double top, double bottom, double labelY, bool grid) {
 std::string ShortLevel(uint8_t v) {
   if (v == DimOff) return "消灯";
   if (v == DimLinked) return "連動";
+  if (v > 100) return UnsetText(Ja);
   return Percent(v);
 }
 
@@ -327,7 +345,9 @@ std::string DayCurve(const ScheduleBlock& block, const ReportOptions& o) {
       const uint8_t slot = st.step->colourSlot;
       const int shown = ShownSlot(slot, o.labels);
       const int colour = o.labels.colours[shown];
-      const char* fill = colour >= 0 && colour <= ColourOther ? LightColours[colour] : SlotShades[shown];
+      const char* fill = slot == UnsetByte                          ? "#ffffff"
+                         : colour >= 0 && colour <= ColourOther ? LightColours[colour]
+                                                                : SlotShades[shown];
       const double a = MinuteX(from), w = MinuteX(to) - a;
       s += "<rect class=\"colour\" x=\"" + Fmt(a) + "\" y=\"" + Fmt(stripTop) + "\" width=\"" + Fmt(w) +
            "\" height=\"" + Fmt(stripH) + "\" fill=\"" + fill + "\" stroke=\"#8a94a3\" stroke-width=\"0.5\"><title>" +
@@ -380,6 +400,11 @@ std::string BandChart(const ExternalInputBlock& in, const Labels& labels) {
     const TimeBand& b = *lane.band;
     if (!Enabled(b)) {
       s += "<text class=\"disabled\" x=\"" + Fmt(CurveX0 + 6) + "\" y=\"" + Fmt(lane.y + 13) + "\">無効</text>";
+      continue;
+    }
+    if (!BandSet(b)) {
+      s += "<text class=\"disabled\" x=\"" + Fmt(CurveX0 + 6) + "\" y=\"" + Fmt(lane.y + 13) + "\">" +
+           BandText(b, Ja) + "</text>";
       continue;
     }
     const int from = BcdToNumber(b.startHour) * 60 + BcdToNumber(b.startMinute);
