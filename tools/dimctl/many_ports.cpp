@@ -75,6 +75,10 @@ std::vector<std::string> ChildArgs(const Job& job) {
     a.push_back("--trace");
     a.push_back(job.trace + "." + FileNameOf(job.port));  // a trace a port
   }
+  if (job.connectTimeoutMs > 0) {
+    a.push_back("--connect-timeout");
+    a.push_back(std::to_string(job.connectTimeoutMs / 1000.0));
+  }
   if (job.retries > 0) {
     a.push_back("--retries");
     a.push_back(std::to_string(job.retries));
