@@ -1,10 +1,10 @@
 #include "link/network_device.h"
 
 #include <atomic>
-#include <chrono>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>  // std::chrono without <chrono>, which the CP932 build cannot compile
 #include <vector>
 
 #include "link/port_url.h"

@@ -5,7 +5,7 @@
 #include <mstcpip.h>
 #include <windows.h>
 
-#include <chrono>
+#include <thread>  // std::chrono without <chrono>, which the CP932 build cannot compile
 #include <cstdio>
 
 #include "link/tcp_connection.h"
