@@ -4,7 +4,9 @@
 # raw tcp). The verbs through both URL kinds, a file whose records hold 0xFF
 # bytes (Telnet's IAC) byte-exact at the device, ser2net killed in a read and
 # in a write, a busy port, a refused port, an unknown host, a server that
-# accepts and never answers. Independent cases run side by side.
+# accepts and never answers; and read and write over a relay that delays
+# each way by 50 ms and by 200 ms (their times printed). Independent cases
+# run side by side.
 #   bash scripts/ser2net_test.sh NATIVE_BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,9 +25,9 @@ cleanup() {
 trap cleanup EXIT
 
 # Free TCP ports on 127.0.0.1, all held at once so none is given twice.
-read -r p_rfc p_raw p_kread p_kwrite p_refused p_silent < <(python3 -c '
+read -r p_rfc p_raw p_kread p_kwrite p_refused p_silent p_d50 p_d200 < <(python3 -c '
 import socket
-s = [socket.socket() for _ in range(6)]
+s = [socket.socket() for _ in range(8)]
 for x in s: x.bind(("127.0.0.1", 0))
 print(*[x.getsockname()[1] for x in s])')
 
@@ -63,7 +65,10 @@ start_devsim b                   # behind socket://
 start_devsim ref                 # on its pty directly: what a cable gives
 start_devsim kr --rate 120       # slow lines, for killing ser2net in the middle
 start_devsim kw --rate 120
-start_ser2net main "telnet(rfc2217),tcp,127.0.0.1,$p_rfc|$work/a" "tcp,127.0.0.1,$p_raw|$work/b"
+start_devsim d50 --rate 960   # 9600 baud, behind the delaying relays
+start_devsim d200 --rate 960
+start_ser2net main "telnet(rfc2217),tcp,127.0.0.1,$p_rfc|$work/a" "tcp,127.0.0.1,$p_raw|$work/b" \
+  "telnet(rfc2217),tcp,127.0.0.1,$p_d50|$work/d50" "telnet(rfc2217),tcp,127.0.0.1,$p_d200|$work/d200"
 start_ser2net kread "telnet(rfc2217),tcp,127.0.0.1,$p_kread|$work/kr"
 start_ser2net kwrite "tcp,127.0.0.1,$p_kwrite|$work/kw"
 # Accepts and never says a word.
@@ -78,7 +83,17 @@ while time.time() < end:
     try: held.append(s.accept()[0])
     except OSError: pass" &
 pids+=($!)
-for p in "$p_rfc" "$p_raw" "$p_kread" "$p_kwrite" "$p_silent"; do wait_listening "$p"; done
+for p in "$p_rfc" "$p_raw" "$p_kread" "$p_kwrite" "$p_silent" "$p_d50" "$p_d200"; do wait_listening "$p"; done
+relay() {  # name, target port, delay ms: the relay's port in $work/NAME.port
+  python3 tests/support/delay_relay.py "$2" "$3" 60 >"$work/$1.port" &
+  pids+=($!)
+}
+relay r50 "$p_d50" 50
+relay r200 "$p_d200" 200
+for name in r50 r200; do
+  for _ in $(seq 100); do [ -s "$work/$name.port" ] && break; sleep 0.05; done
+  eval "$name=\$(cat "$work/$name.port")"
+done
 rfc="rfc2217://127.0.0.1:$p_rfc"
 raw="socket://127.0.0.1:$p_raw"
 
@@ -169,6 +184,15 @@ waits+=($!)
 ( killed kwrite "socket://127.0.0.1:$p_kwrite" kwrite kw write "socket://127.0.0.1:$p_kwrite" "$work/site.SDT"
   saved kw ) &
 waits+=($!)
+for d in 50 200; do
+  eval "port=\$r$d"
+  ( url="rfc2217://127.0.0.1:$port"
+    check "d$d" "write --verify with $d ms more each way" 0 "$dimctl" write "$url" "$work/site.SDT" --verify
+    echo "benchmark: write --verify through a relay adding $d ms each way: $elapsed s" >>"$work/d$d.results"
+    check "d$d" "read with $d ms more each way" 0 "$dimctl" read "$url" -o "$work/d$d.SDT"
+    echo "benchmark: read through a relay adding $d ms each way: $elapsed s" >>"$work/d$d.results" ) &
+  waits+=($!)
+done
 # The cable's result for the same file, to hold the network's against.
 ( check cable "write --verify on the pty itself" 0 "$dimctl" write "$work/ref" "$work/site.SDT" --verify
   saved ref ) &
