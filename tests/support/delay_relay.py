@@ -2,17 +2,18 @@
 """A TCP relay on 127.0.0.1 that holds every chunk DELAY_MS in each direction
 before passing it on, as a long network path would; for the tests only.
 
-    delay_relay.py TARGET_PORT DELAY_MS LIFETIME_S
+    delay_relay.py TARGET_PORT[,TARGET_PORT...] DELAY_MS LIFETIME_S
 
-Prints the port it listens on, then relays each connection to
-127.0.0.1:TARGET_PORT until either side closes (the other side is closed
+Prints the ports it listens on (one a target, on one line), then relays each
+connection to its 127.0.0.1:TARGET_PORT until either side closes (the other side is closed
 then) or LIFETIME_S have passed, when it ends whatever it holds."""
 import socket
 import sys
 import threading
 import time
 
-target, delay, lifetime = int(sys.argv[1]), int(sys.argv[2]) / 1000.0, float(sys.argv[3])
+targets = [int(p) for p in sys.argv[1].split(",")]
+delay, lifetime = int(sys.argv[2]) / 1000.0, float(sys.argv[3])
 
 
 def pump(source, sink):
@@ -59,7 +60,7 @@ def pump(source, sink):
     t.join()
 
 
-def serve(client):
+def serve(client, target):
     try:
         server = socket.create_connection(("127.0.0.1", target))
     except OSError:
@@ -76,15 +77,26 @@ def serve(client):
     server.close()
 
 
-listener = socket.socket()
-listener.bind(("127.0.0.1", 0))
-listener.listen(8)
-print(listener.getsockname()[1], flush=True)
+def listen(listener, target, end):
+    while time.monotonic() < end:
+        listener.settimeout(max(0.1, min(1.0, end - time.monotonic())))
+        try:
+            client, _ = listener.accept()
+        except socket.timeout:
+            continue
+        threading.Thread(target=serve, args=(client, target), daemon=True).start()
+
+
 end = time.monotonic() + lifetime
-while time.monotonic() < end:
-    listener.settimeout(max(0.1, min(1.0, end - time.monotonic())))
-    try:
-        client, _ = listener.accept()
-    except socket.timeout:
-        continue
-    threading.Thread(target=serve, args=(client,), daemon=True).start()
+listeners = []
+for _ in targets:
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(8)
+    listeners.append(listener)
+print(*[l.getsockname()[1] for l in listeners], flush=True)
+loops = [threading.Thread(target=listen, args=(l, t, end), daemon=True) for l, t in zip(listeners, targets)]
+for loop in loops:
+    loop.start()
+for loop in loops:
+    loop.join()
