@@ -130,6 +130,11 @@ class NetworkDevice : public SerialDevice {
     return 0;
   }
 
+  bool Failed(const std::string& why) {
+    Refuse(why);
+    return false;
+  }
+
   int LineGone(const std::string& why) {
     gone_ = true;
     Refuse(why.empty() ? "the connection failed" : why);
@@ -201,10 +206,10 @@ class NetworkDevice : public SerialDevice {
       if (left <= 0) return true;
       const SocketWait w = connection_.Wait(static_cast<int>(left));
       if (w == SocketWait::TimedOut) return true;
-      if (w != SocketWait::Readable) return Refuse(Broken()), false;
+      if (w != SocketWait::Readable) return Failed(Broken());
       const int r = Pump();
-      if (r == ReceiveClosed) return Refuse(ClosedText()), false;
-      if (r == ReceiveFailed) return Refuse(Broken()), false;
+      if (r == ReceiveClosed) return Failed(ClosedText());
+      if (r == ReceiveFailed) return Failed(Broken());
     }
   }
 
@@ -213,12 +218,12 @@ class NetworkDevice : public SerialDevice {
   bool Negotiate(const DeviceSettings& s, Clock::time_point deadline, int timeoutMs) {
     std::vector<uint8_t> out;
     codec_.Greeting(out);
-    if (!Send(out.data(), out.size())) return Refuse("cannot send to the server"), false;
+    if (!Send(out.data(), out.size())) return Failed("cannot send to the server");
     if (!AwaitCodec([&] { return codec_.ComPortAgreed() || codec_.ComPortRefused(); }, deadline, timeoutMs,
                     "the COM-PORT option"))
       return false;
     if (codec_.ComPortRefused())
-      return Refuse("the server does not take the COM-PORT option (RFC 2217); use socket:// for a raw port"), false;
+      return Failed("the server does not take the COM-PORT option (RFC 2217); use socket:// for a raw port");
 
     struct Setting {
       uint8_t command;
@@ -250,7 +255,7 @@ class NetworkDevice : public SerialDevice {
     }
     const uint8_t both = 3;
     telnet::AppendComRequest(telnet::PurgeData, &both, 1, out);
-    if (!Send(out.data(), out.size())) return Refuse("cannot send to the server"), false;
+    if (!Send(out.data(), out.size())) return Failed("cannot send to the server");
     auto allAnswered = [&] {
       for (const Setting& setting : settings)
         if (codec_.Answer(setting.command) < 0) return false;
@@ -260,9 +265,8 @@ class NetworkDevice : public SerialDevice {
     for (const Setting& setting : settings) {
       const int64_t got = codec_.Answer(setting.command);
       if (got != setting.value)
-        return Refuse("the server refused the line settings: " + std::string(setting.what) + " " +
-                      std::to_string(setting.value) + " asked, " + std::to_string(got) + " set"),
-               false;
+        return Failed("the server refused the line settings: " + std::string(setting.what) + " " +
+                      std::to_string(setting.value) + " asked, " + std::to_string(got) + " set");
     }
     return true;
   }
@@ -273,12 +277,11 @@ class NetworkDevice : public SerialDevice {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       const SocketWait w = left > 0 ? connection_.Wait(static_cast<int>(left)) : SocketWait::TimedOut;
       if (w == SocketWait::TimedOut)
-        return Refuse("no answer from the server to " + std::string(what) + " within " + SecondsText(timeoutMs)),
-               false;
-      if (w != SocketWait::Readable) return Refuse(Broken()), false;
+        return Failed("no answer from the server to " + std::string(what) + " within " + SecondsText(timeoutMs));
+      if (w != SocketWait::Readable) return Failed(Broken());
       const int r = Pump();
-      if (r == ReceiveClosed) return Refuse(ClosedText()), false;
-      if (r == ReceiveFailed) return Refuse(Broken()), false;
+      if (r == ReceiveClosed) return Failed(ClosedText());
+      if (r == ReceiveFailed) return Failed(Broken());
     }
     return true;
   }

@@ -25,9 +25,9 @@ cleanup() {
 trap cleanup EXIT
 
 # Free TCP ports on 127.0.0.1, all held at once so none is given twice.
-read -r p_rfc p_raw p_kread p_kwrite p_refused p_silent p_d50 p_d200 < <(python3 -c '
+read -r p_rfc p_raw p_kread p_kwrite p_refused p_silent p_d50 p_d200 p_v6 < <(python3 -c '
 import socket
-s = [socket.socket() for _ in range(8)]
+s = [socket.socket() for _ in range(9)]
 for x in s: x.bind(("127.0.0.1", 0))
 print(*[x.getsockname()[1] for x in s])')
 
@@ -52,9 +52,9 @@ start_ser2net() {  # name, then "accepter|device" pairs
   pids+=($!)
   eval "pid_$name=$!"
 }
-wait_listening() {  # port
+wait_listening() {  # port [host]
   for _ in $(seq 100); do
-    python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $1), 0.2).close()" 2>/dev/null && return 0
+    python3 -c "import socket,sys; socket.create_connection(('${2:-127.0.0.1}', $1), 0.2).close()" 2>/dev/null && return 0
     sleep 0.05
   done
   echo "ser2net_test: nothing listens on $1" >&2; exit 1
@@ -67,8 +67,10 @@ start_devsim kr --rate 120       # slow lines, for killing ser2net in the middle
 start_devsim kw --rate 120
 start_devsim d50 --rate 960   # 9600 baud, behind the delaying relays
 start_devsim d200 --rate 960
+start_devsim v6 --version 6.06.6  # behind rfc2217://[::1]:
 start_ser2net main "telnet(rfc2217),tcp,127.0.0.1,$p_rfc|$work/a" "tcp,127.0.0.1,$p_raw|$work/b" \
-  "telnet(rfc2217),tcp,127.0.0.1,$p_d50|$work/d50" "telnet(rfc2217),tcp,127.0.0.1,$p_d200|$work/d200"
+  "telnet(rfc2217),tcp,127.0.0.1,$p_d50|$work/d50" "telnet(rfc2217),tcp,127.0.0.1,$p_d200|$work/d200" \
+  "telnet(rfc2217),tcp,::1,$p_v6|$work/v6"
 start_ser2net kread "telnet(rfc2217),tcp,127.0.0.1,$p_kread|$work/kr"
 start_ser2net kwrite "tcp,127.0.0.1,$p_kwrite|$work/kw"
 # Accepts and never says a word.
@@ -84,6 +86,7 @@ while time.time() < end:
     except OSError: pass" &
 pids+=($!)
 for p in "$p_rfc" "$p_raw" "$p_kread" "$p_kwrite" "$p_silent" "$p_d50" "$p_d200"; do wait_listening "$p"; done
+wait_listening "$p_v6" ::1
 relay() {  # name, target port, delay ms: the relay's port in $work/NAME.port
   python3 tests/support/delay_relay.py "$2" "$3" 60 >"$work/$1.port" &
   pids+=($!)
@@ -206,6 +209,8 @@ waits+=($!)
   check fast "rfc2217:// to a server that never negotiates" 3 "$dimctl" version "rfc2217://127.0.0.1:$p_silent" --connect-timeout 1
   contains fast "says what went unanswered" "no answer from the server to the COM-PORT option within 1 s" "$work/fast.err"
   faster fast "the connect time-out" 2.5
+  check fast "IPv6: version through rfc2217://[::1]:$p_v6" 0 "$dimctl" version "rfc2217://[::1]:$p_v6"
+  contains fast "the version of the device behind ::1" "6.06.6" "$work/fast.out"
   check fast "a bad URL is a usage error" 2 "$dimctl" version "rfc2217://127.0.0.1"
   contains fast "says what is missing" "no TCP port" "$work/fast.err" ) &
 waits+=($!)

@@ -27,9 +27,11 @@ constexpr Usage Usages[] = {
     {"version", "dimctl version PORT"},
 };
 constexpr const char* CommonOptions =
+    "  PORT           COMn, a device path, socket://HOST:PORT or rfc2217://HOST:PORT\n"
     "  --retries N    run a failed transfer again from its start, up to N times\n"
     "  --json         the result as JSON\n"
-    "  --connect-timeout S  a port URL's connect may take S seconds (5)\n"
+    "  --connect-timeout S\n"
+    "                 a port URL's connect may take S seconds (default 5)\n"
     "  --trace FILE   every frame sent and received, with its time, in FILE\n"
     "                 (with many ports, FILE.<port> for each)\n";
 

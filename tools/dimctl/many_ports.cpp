@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "link/port_url.h"
 #include "tools/dimctl/child_process.h"
 #include "tools/dimctl/console.h"
 #include "tools/dimctl/interrupt.h"
@@ -43,6 +44,9 @@ int Worse(int a, int b) {
 
 // "/dev/ttyUSB0" gives "ttyUSB0", "COM3" gives "COM3".
 std::string FileNameOf(const std::string& port) {
+  PortUrl url;
+  std::string error;
+  if (LooksLikePortUrl(port) && ParsePortUrl(port, url, error)) return PortUrlFileName(url);  // "site-a_2001"
   std::string name = port.substr(port.find_last_of("/\\") + 1);
   for (char& c : name)
     if (c == ':' || c == '.') c = '_';
