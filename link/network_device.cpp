@@ -25,10 +25,6 @@ constexpr int RawRefusalWaitMs = 200;
 // Sends never wait on the 9600-baud line itself, only on the network.
 constexpr int SendTimeoutMs = 5000;
 
-std::string SecondsText(int ms) {
-  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-}
-
 class NetworkDevice : public SerialDevice {
  public:
   ~NetworkDevice() override { Close(); }
@@ -277,7 +273,7 @@ class NetworkDevice : public SerialDevice {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       const SocketWait w = left > 0 ? connection_.Wait(static_cast<int>(left)) : SocketWait::TimedOut;
       if (w == SocketWait::TimedOut)
-        return Failed("no answer from the server to " + std::string(what) + " within " + SecondsText(timeoutMs));
+        return Failed("no answer from the server to " + std::string(what) + " within " + DurationText(timeoutMs));
       if (w != SocketWait::Readable) return Failed(Broken());
       const int r = Pump();
       if (r == ReceiveClosed) return Failed(ClosedText());

@@ -10,3 +10,7 @@ bool IsInvalidHostName(const std::string& host) {
   return lower == "invalid" ||
          (lower.size() > suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0);
 }
+
+std::string DurationText(int ms) {
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}

@@ -47,5 +47,8 @@ class TcpConnection {
   std::string error_;
 };
 
+// "5 s", "300 ms": a time-out as the messages give it.
+std::string DurationText(int ms);
+
 // RFC 6761: names under .invalid never resolve, so none is looked up.
 bool IsInvalidHostName(const std::string& host);

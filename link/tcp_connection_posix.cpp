@@ -34,10 +34,6 @@ std::string ConnectError(int error) {
   }
 }
 
-std::string SecondsText(int ms) {
-  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-}
-
 void CloseFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
@@ -104,7 +100,7 @@ std::string TcpConnection::Connect(const std::string& host, uint16_t port, int t
       }
     }
     if (error != 0) {
-      why = error == -1 ? "no connection within " + SecondsText(timeoutMs) : ConnectError(error);
+      why = error == -1 ? "no connection within " + DurationText(timeoutMs) : ConnectError(error);
       CloseFd(fd);
       if (error == -1) break;
     }

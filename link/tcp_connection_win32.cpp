@@ -28,10 +28,6 @@ int MsLeft(Clock::time_point deadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-std::string SecondsText(int ms) {
-  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-}
-
 std::string SocketError(int error) {
   switch (error) {
     case WSAECONNREFUSED: return "connection refused";
@@ -123,7 +119,7 @@ std::string TcpConnection::Connect(const std::string& host, uint16_t port, int t
       }
     }
     if (error != 0) {
-      why = error == -1 ? "no connection within " + SecondsText(timeoutMs) : SocketError(error);
+      why = error == -1 ? "no connection within " + DurationText(timeoutMs) : SocketError(error);
       closesocket(s);
       s = INVALID_SOCKET;
       if (error == -1) break;

@@ -11,59 +11,31 @@ build="$(realpath "${1:-build/native}")"
 count="${2:-32}"
 dimctl="$build/tools/dimctl"
 sim="$build/tools/devsim"
-for f in "$dimctl" "$sim"; do [ -x "$f" ] || { echo "ser2net_bench: $f is not built" >&2; exit 1; }; done
-command -v ser2net >/dev/null || { echo "ser2net_bench: ser2net is not installed" >&2; exit 1; }
-
-work="$(mktemp -d /tmp/dim-ser2net-bench.XXXXXX)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-read -r -a ports < <(python3 -c "
-import socket
-s = [socket.socket() for _ in range($count)]
-for x in s: x.bind(('127.0.0.1', 0))
-print(*[x.getsockname()[1] for x in s])")
-: >"$work/ser2net.yaml"
+source scripts/ser2net_lib.sh
+need_ser2net ser2net_bench
+work_dir dim-ser2net-bench
+read -r -a ports < <(free_ports "$count")
+pairs=()
 for i in $(seq 0 $((count - 1))); do
-  "$sim" --link "$work/d$i" --rate 960 --log "$work/d$i.log" >/dev/null 2>&1 &
-  pids+=($!)
+  start_devsim "d$i" --rate 960
+  pairs+=("telnet(rfc2217),tcp,127.0.0.1,${ports[$i]}|$work/d$i")
 done
-for i in $(seq 0 $((count - 1))); do
-  for _ in $(seq 100); do [ -e "$work/d$i" ] && break; sleep 0.05; done
-  printf 'connection: &c%d\n  accepter: telnet(rfc2217),tcp,127.0.0.1,%s\n  connector: serialdev,%s,9600n81,local\n' \
-    "$i" "${ports[$i]}" "$work/d$i" >>"$work/ser2net.yaml"
-done
-ser2net -n -c "$work/ser2net.yaml" >"$work/ser2net.log" 2>&1 &
-ser2net_pid=$!
-pids+=($ser2net_pid)
+for i in $(seq 0 $((count - 1))); do wait_devsim "d$i"; done
+start_ser2net main "${pairs[@]}"
+ser2net_pid=$pid_main
 python3 tests/support/delay_relay.py "$(IFS=,; echo "${ports[*]}")" 50 600 >"$work/relay.ports" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/relay.ports" ] && break; sleep 0.05; done
 read -r -a relayed <"$work/relay.ports"
-for _ in $(seq 100); do
-  python3 -c "import socket; socket.create_connection(('127.0.0.1', ${ports[-1]}), 0.2).close()" 2>/dev/null && break
-  sleep 0.05
-done
+wait_listening "${ports[-1]}"
 sleep 0.5  # ser2net lets go of the device after the probe
 
-python3 - "$work/site.SDT" <<'PY'
-import sys
-inputs = bytearray([0xFF] * 64); inputs[0:3] = bytes([50, 101, 30]); inputs[4:8] = bytes([0x08, 0, 0x12, 0])
-def schedule(month, level):
-    s = bytearray([0xFF] * 64); s[0:4] = bytes([month, 1, month, 0x28])
-    s[4:10] = bytes([0x06, 0x30, 0x2A, level, 102, 0]); s[10:16] = bytes([0x18, 0, 0x2A, 0, 101, 1])
-    return bytes(s)
-open(sys.argv[1], "wb").write(bytes(inputs) + b"".join(schedule(m, 20 * m) for m in (1, 2, 3, 4, 5)))
-PY
+python3 tests/support/site_sdt.py "$work/site.SDT"
 for p in "${ports[@]}"; do echo "rfc2217://127.0.0.1:$p"; done >"$work/all.txt"
 for p in "${relayed[@]}"; do echo "rfc2217://127.0.0.1:$p"; done >"$work/relayed.txt"
 
-# The run's dimctl processes (the command line names this run's files),
-# their threads and their summed resident memory, each at its peak.
+# The run's process tree (dimctl and its children): its processes,
+# threads and summed resident memory, each at its peak.
 timed() {  # label, dimctl arguments...
   local label="$1"; shift
   local start end status=0

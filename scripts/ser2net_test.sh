@@ -13,52 +13,10 @@ cd "$(dirname "$0")/.."
 build="$(realpath "${1:?usage: ser2net_test.sh NATIVE_BUILD_DIR}")"
 dimctl="$build/tools/dimctl"
 sim="$build/tools/devsim"
-for f in "$dimctl" "$sim"; do [ -x "$f" ] || { echo "ser2net_test: $f is not built" >&2; exit 1; }; done
-command -v ser2net >/dev/null || { echo "ser2net_test: ser2net is not installed (bash scripts/setup.sh)" >&2; exit 1; }
-
-work="$(mktemp -d /tmp/dim-ser2net.XXXXXX)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Free TCP ports on 127.0.0.1, all held at once so none is given twice.
-read -r p_rfc p_raw p_kread p_kwrite p_refused p_silent p_d50 p_d200 p_v6 < <(python3 -c '
-import socket
-s = [socket.socket() for _ in range(9)]
-for x in s: x.bind(("127.0.0.1", 0))
-print(*[x.getsockname()[1] for x in s])')
-
-start_devsim() {  # name, devsim options...
-  local name="$1"; shift
-  "$sim" --link "$work/$name" --save "$work/$name.saved.SDT" --log "$work/$name.log" "$@" >"$work/$name.out" 2>&1 &
-  pids+=($!)
-  eval "pid_$name=$!"
-  for _ in $(seq 100); do [ -e "$work/$name" ] && return 0; sleep 0.05; done
-  echo "ser2net_test: devsim $name did not start" >&2; exit 1
-}
-start_ser2net() {  # name, then "accepter|device" pairs
-  local name="$1"; shift
-  : >"$work/$name.yaml"
-  local i=0
-  for pair in "$@"; do
-    i=$((i + 1))
-    printf 'connection: &c%d\n  accepter: %s\n  connector: serialdev,%s,9600n81,local\n' \
-      "$i" "${pair%%|*}" "${pair#*|}" >>"$work/$name.yaml"
-  done
-  ser2net -n -c "$work/$name.yaml" >"$work/$name.s2n.log" 2>&1 &
-  pids+=($!)
-  eval "pid_$name=$!"
-}
-wait_listening() {  # port [host]
-  for _ in $(seq 100); do
-    python3 -c "import socket,sys; socket.create_connection(('${2:-127.0.0.1}', $1), 0.2).close()" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  echo "ser2net_test: nothing listens on $1" >&2; exit 1
-}
+source scripts/ser2net_lib.sh
+need_ser2net ser2net_test
+work_dir dim-ser2net
+read -r p_rfc p_raw p_kread p_kwrite p_refused p_silent p_d50 p_d200 p_v6 < <(free_ports 9)
 
 start_devsim a --version 2.10.5  # behind rfc2217://
 start_devsim b                   # behind socket://
@@ -68,6 +26,7 @@ start_devsim kw --rate 120
 start_devsim d50 --rate 960   # 9600 baud, behind the delaying relays
 start_devsim d200 --rate 960
 start_devsim v6 --version 6.06.6  # behind rfc2217://[::1]:
+for name in a b ref kr kw d50 d200 v6; do wait_devsim "$name"; done
 start_ser2net main "telnet(rfc2217),tcp,127.0.0.1,$p_rfc|$work/a" "tcp,127.0.0.1,$p_raw|$work/b" \
   "telnet(rfc2217),tcp,127.0.0.1,$p_d50|$work/d50" "telnet(rfc2217),tcp,127.0.0.1,$p_d200|$work/d200" \
   "telnet(rfc2217),tcp,::1,$p_v6|$work/v6"
@@ -101,15 +60,7 @@ rfc="rfc2217://127.0.0.1:$p_rfc"
 raw="socket://127.0.0.1:$p_raw"
 
 # Records full of 0xFF: Telnet's IAC, doubled on the way out.
-python3 - "$work/site.SDT" <<'PY'
-import sys
-inputs = bytearray([0xFF] * 64); inputs[0:3] = bytes([50, 101, 30]); inputs[4:8] = bytes([0x08, 0, 0x12, 0])
-def schedule(month, level):
-    s = bytearray([0xFF] * 64); s[0:4] = bytes([month, 1, month, 0x28])
-    s[4:10] = bytes([0x06, 0x30, 0x2A, level, 102, 0]); s[10:16] = bytes([0x18, 0, 0x2A, 0, 101, 1])
-    return bytes(s)
-open(sys.argv[1], "wb").write(bytes(inputs) + b"".join(schedule(m, 20 * m) for m in (1, 2, 3, 4, 5)))
-PY
+python3 tests/support/site_sdt.py "$work/site.SDT"
 
 # Each case group logs to its own file; a FAILED line anywhere fails the test.
 check() {  # log, what, wanted status, command...

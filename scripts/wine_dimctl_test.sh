@@ -45,15 +45,7 @@ map_com_port 12 "$(readlink "$work/b")"
 map_com_port 13 "$(readlink "$work/c")"
 wineserver -w
 
-python3 - "$work/site.SDT" <<'PY'
-import sys
-inputs = bytearray([0xFF] * 64); inputs[0:3] = bytes([50, 101, 30]); inputs[4:8] = bytes([0x08, 0, 0x12, 0])
-def schedule(month, level):
-    s = bytearray([0xFF] * 64); s[0:4] = bytes([month, 1, month, 0x28])
-    s[4:10] = bytes([0x06, 0x30, 0x2A, level, 102, 0]); s[10:16] = bytes([0x18, 0, 0x2A, 0, 101, 1])
-    return bytes(s)
-open(sys.argv[1], "wb").write(bytes(inputs) + b"".join(schedule(m, 20 * m) for m in (1, 2, 3, 4, 5)))
-PY
+python3 tests/support/site_sdt.py "$work/site.SDT"
 
 # Wine's drive Z: is the root, so the Windows names need no winepath (whose
 # own wineserver connection may fail while another test's server shuts down).
