@@ -106,8 +106,17 @@ class NetworkDevice : public SerialDevice {
     return Send(out.data(), out.size()) ? n : 0;
   }
 
-  // The server drives the modem lines of its own port.
-  int Escape(LineOp) override { return IsOpen() ? 1 : 0; }
+  // RFC 2217's SET-CONTROL codes for the modem lines, as the local open
+  // raises and the close lowers them; its answer is not waited for (a pty
+  // behind the server has no modem lines). A raw port's server keeps its own.
+  int Escape(LineOp op) override {
+    if (!IsOpen() || gone_) return 0;
+    if (!rfc2217_) return 1;
+    static constexpr uint8_t Codes[] = {11, 8, 9, 12};  // SetRts, SetDtr, ClearDtr, ClearRts
+    std::vector<uint8_t> out;
+    telnet::AppendComRequest(telnet::SetControl, &Codes[static_cast<int>(op)], 1, out);
+    return Send(out.data(), out.size()) ? 1 : 0;
+  }
 
   void Purge() override {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -143,6 +143,8 @@ for d in 50 200; do
   ( url="rfc2217://127.0.0.1:$port"
     check "d$d" "write --verify with $d ms more each way" 0 "$dimctl" write "$url" "$work/site.SDT" --verify
     echo "benchmark: write --verify through a relay adding $d ms each way: $elapsed s" >>"$work/d$d.results"
+    # The relay passes the close on $d ms late; till then ser2net has the port in use.
+    sleep 0.5
     check "d$d" "read with $d ms more each way" 0 "$dimctl" read "$url" -o "$work/d$d.SDT"
     echo "benchmark: read through a relay adding $d ms each way: $elapsed s" >>"$work/d$d.results" ) &
   waits+=($!)

@@ -163,6 +163,44 @@ TEST(NetworkDevice, Rfc2217OpenFailsOnARefusedSettingOrNoAnswer) {
   EXPECT_EQ(ConnectTimeoutMs(), DefaultConnectTimeoutMs);
 }
 
+// Reads what the device sent until it holds `until`.
+std::string ReceivedUntil(Listener& server, const std::string& until) {
+  std::string got;
+  for (int k = 0; k < 20 && got.find(until) == std::string::npos; ++k) got += server.Received();
+  return got;
+}
+
+TEST(NetworkDevice, Rfc2217DoublesIacOutUndoublesItInAndSetsTheModemLines) {
+  Listener server;
+  const std::string url = server.Url("rfc2217://");
+  auto sb = [](std::string body) { return "\xff\xfa\x2c" + body + "\xff\xf0"; };
+  std::thread answer([&] {
+    server.Accept();
+    server.Send("\xff\xfd\x2c");
+    ReceivedUntil(server, "\xff\xfa\x2c\x0c\x03\xff\xf0");  // the purge, the last request
+    server.Send(sb(std::string("\x65\x00\x00\x25\x80", 5)) + sb("\x66\x08") + sb("\x67\x01") + sb("\x68\x01") +
+                sb("\x69\x01") + sb("\x70\x03"));
+  });
+  auto device = MakeNetworkDevice();
+  ASSERT_EQ(device->Open(Settings(url)), 1) << device->FailureText();
+  answer.join();
+  EXPECT_EQ(device->Escape(LineOp::SetDtr), 1);
+  EXPECT_EQ(ReceivedUntil(server, "\xff\xf0"), "\xff\xfa\x2c\x05\x08\xff\xf0") << "SET-CONTROL DTR on";
+  const uint8_t frame[3] = {0x02, 0xFF, 0x03};
+  EXPECT_EQ(device->Write(frame, 3), 3u);
+  EXPECT_EQ(ReceivedUntil(server, "\x03"), std::string("\x02\xff\xff\x03", 4));
+  ASSERT_EQ(device->ArmWait(), 1);
+  server.Send(std::string("\x02\xff\xff\x41", 4) + sb("\x6b\x30") + "\x03");
+  std::string data;
+  while (data.size() < 4 && device->WaitForData() == WaitData) {
+    uint8_t buffer[8];
+    const uint32_t n = device->Read(buffer, sizeof buffer);
+    data.append(reinterpret_cast<char*>(buffer), n);
+  }
+  EXPECT_EQ(data, std::string("\x02\xff\x41\x03", 4)) << "the modem-state notice is taken out";
+  device->Close();
+}
+
 TEST(NetworkDevice, ConnectFailuresSayWhich) {
   uint16_t closedPort;
   {
