@@ -22,13 +22,14 @@ using Clock = std::chrono::steady_clock;
 // One listening socket on 127.0.0.1, and the connection it accepted.
 class Listener {
  public:
-  Listener() {
+  // backlog 0: one connection waits to be accepted, the next one's SYN is dropped.
+  explicit Listener(int backlog = 4) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 4);
+    ::listen(fd_, backlog);
     socklen_t length = sizeof a;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
     port_ = ntohs(a.sin_port);
@@ -217,6 +218,22 @@ TEST(NetworkDevice, ConnectFailuresSayWhich) {
   EXPECT_EQ(device->FailureText(), "unknown host controller.invalid");
   EXPECT_EQ(device->Open(Settings(bad)), 0);
   EXPECT_NE(device->FailureText().find("no TCP port"), std::string::npos);
+}
+
+TEST(NetworkDevice, AConnectThatHangsEndsAtTheConnectTimeout) {
+  Listener full(0);
+  const std::string url = full.Url();
+  auto first = MakeNetworkDevice();
+  ASSERT_EQ(first->Open(Settings(url)), 1) << "the one the backlog holds";
+  SetConnectTimeout(300);
+  auto device = MakeNetworkDevice();
+  const auto start = Clock::now();
+  EXPECT_EQ(device->Open(Settings(url)), 0);
+  const auto took = Clock::now() - start;
+  SetConnectTimeout(0);
+  EXPECT_EQ(device->FailureText(), "no connection within 300 ms");
+  EXPECT_GE(took, std::chrono::milliseconds(280));
+  EXPECT_LT(took, std::chrono::seconds(2));
 }
 
 }  // namespace
