@@ -53,6 +53,10 @@ int ControllerLink::Connect(const char* devicePath) {
     rxWrite_ = 0;
     rxRead_ = 0;
   }
+  {
+    std::lock_guard<std::mutex> lock(goneMutex_);
+    lineGone_.clear();
+  }
   const PortSettings settings{8, 0, 0, 0, devicePath, 9600};
   return Open(settings, XonChar, XoffChar);
 }
@@ -70,6 +74,19 @@ void ControllerLink::OnReceive(const uint8_t* bytes, int32_t count) {
   }
   uint8_t b;
   while (TakeByte(b)) OnFrameByte(b);
+}
+
+void ControllerLink::OnLineGone(const std::string& reason) {
+  {
+    std::lock_guard<std::mutex> lock(goneMutex_);
+    lineGone_ = reason.empty() ? std::string("the line went away") : reason;
+  }
+  if (g_notifier) g_notifier->ShowCommError();
+}
+
+std::string ControllerLink::LineGoneReason() {
+  std::lock_guard<std::mutex> lock(goneMutex_);
+  return lineGone_;
 }
 
 int ControllerLink::TakeByte(uint8_t& out) {

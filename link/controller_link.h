@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "link/serial_port.h"
 #include "protocol/seams.h"
@@ -26,6 +27,11 @@ class ControllerLink : public SerialPort, public LinkPort {
   int Connect(const char* devicePath);
   void Disconnect();
   void OnReceive(const uint8_t* bytes, int32_t count) override;
+  // A closed connection fails the request in flight at once, as the
+  // watchdog's time-out would after 20 s.
+  void OnLineGone(const std::string& reason) override;
+  // Why the line went since the last Connect, "" while it is there.
+  std::string LineGoneReason();
   // 1 and the oldest unread byte, or 0 when the ring is empty.
   int TakeByte(uint8_t& out);
   void Transmit(const uint8_t* bytes, uint32_t count) override;
@@ -38,6 +44,8 @@ class ControllerLink : public SerialPort, public LinkPort {
 
  private:
   std::recursive_mutex LinkLock;
+  std::mutex goneMutex_;
+  std::string lineGone_;
   std::unique_ptr<uint8_t[]> RxRing;
   // Changed under LinkLock; Transmit reads them without it.
   std::atomic<uint16_t> rxWrite_{0};

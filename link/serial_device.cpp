@@ -1,5 +1,7 @@
 #include "link/serial_device.h"
 
+#include "link/network_device.h"
+
 namespace {
 
 SerialDeviceFactory& Factory() {
@@ -11,7 +13,7 @@ SerialDeviceFactory& Factory() {
 
 std::unique_ptr<SerialDevice> MakeSerialDevice() {
   if (Factory()) return Factory()();
-  return MakePlatformSerialDevice();
+  return MakePortDevice();
 }
 
 void SetSerialDeviceFactory(SerialDeviceFactory factory) { Factory() = std::move(factory); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 struct DeviceSettings {
   const char* path;  // "\\.\COM3"; the POSIX back end maps it to a tty
@@ -24,6 +25,7 @@ enum class LineOp { SetRts, SetDtr, ClearDtr, ClearRts };
 constexpr int WaitData = 1;    // received characters are there
 constexpr int WaitEnded = 0;   // EndWait, or an empty event set
 constexpr int WaitFailed = -1;  // the device itself failed (e.g. it went away)
+constexpr int WaitGone = -2;    // the line is gone for good (the server closed the connection)
 
 class SerialDevice {
  public:
@@ -57,9 +59,14 @@ class SerialDevice {
   virtual int Escape(LineOp op) = 0;
   // Aborts and discards everything queued in both directions.
   virtual void Purge() = 0;
+
+  // Why the last Open failed or the line went, in words ("connection
+  // refused"); "" when the device has nothing better than a failed open.
+  virtual std::string FailureText() const { return {}; }
 };
 
-// The platform's back end, or what SetSerialDeviceFactory put in.
+// The back end for the path (network_device.h for a port URL, else the
+// platform's), or what SetSerialDeviceFactory put in.
 std::unique_ptr<SerialDevice> MakeSerialDevice();
 std::unique_ptr<SerialDevice> MakePlatformSerialDevice();
 

@@ -77,6 +77,8 @@ uint32_t SerialPort::Read(uint8_t* buffer, uint32_t maximum) {
 
 void SerialPort::OnReceive(const uint8_t*, int32_t) {}
 
+void SerialPort::OnLineGone(const std::string&) {}
+
 void SerialPort::PortReader() {
   struct EndMark {
     std::atomic<bool>& ended;
@@ -87,6 +89,10 @@ void SerialPort::PortReader() {
   if (!device_->ArmWait()) return;
   while (running_) {
     const int event = device_->WaitForData();
+    if (event == WaitGone) {
+      OnLineGone(device_->FailureText());
+      return;
+    }
     if (event == WaitFailed) {
       std::this_thread::sleep_for(FailedWaitPause);
       continue;

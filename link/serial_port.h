@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "link/serial_device.h"
@@ -40,6 +41,11 @@ class SerialPort {
   // A chunk of 1-80 bytes on the PortReader thread; the buffer is reused
   // by the next Read.
   virtual void OnReceive(const uint8_t* bytes, int32_t count);
+  // Once, on the PortReader thread, when the line is gone for good; the
+  // reader then ends.
+  virtual void OnLineGone(const std::string& reason);
+  // Why the last Open failed, "" when the device does not say.
+  std::string FailureText() const { return device_->FailureText(); }
 
   bool IsOpen() const { return device_->IsOpen(); }
 

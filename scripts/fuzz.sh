@@ -21,7 +21,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_
   -DCMAKE_C_COMPILER=clang -DDIM_FUZZ=ON -DDIM_TESTS=OFF >/dev/null
 cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-$cores}" >/dev/null
 
-read -r -a targets <<<"${FUZZ_TARGETS:-receive settings_file devsim ini dimctl_json}"
+read -r -a targets <<<"${FUZZ_TARGETS:-receive settings_file devsim ini dimctl_json telnet}"
 mkdir -p "$build/logs"
 run_one() {  # target
   local t="$1" dict="$root/tests/fuzz/protocol.dict" args=()

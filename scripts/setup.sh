@@ -15,7 +15,7 @@ packages=(cmake ninja-build g++ googletest libgtest-dev
           wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick
           fonts-ipafont-gothic locales python3 nlohmann-json3-dev
           chromium poppler-utils zip unzip file python3-markdown librsvg2-bin icoutils
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev ser2net)
 
 missing=()
 for p in "${packages[@]}"; do

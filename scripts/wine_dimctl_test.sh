@@ -3,7 +3,8 @@
 # on ptys mapped as COM7 and COM12 (a number that needs \\.\COMn), then
 # version, write --verify, read (compared byte for byte with what the device
 # holds), a device that acknowledges but keeps its blocks, and both ports in
-# one run (a child dimctl.exe a port).
+# one run (a child dimctl.exe a port); on i686 also read and write through
+# Debian's ser2net on 127.0.0.1 (rfc2217://, Winsock).
 #   bash scripts/wine_dimctl_test.sh WINDOWS_BUILD_DIR [NATIVE_BUILD_DIR]
 # Uses the serial test's prefix (DIM_SERIAL_WINEPREFIX, default
 # build/wineprefix-serial): both only map COM ports, and Wine tests run one
@@ -44,15 +45,7 @@ map_com_port 12 "$(readlink "$work/b")"
 map_com_port 13 "$(readlink "$work/c")"
 wineserver -w
 
-python3 - "$work/site.SDT" <<'PY'
-import sys
-inputs = bytearray([0xFF] * 64); inputs[0:3] = bytes([50, 101, 30]); inputs[4:8] = bytes([0x08, 0, 0x12, 0])
-def schedule(month, level):
-    s = bytearray([0xFF] * 64); s[0:4] = bytes([month, 1, month, 0x28])
-    s[4:10] = bytes([0x06, 0x30, 0x2A, level, 102, 0]); s[10:16] = bytes([0x18, 0, 0x2A, 0, 101, 1])
-    return bytes(s)
-open(sys.argv[1], "wb").write(bytes(inputs) + b"".join(schedule(m, 20 * m) for m in (1, 2, 3, 4, 5)))
-PY
+python3 tests/support/site_sdt.py "$work/site.SDT"
 
 # Wine's drive Z: is the root, so the Windows names need no winepath (whose
 # own wineserver connection may fail while another test's server shuts down).
@@ -97,6 +90,30 @@ sys.exit(0 if slow > 3 and max(missing) < slow / 2 else 1)
 PY
 then echo "  ok: the missing ports ended before the slow one"
 else echo "  FAILED: a missing port waited for the slow one" >&2; cat "$work/out" >&2; failures=$((failures + 1)); fi
+# The Winsock path: rfc2217:// through ser2net, in the i686 run only.
+if file -b "$exe" | grep -q 'Intel 80386' && command -v ser2net >/dev/null; then
+  start_devsim n
+  port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+  printf 'connection: &n\n  accepter: telnet(rfc2217),tcp,127.0.0.1,%s\n  connector: serialdev,%s,9600n81,local\n' \
+    "$port" "$work/n" >"$work/ser2net.yaml"
+  ser2net -n -c "$work/ser2net.yaml" >"$work/ser2net.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do
+    python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 0.2).close()" 2>/dev/null && break
+    sleep 0.05
+  done
+  url="rfc2217://127.0.0.1:$port"
+  check "write --verify through $url" 0 wine "$exe" write "$url" "$site" --verify
+  contains "verified through the network" "$url: verified: the device holds" "$work/out"
+  check "read through $url" 0 wine "$exe" read "$url" -o "$(win_path "$work/net.SDT")"
+  kill -USR1 "${pids[3]}"
+  for _ in $(seq 100); do grep -q saved "$work/n.out" && break; sleep 0.05; done
+  if cmp -s "$work/net.SDT" "$work/n.saved.SDT"; then echo "  ok: the file read through $url is what the device holds"
+  else echo "  FAILED: the file read through $url differs from the device's contents" >&2; failures=$((failures + 1)); fi
+  free="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+  check "a port nobody listens on" 3 wine "$exe" version "rfc2217://127.0.0.1:$free"
+  contains "says refused" "connection refused" "$work/err"
+fi
 for line in "V1" "D1 s ok" "D1 5 ok" "D2 s" "D2 5"; do
   grep -qx "$line" "$work/a.log" || { echo "  FAILED: the simulator never logged \"$line\"" >&2; failures=$((failures + 1)); }
 done

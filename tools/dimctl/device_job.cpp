@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "link/network_device.h"
+#include "link/port_url.h"
 #include "protocol/read_back.h"
 #include "tools/dimctl/diff.h"
 
@@ -141,6 +143,8 @@ std::string CorrectionText(uint8_t code) {
 }
 
 bool CheckJob(const Job& job, std::string& message) {
+  PortUrl url;
+  if (!job.port.empty() && !ParsePortUrl(job.port, url, message)) return false;
   if (job.verb == "clock" && !job.set.empty()) {
     SystemTime t;
     if (!ParseClock(job.set, t)) {
@@ -184,6 +188,7 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
     if (!loaded.Ok()) return finish(2, job.port + ": " + job.file + ": " + OneLineText(FileErrorText(loaded)));
   }
 
+  SetConnectTimeout(job.connectTimeoutMs);
   DeviceSession session(job.port, job.retries, progress);
   int status = session.Open();
   if (status != 0) return finish(status, session.Message());

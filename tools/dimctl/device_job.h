@@ -17,6 +17,7 @@ struct Job {
   bool verify = false;  // write --verify
   std::string set;      // clock/correction --set value; "" reads
   int retries = 0;
+  int connectTimeoutMs = 0;  // --connect-timeout for a port URL; 0 the default
   std::string trace;    // --trace: the wire trace's file, "" none
   bool askVersion = false;  // also read the version first (the many-port table shows it)
   // write, verify: the file's records, already loaded and checked (a many-port

@@ -117,6 +117,9 @@ DeviceSession::~DeviceSession() { Close(); }
 
 int DeviceSession::Fail(int status, const std::string& message) {
   message_ = port_ + ": " + message;
+  // A closed connection, not the time-out it cut short: "read: the server closed the connection".
+  const std::string gone = g_controllerLink && open_ ? g_controllerLink->LineGoneReason() : std::string();
+  if (!gone.empty() && status == 3) message_ = port_ + ": " + message.substr(0, message.find(':')) + ": " + gone;
   return status;
 }
 
@@ -137,8 +140,10 @@ int DeviceSession::Open() {
   open_ = true;
   Progress("open");
   const std::string path = DevicePathOf(port_);
-  if (g_controllerLink->Connect(path.c_str()) != 1)
-    return Fail(3, "cannot open the port (missing, busy, or not a serial line)");
+  if (g_controllerLink->Connect(path.c_str()) != 1) {
+    const std::string why = g_controllerLink->FailureText();
+    return Fail(3, why.empty() ? "cannot open the port (missing, busy, or not a serial line)" : why);
+  }
   return 0;
 }
 
@@ -160,8 +165,8 @@ int DeviceSession::Retried(const char* what, const std::function<int()>& once) {
     if (attempt > 0) Progress(std::string(what) + " again (" + std::to_string(attempt) + " of " +
                               std::to_string(retries_) + " retries)");
     status = once();
-    // Only a failure on the line is worth another go.
-    if (status != 3) return status;
+    // Only a failure on the line is worth another go, and not when it is gone.
+    if (status != 3 || (g_controllerLink && !g_controllerLink->LineGoneReason().empty())) return status;
   }
   return status;
 }

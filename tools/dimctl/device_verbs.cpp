@@ -27,8 +27,11 @@ constexpr Usage Usages[] = {
     {"version", "dimctl version PORT"},
 };
 constexpr const char* CommonOptions =
+    "  PORT           COMn, a device path, socket://HOST:PORT or rfc2217://HOST:PORT\n"
     "  --retries N    run a failed transfer again from its start, up to N times\n"
     "  --json         the result as JSON\n"
+    "  --connect-timeout S\n"
+    "                 a port URL's connect may take S seconds (default 5)\n"
     "  --trace FILE   every frame sent and received, with its time, in FILE\n"
     "                 (with many ports, FILE.<port> for each)\n";
 
@@ -82,6 +85,15 @@ bool ParseArgs(const std::string& verb, const Args& args, Job& job, Parsed& p, s
         return false;
       }
       job.retries = static_cast<int>(n);
+    } else if (a == "--connect-timeout") {
+      if (!value(v)) return false;
+      char* end = nullptr;
+      const double s = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end || !(s >= 0.1 && s <= 600)) {
+        error = "--connect-timeout takes seconds, 0.1-600";
+        return false;
+      }
+      job.connectTimeoutMs = static_cast<int>(s * 1000 + 0.5);
     } else if (a == "--trace") {
       if (!value(job.trace)) return false;
     } else if (a == "--port") {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "link/port_url.h"
 #include "tools/dimctl/child_process.h"
 #include "tools/dimctl/console.h"
 #include "tools/dimctl/interrupt.h"
@@ -45,6 +46,9 @@ int Worse(int a, int b) {
 
 // "/dev/ttyUSB0" gives "ttyUSB0", "COM3" gives "COM3".
 std::string FileNameOf(const std::string& port) {
+  PortUrl url;
+  std::string error;
+  if (LooksLikePortUrl(port) && ParsePortUrl(port, url, error)) return PortUrlFileName(url);  // "site-a_2001"
   std::string name = port.substr(port.find_last_of("/\\") + 1);
   for (char& c : name)
     if (c == ':' || c == '.') c = '_';
@@ -87,6 +91,10 @@ std::vector<std::string> ChildArgs(const Job& job) {
   if (!job.trace.empty()) {
     a.push_back("--trace");
     a.push_back(job.trace + "." + FileNameOf(job.port));  // a trace a port
+  }
+  if (job.connectTimeoutMs > 0) {
+    a.push_back("--connect-timeout");
+    a.push_back(std::to_string(job.connectTimeoutMs / 1000.0));
   }
   if (job.retries > 0) {
     a.push_back("--retries");
