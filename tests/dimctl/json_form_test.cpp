@@ -99,7 +99,9 @@ TEST(JsonForm, AcceptedRecordsMeetTheRulesAtAPath) {
   for (const AcceptedCase& c : AcceptedCases()) {
     SCOPED_TRACE(c.name);
     const SetRuleFailure failure = CheckSettings(c.held.inputs, c.held.schedules);
-    if (failure.id != RuleId::None) EXPECT_FALSE(RulePath(c.held, failure).empty());
+    if (failure.id != RuleId::None) {
+      EXPECT_FALSE(RulePath(c.held, failure).empty());
+    }
   }
   SettingsImage image = AcceptedBase();
   image.schedules[0].steps[1].ringLevel = UnsetByte;

@@ -30,7 +30,9 @@ TEST(PortUrl, DevicesAndUrlsParse) {
     EXPECT_EQ(url.kind, c.kind) << c.text;
     EXPECT_EQ(url.host, c.host) << c.text;
     EXPECT_EQ(url.port, c.port) << c.text;
-    if (c.fileName) EXPECT_EQ(PortUrlFileName(url), c.fileName) << c.text;
+    if (c.fileName) {
+      EXPECT_EQ(PortUrlFileName(url), c.fileName) << c.text;
+    }
   }
 }
 

@@ -35,6 +35,7 @@
 #include "ui/main_window.h"
 #include "ui/main_window_texts.h"
 #include "support/memory_dialog.h"
+#include "support/queue_notifier.h"
 #include "support/resource_script.h"
 #include "tests/ui/tool_script.h"
 #include "ui/resources/main_window_ids.h"
@@ -55,41 +56,6 @@ struct Options {
   long rssSlackKb = 4096; // growth of the resident set allowed after warm-up
   bool quiet = false;
   std::string trace;  // the wire trace, when given
-};
-
-// The windows as the protocol threads see them: posts queue for the main
-// thread, which hands them to the main window as its message loop would.
-class QueueNotifier : public WindowNotifier {
- public:
-  struct Message {
-    NotifyTarget target;
-    unsigned message;
-    uintptr_t wParam;
-  };
-  void Post(NotifyTarget target, unsigned message, uintptr_t wParam) override {
-    std::lock_guard<std::mutex> lock(m_);
-    queue_.push_back({target, message, wParam});
-  }
-  // The box is closed at once; the watchdog counts no ticks meanwhile anyway.
-  void ShowCommError() override {
-    std::lock_guard<std::mutex> lock(m_);
-    ++commErrors_;
-  }
-  std::deque<Message> Take() {
-    std::lock_guard<std::mutex> lock(m_);
-    std::deque<Message> taken;
-    taken.swap(queue_);
-    return taken;
-  }
-  int CommErrors() {
-    std::lock_guard<std::mutex> lock(m_);
-    return commErrors_;
-  }
-
- private:
-  std::mutex m_;
-  std::deque<Message> queue_;
-  int commErrors_ = 0;
 };
 
 struct Counts {

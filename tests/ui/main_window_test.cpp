@@ -13,6 +13,7 @@
 #include "dim_version.h"
 #include "link/controller_link.h"
 #include "main_window_fixture.h"
+#include "support/queue_notifier.h"
 #include "protocol/frame.h"
 #include "protocol/read_back.h"
 #include "protocol/seams.h"
@@ -667,7 +668,9 @@ TEST_F(MainWindowTest, ASecondWriteDuringTheCheckIsRefused) {
     Click(IdWrite);
     const SettingsImage written = HeldSettings();
     LowerWrites();
-    if (readingBack) EXPECT_TRUE(Post(UM_WRITE_DONE));
+    if (readingBack) {
+      EXPECT_TRUE(Post(UM_WRITE_DONE));
+    }
 
     Click(IdWrite);
     ASSERT_EQ(window.Boxes().size(), 1u);
@@ -676,7 +679,9 @@ TEST_F(MainWindowTest, ASecondWriteDuringTheCheckIsRefused) {
     EXPECT_EQ(Raised(PendingRequests.writeSchedule), NoneOfFive);
     EXPECT_FALSE(PendingRequests.writeExternalInputs);
 
-    if (!readingBack) EXPECT_TRUE(Post(UM_WRITE_DONE));
+    if (!readingBack) {
+      EXPECT_TRUE(Post(UM_WRITE_DONE));
+    }
     const SettingsImage device = AsReadBack(written);
     KeepReadExternalInputs(device.inputs);
     for (int n = 0; n < ScheduleCount; ++n) KeepReadSchedule(n, device.schedules[n]);
@@ -731,33 +736,6 @@ TEST_F(MainWindowTest, WithoutVerifyWriteTheCompletionComesAtOnceAndNothingIsRea
 }  // namespace
 
 namespace {
-
-// The posts of the protocol threads, queued for the test's thread, which
-// hands them to the main window as its message loop would.
-class QueueNotifier : public WindowNotifier {
- public:
-  struct Message {
-    NotifyTarget target;
-    unsigned message;
-    uintptr_t wParam;
-  };
-  void Post(NotifyTarget target, unsigned message, uintptr_t wParam) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back({target, message, wParam});
-  }
-  void ShowCommError() override { ++commErrors; }
-  std::vector<Message> Take() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<Message> taken;
-    taken.swap(queue_);
-    return taken;
-  }
-  std::atomic<int> commErrors{0};
-
- private:
-  std::mutex mutex_;
-  std::vector<Message> queue_;
-};
 
 // The link as the worker sees it, with the simulated device at its end: a
 // request is answered at once, its bytes going through the receive
@@ -909,7 +887,7 @@ TEST_F(MainWindowOnLine, AReadCompletesOnlyWhenEveryBlockWasStored) {
     SCOPED_TRACE(c.name);
     Restart(ModelTwoColours);
     FreshDevice();
-    notifier.commErrors = 0;
+    notifier.ResetCommErrors();
     for (int n = 0; n < ScheduleCount; ++n) {
       g_scheduleTable[n] = StoredMarch;
       link.device.SetSchedule(n, StoredMay);
@@ -919,10 +897,12 @@ TEST_F(MainWindowOnLine, AReadCompletesOnlyWhenEveryBlockWasStored) {
     Click(IdRead);
     Settle();
     EXPECT_EQ(BoxTexts(), c.boxes);
-    EXPECT_EQ(notifier.commErrors, c.commErrors);
+    EXPECT_EQ(notifier.CommErrors(), c.commErrors);
     const bool stored = c.boxes == std::vector<std::string>{ReadDone};
     EXPECT_TRUE(SameBytes(g_scheduleTable[c.missed], stored ? StoredMay : StoredMarch));
-    if (c.commErrors == 0) EXPECT_TRUE(SameBytes(g_scheduleTable[c.missed == 4 ? 3 : 4], StoredMay));
+    if (c.commErrors == 0) {
+      EXPECT_TRUE(SameBytes(g_scheduleTable[c.missed == 4 ? 3 : 4], StoredMay));
+    }
   }
 }
 
@@ -974,7 +954,7 @@ TEST_F(MainWindowOnLine, ATimeOutInTheReadBackEndsTheCheck) {
   Click(IdWrite);
   const SettingsImage gathered = HeldSettings();
   Settle();
-  EXPECT_EQ(notifier.commErrors, 1);
+  EXPECT_EQ(notifier.CommErrors(), 1);
   EXPECT_TRUE(window.Boxes().empty());
   const SettingsImage held = HeldSettings();
   EXPECT_EQ(std::memcmp(&held, &gathered, sizeof held), 0);
