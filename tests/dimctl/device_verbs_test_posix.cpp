@@ -764,7 +764,7 @@ TEST_F(DeviceVerbs, BabblingLinesEndEveryVerbWithTheTimeOut) {
   const auto report = nlohmann::json::parse(many.out, nullptr, false);
   ASSERT_TRUE(report.is_object()) << many.out;
   EXPECT_EQ(report["ports"][0]["message"], babble.link + ": version: no answer to V1" + babbled);
-  EXPECT_EQ(report["ports"][1]["result"], "done");
+  EXPECT_EQ(report["ports"][1]["result"], "done") << report["ports"][1]["message"];
 }
 
 }  // namespace
