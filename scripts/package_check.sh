@@ -86,8 +86,9 @@ for exe in KRV_PZ_Mnt.exe dimctl.exe; do
   if grep -Eq 'libstdc|libgcc|libwinpthread|mingw' <<<"$dlls"; then fail "$exe needs a DLL of the tool chain: $dlls"
   else pass "$exe is statically linked (imports only $dlls)"; fi
   expect "$exe is stripped" "" "$(i686-w64-mingw32-objdump -t "$dir/$exe" | grep -E '^\[ *[0-9]+\]' | head -1)"
-  # libstdc++'s streams bring this text along (and most of a megabyte).
-  expect "$exe carries no iostreams" 0 "$(strings "$dir/$exe" | grep -c 'basic_ios::clear' || true)"
+  # libstdc++'s streams (and std::filesystem, which pulls them in) bring
+  # these texts along, and most of a megabyte.
+  expect "$exe carries no iostreams" 0 "$(strings "$dir/$exe" | grep -cE 'basic_ios::clear|filesystem error' || true)"
 done
 # The fixed numbers are the text's read as numbers ("1.02.0" is 1.2.0.0).
 IFS=. read -r major minor build <<<"$version"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -57,14 +56,31 @@ std::string FileNameOf(const std::string& port) {
 
 // Two paths that name one file: the same after "." and ".." are resolved,
 // letters compared without case (as Windows and its shares compare them).
-bool SameFile(const std::string& a, const std::string& b) {
-  auto key = [](const std::string& path) {
-    std::string text = std::filesystem::path(path).lexically_normal().generic_string();
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-  };
-  return key(a) == key(b);
+// By name, since the files do not exist yet; by hand, since std::filesystem
+// would bring iostreams into dimctl.exe.
+std::string PathKey(const std::string& path) {
+  const bool rooted = !path.empty() && (path[0] == '/' || path[0] == '\\');
+  std::vector<std::string> parts;
+  size_t from = 0;
+  while (from <= path.size()) {
+    size_t to = path.find_first_of("/\\", from);
+    if (to == std::string::npos) to = path.size();
+    std::string part = path.substr(from, to - from);
+    for (char& c : part) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") parts.pop_back();
+      else if (!rooted) parts.push_back(part);
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    from = to + 1;
+  }
+  std::string key = rooted ? "/" : "";
+  for (size_t i = 0; i < parts.size(); ++i) key += (i ? "/" : "") + parts[i];
+  return key;
 }
+
+bool SamePathName(const std::string& a, const std::string& b) { return PathKey(a) == PathKey(b); }
 
 struct Slot {
   Job job;
@@ -265,7 +281,7 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
     // before any port is opened.
     if (job.verb == "read") {
       for (const auto& earlier : slots) {
-        if (!SameFile(earlier->job.file, slot->job.file)) continue;
+        if (!SamePathName(earlier->job.file, slot->job.file)) continue;
         Err("dimctl read: " + ArgText(earlier->job.port) + " and " + ArgText(ports[i]) + " would both be read into " +
             ArgText(slot->job.file) + "; give each its own file in a port list (--ports)\n");
         return 2;
