@@ -515,7 +515,7 @@ TEST_F(DeviceVerbs, SilentAndVanishingDevicesFailAfterTheTimeOutWithoutSlowingTh
   std::map<std::string, nlohmann::json> byPort;
   for (const auto& p : report["ports"]) byPort[p["port"].get<std::string>()] = p;
   for (const Device* d : {&good1, &good2}) {
-    EXPECT_EQ(byPort[d->link]["result"], "done") << d->link;
+    EXPECT_EQ(byPort[d->link]["result"], "done") << d->link << ": " << byPort[d->link]["message"];
     EXPECT_EQ(byPort[d->link]["version"], "1.02.0");
     EXPECT_LT(byPort[d->link]["seconds"].get<double>(), 10.0) << "slowed by the failing ports";
   }

@@ -209,7 +209,9 @@ int DeviceSession::ReadAllOnce(SettingsImage& out) {
     const bool answer = e.kind == EventKind::BlockRead || e.kind == EventKind::BlockDropped;
     // A block answer has told its block already; any other end of a wait is
     // one without the block asked for.
-    const bool ended = e.kind == EventKind::WaitEnded && e.answer != "D3";
+    // An end told late for the request before the read (the version a
+    // many-port run asks first) is not one of the read's.
+    const bool ended = e.kind == EventKind::WaitEnded && e.answer != "D3" && e.request.rfind("D2", 0) == 0;
     if (!answer && !ended) continue;
     // The worker reports a read whose wait ended without a "D3" as dropped
     // too; what ended it has been told already.
@@ -282,7 +284,9 @@ int DeviceSession::WriteAllOnce(const SettingsImage& image) {
       refused += e.block ? e.block : '?';
       if (e.request == "D1 5") break;
     }
-    if (e.kind == EventKind::WaitEnded && e.answer != "ACK" && e.answer != "!") {
+    // Only the writes' own ends: the version answer that a many-port run
+    // asks first is told after its post and may come after the Clear above.
+    if (e.kind == EventKind::WaitEnded && e.answer != "ACK" && e.answer != "!" && e.request.rfind("D1", 0) == 0) {
       framed.push_back({e.block, e.answer});
       if (e.request == "D1 5") break;
     }
