@@ -51,9 +51,14 @@ run() {  # label, build dir, jobs, ctest args...
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-run "native tests" build/native "$jobs"
-run "native tests, AddressSanitizer + UBSan" build/asan "$jobs"
-run "native tests, ThreadSanitizer" build/tsan "$jobs"
+# A few native tests mostly wait (the 20-s time-out, ser2net, devsim's line
+# pace): two more slots than cores let the others run meanwhile.
+waiting=$((jobs + 2))
+run "native tests" build/native "$waiting"
+run "native tests, AddressSanitizer + UBSan" build/asan "$waiting"
+# Under ThreadSanitizer the tests whose threads differ: the time-out tests
+# and ser2net add only waits to what dimctl_device runs already.
+run "native tests, ThreadSanitizer" build/tsan "$waiting" -E '^(dimctl_timeouts|dimctl_babble|dimctl_ser2net)$'
 run "fuzz corpora replayed, each target fuzzed briefly" build/fuzz 2
 run "Windows i686 tests under Wine" build/i686 1
 run "Windows x86_64 tests under Wine (dialogs, serial back end)" build/x86_64 1 -R "$x86_64_tests"
