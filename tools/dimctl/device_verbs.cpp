@@ -9,6 +9,7 @@
 #include "tools/dimctl/interrupt.h"
 #include "tools/dimctl/many_ports.h"
 #include "tools/dimctl/options.h"
+#include "tools/dimctl/standard_streams.h"
 
 namespace dimctl {
 namespace {
@@ -141,6 +142,9 @@ int RunVerb(const std::string& verb, const Args& given) {
   }
   const bool takesFile = verb == "write" || verb == "verify";
   const bool many = !p.ports.empty() || !p.portsFile.empty();
+  if (verb == "read" && IsStandardStream(job.file) && (many || p.json))
+    return BadUsage(verb, many ? "-o - takes one port; many ports are read into a folder (-o DIR/)"
+                               : "-o - and --json would both be standard output");
   if (many) {
     if (p.positional.size() > (takesFile ? 1u : 0u)) return BadUsage(verb, "too many arguments");
     if (takesFile && !p.positional.empty()) job.file = p.positional[0];

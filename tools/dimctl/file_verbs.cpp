@@ -8,6 +8,7 @@
 #include "tools/dimctl/json_form.h"
 #include "tools/dimctl/labels.h"
 #include "tools/dimctl/options.h"
+#include "tools/dimctl/standard_streams.h"
 #include "tools/dimctl/text_file.h"
 
 namespace dimctl {
@@ -28,12 +29,13 @@ constexpr const char* ExportUsage = "usage: dimctl export FILE.SDT [-o FILE.json
 constexpr const char* ImportUsage = "usage: dimctl import FILE.json -o FILE.SDT [--no-rules]\n";
 
 const std::vector<OptionInfo> LabelOptions = {{"--lang", true}, {"--model", true}, {"--colours", true}};
+const std::vector<OptionInfo> DiffOptions = {{"--lang", true}, {"--model", true}, {"--colours", true}, {"--json", false}};
 
 std::string Where(const std::string& path) { return "dimctl: " + ArgText(path) + ": "; }
 
 // Loads a settings file with the tool's own checks and messages.
 bool Load(const std::string& path, SettingsImage& image) {
-  const FileResult result = ReadSettingsFile(path, image);
+  const FileResult result = ReadSettingsFile(path, image, nullptr, StreamFileIo());
   if (result.Ok()) return true;
   Err(Where(path) + FileErrorText(result) + "\n");
   return false;
@@ -42,7 +44,7 @@ bool Load(const std::string& path, SettingsImage& image) {
 // The new file takes the place of the old one: an output that names the
 // input file would replace what it was made from.
 bool OutputIsInput(const std::string& input, const std::string& output) {
-  if (!SameFile(input, output)) return false;
+  if (IsStandardStream(input) || IsStandardStream(output) || !SameFile(input, output)) return false;
   Err(Where(output) + "入力ファイルと同じファイルには書き込めません\n");
   return true;
 }
@@ -69,7 +71,7 @@ int RunShow(const Args& args) {
 }
 
 int RunDiff(const Args& args) {
-  const CommandLine line = ParseCommandLine(args, LabelOptions);
+  const CommandLine line = ParseCommandLine(args, DiffOptions);
   if (line.help) {
     Out(std::string(DiffUsage) +
         "Prints the fields in which the two files differ, one a line:\n"
@@ -83,10 +85,22 @@ int RunDiff(const Args& args) {
   Labels labels;
   std::string error;
   if (!LabelsFrom(line, labels, error)) return UsageError("diff", error, DiffUsage);
+  if (IsStandardStream(line.operands[0]) && IsStandardStream(line.operands[1]))
+    return UsageError("diff", "only one of the two files can be - (standard input)", DiffUsage);
   SettingsImage a, b;
   if (!Load(line.operands[0], a) || !Load(line.operands[1], b)) return ExitUsage;
   const std::vector<Difference> differences = Compare(a, b, labels);
-  Out(DifferenceText(differences));
+  const std::string nameA = ArgText(line.operands[0]), nameB = ArgText(line.operands[1]);
+  if (line.Has("--json")) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const Difference& d : differences) list.push_back(DifferenceJson(d, "a", "b"));
+    const nlohmann::json all = {{"verb", "diff"}, {"status", differences.empty() ? ExitDone : ExitDiffers},
+                                {"a", nameA},     {"b", nameB},
+                                {"differences", list}};
+    Out(all.dump(2) + "\n");
+  } else if (!differences.empty()) {
+    Out(SidesText(nameA, nameB) + DifferenceText(differences));
+  }
   return differences.empty() ? ExitDone : ExitDiffers;
 }
 
@@ -109,7 +123,7 @@ int RunExport(const Args& args) {
     return ExitDone;
   }
   const std::string& target = line.options.at("-o");
-  if (WriteTextFile(target, json) != TextFileError::None) {
+  if (WriteTextFile(target, json, StreamFileIo()) != TextFileError::None) {
     Err(Where(target) + "ファイルの書き込みに失敗しました\n");
     return ExitUsage;
   }
@@ -136,7 +150,7 @@ int RunImport(const Args& args) {
   if (OutputIsInput(source, target)) return ExitUsage;
 
   std::string text;
-  switch (ReadTextFile(source, text)) {
+  switch (ReadTextFile(source, text, StreamFileIo())) {
     case TextFileError::None: break;
     case TextFileError::TooLarge: Err(Where(source) + "too large for a settings text\n"); return ExitUsage;
     default: Err(Where(source) + "ファイルの読み込みに失敗しました\n"); return ExitUsage;
@@ -161,7 +175,7 @@ int RunImport(const Args& args) {
       return ExitDiffers;
     }
   }
-  if (const FileResult result = WriteSettingsFile(target, image); !result.Ok()) {
+  if (const FileResult result = WriteSettingsFile(target, image, nullptr, StreamFileIo()); !result.Ok()) {
     Err(Where(target) + FileErrorText(result) + "\n");
     return ExitUsage;
   }
