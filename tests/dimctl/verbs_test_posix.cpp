@@ -9,7 +9,11 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
 
 #include "settings/accepted_records.h"
 #include "settings/settings_file.h"
@@ -411,6 +415,41 @@ TEST_F(DimctlProgram, DashIsStandardInputAndOutput) {
   ASSERT_EQ(run.status, 0) << run.err;
   WriteText(dir_.File("bytes.json"), run.out);
   EXPECT_EQ(Dimctl({"import", "-", "-o", "-"}, "bytes.json").out, Text("bytes.sdt"));
+}
+
+// Each help says what the verb does, with its options, examples and the exit
+// statuses; every option it names is one the verb takes and one the manual
+// page describes.
+TEST_F(DimctlProgram, EveryHelpNamesItsOptionsAndTheManualPageToo) {
+  std::ifstream f(DIM_SOURCE_DIR "/docs/dimctl.1");
+  std::string page((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(page.empty());
+  // The page as text: no font changes, \- a plain hyphen.
+  page = std::regex_replace(page, std::regex(R"(\\f[BIRP])"), "");
+  page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
+  const std::regex option(R"((^|[\s\[|,(])(-o|-h|--[a-z][a-z0-9-]*))");
+  const std::vector<std::string> device = {"read", "write", "verify", "clock", "correction", "version"};
+  for (const std::string verb :
+       {"", "show", "diff", "export", "import", "report", "read", "write", "verify", "clock", "correction", "version"}) {
+    const Outcome help = verb.empty() ? Dimctl({"--help"}) : Dimctl({verb, "--help"});
+    EXPECT_EQ(help.status, 0) << verb;
+    for (const char* part : {"usage: dimctl", "examples:\n  dimctl ", "exit status:\n", "  3 ", "  130 "})
+      EXPECT_NE(help.out.find(part), std::string::npos) << verb << ": " << part << "\n" << help.out;
+    if (std::find(device.begin(), device.end(), verb) != device.end() || verb.empty())
+      EXPECT_NE(help.out.find("The port list (--ports LIST): one port a line"), std::string::npos) << verb;
+    // The options before the examples, which may run other verbs.
+    const std::string options = help.out.substr(0, help.out.find("examples:"));
+    std::set<std::string> named;
+    for (auto it = std::sregex_iterator(options.begin(), options.end(), option); it != std::sregex_iterator(); ++it)
+      named.insert((*it)[2].str());
+    EXPECT_GE(named.size(), 2u) << verb;
+    for (const std::string& name : named) {
+      EXPECT_NE(page.find(name), std::string::npos) << "docs/dimctl.1 lacks " << name << " of " << verb << " --help";
+      if (verb.empty()) continue;
+      const Outcome run = Dimctl({verb, name});
+      EXPECT_EQ(run.err.find("unknown option"), std::string::npos) << verb << " " << name << ": " << run.err;
+    }
+  }
 }
 
 }  // namespace

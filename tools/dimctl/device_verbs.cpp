@@ -6,6 +6,7 @@
 #include "protocol/wire_trace.h"
 #include "tools/dimctl/console.h"
 #include "tools/dimctl/device_job.h"
+#include "tools/dimctl/help.h"
 #include "tools/dimctl/interrupt.h"
 #include "tools/dimctl/many_ports.h"
 #include "tools/dimctl/options.h"
@@ -27,15 +28,6 @@ constexpr Usage Usages[] = {
     {"correction", "dimctl correction PORT [--set +9|+6|+3|0|-3|-6|-9]"},
     {"version", "dimctl version PORT"},
 };
-constexpr const char* CommonOptions =
-    "  PORT           COMn, a device path, socket://HOST:PORT or rfc2217://HOST:PORT\n"
-    "  --retries N    run a failed transfer again from its start, up to N times\n"
-    "  --json         the result as JSON\n"
-    "  --connect-timeout S\n"
-    "                 a port URL's connect may take S seconds (default 5)\n"
-    "  --trace FILE   every frame sent and received, with its time, in FILE\n"
-    "                 (with many ports, FILE.<port> for each)\n";
-
 const char* UsageOf(const std::string& verb) {
   for (const Usage& u : Usages)
     if (verb == u.verb) return u.text;
@@ -135,7 +127,7 @@ int RunVerb(const std::string& verb, const Args& given) {
   std::string error;
   if (!ParseArgs(verb, args, job, p, error)) {
     if (error == "help") {
-      Out(std::string("usage: ") + UsageOf(verb) + "\n" + CommonOptions);
+      Out(VerbHelp(verb));
       return ExitDone;
     }
     return BadUsage(verb, error);

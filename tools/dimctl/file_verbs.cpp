@@ -5,6 +5,7 @@
 #include "tools/dimctl/console.h"
 #include "tools/dimctl/diff.h"
 #include "tools/dimctl/file_identity.h"
+#include "tools/dimctl/help.h"
 #include "tools/dimctl/json_form.h"
 #include "tools/dimctl/labels.h"
 #include "tools/dimctl/options.h"
@@ -15,16 +16,8 @@ namespace dimctl {
 
 namespace {
 
-constexpr const char* LabelOptionsHelp =
-    "  --lang ja|en     labels in Japanese (the default) or English\n"
-    "  --model 0|1|2    the luminaire model, as the start-up dialog offers it:\n"
-    "                   0 without globe dimming, 1 globe with one colour, 2 with two\n"
-    "  --colours A[,B]  the globe colours of slot 1 and 2: 昼白色 電球色 青色 緑色 その他\n"
-    "                   (or daylight bulb blue green other); without them a colour\n"
-    "                   is shown as its slot, 光色１ or 光色２\n";
-
 constexpr const char* ShowUsage = "usage: dimctl show FILE.SDT [--lang ja|en] [--model N] [--colours A,B]\n";
-constexpr const char* DiffUsage = "usage: dimctl diff A.SDT B.SDT [--lang ja|en] [--model N] [--colours A,B]\n";
+constexpr const char* DiffUsage = "usage: dimctl diff A.SDT B.SDT [--json] [--lang ja|en] [--model N] [--colours A,B]\n";
 constexpr const char* ExportUsage = "usage: dimctl export FILE.SDT [-o FILE.json]\n";
 constexpr const char* ImportUsage = "usage: dimctl import FILE.json -o FILE.SDT [--no-rules]\n";
 
@@ -54,9 +47,7 @@ bool OutputIsInput(const std::string& input, const std::string& output) {
 int RunShow(const Args& args) {
   const CommandLine line = ParseCommandLine(args, LabelOptions);
   if (line.help) {
-    Out(std::string(ShowUsage) +
-        "Prints every setting of the file as the main window labels it; the\n"
-        "fields that are off or unset as the panels show them.\n\n" + LabelOptionsHelp);
+    Out(VerbHelp("show"));
     return ExitDone;
   }
   if (!line.error.empty()) return UsageError("show", line.error, ShowUsage);
@@ -73,11 +64,7 @@ int RunShow(const Args& args) {
 int RunDiff(const Args& args) {
   const CommandLine line = ParseCommandLine(args, DiffOptions);
   if (line.help) {
-    Out(std::string(DiffUsage) +
-        "Prints the fields in which the two files differ, one a line:\n"
-        "  RECORD [STEP|BAND] FIELD: VALUE-IN-A -> VALUE-IN-B\n"
-        "Exit status 0 when they are the same, 1 when they differ, 2 when one\n"
-        "cannot be read.\n\n" + LabelOptionsHelp);
+    Out(VerbHelp("diff"));
     return ExitDone;
   }
   if (!line.error.empty()) return UsageError("diff", line.error, DiffUsage);
@@ -107,9 +94,7 @@ int RunDiff(const Args& args) {
 int RunExport(const Args& args) {
   const CommandLine line = ParseCommandLine(args, {{"-o", true}});
   if (line.help) {
-    Out(std::string(ExportUsage) +
-        "Writes the settings as JSON (docs/settings-json.md) to FILE.json, or to\n"
-        "stdout without -o. The file is written whole or not at all.\n");
+    Out(VerbHelp("export"));
     return ExitDone;
   }
   if (!line.error.empty()) return UsageError("export", line.error, ExportUsage);
@@ -133,13 +118,7 @@ int RunExport(const Args& args) {
 int RunImport(const Args& args) {
   const CommandLine line = ParseCommandLine(args, {{"-o", true}, {"--no-rules", false}});
   if (line.help) {
-    Out(std::string(ImportUsage) +
-        "Makes a settings file from JSON (docs/settings-json.md). Every value must\n"
-        "lie in its field's domain (exit status 2 otherwise) and the settings must\n"
-        "pass the checks the main window makes before it stores them (exit status\n"
-        "1 otherwise); the first offending value is named by its JSON path. With\n"
-        "--no-rules only the domain is checked, as for a file read from a device.\n"
-        "FILE.SDT is written whole or not at all.\n");
+    Out(VerbHelp("import"));
     return ExitDone;
   }
   if (!line.error.empty()) return UsageError("import", line.error, ImportUsage);
