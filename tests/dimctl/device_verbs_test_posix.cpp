@@ -12,6 +12,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "protocol/read_back.h"
@@ -267,6 +268,74 @@ TEST_F(DeviceVerbs, ClockCorrectionAndVersion) {
   }
   device.Stop();
   EXPECT_EQ(device.Log(), log);
+}
+
+// Every entry has every key, whatever the verb (docs/dimctl-json.md), and
+// read and write name their file.
+TEST_F(DeviceVerbs, JsonEntriesHaveOneShapeAndNameTheirFile) {
+  const std::string file = dir.File("site.SDT"), read = dir.File("read.SDT");
+  ASSERT_TRUE(WriteSettingsFile(file, SiteImage(3)).Ok());
+  Device device(dir, "com");
+  ASSERT_TRUE(device.ready);
+  const std::set<std::string> keys = {"port",    "status", "result", "message", "seconds", "version", "versionNumbers",
+                                      "file",    "set",    "clock",  "correction", "differences"};
+  struct Case {
+    std::vector<std::string> args;
+    nlohmann::json file;
+  } cases[] = {
+      {{"write", "PORT", file, "--verify"}, file},
+      {{"read", "PORT", "-o", read}, read},
+      {{"verify", "--port", "PORT", read}, read},
+      {{"version", "PORT"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = WithPort(c.args, device.link);
+    args.push_back("--json");
+    const Outcome r = RunDimctl(args);
+    EXPECT_EQ(r.status, 0) << c.args[0] << " " << r.err;
+    const auto report = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(report.is_object()) << r.out;
+    EXPECT_EQ(report["verb"], c.args[0]);
+    ASSERT_EQ(report["ports"].size(), 1u);
+    const auto& port = report["ports"][0];
+    std::set<std::string> seen;
+    for (const auto& [key, value] : port.items()) seen.insert(key);
+    EXPECT_EQ(seen, keys) << c.args[0];
+    EXPECT_EQ(port["file"], c.file) << c.args[0];
+    EXPECT_EQ(port["status"], 0);
+    EXPECT_TRUE(port["differences"].is_array() && port["differences"].empty()) << r.out;
+  }
+  EXPECT_EQ(Contents(read), BytesOf(AsReadBack(SiteImage(3))));
+}
+
+// "-": read -o - sends the file's bytes alone to stdout, write and verify
+// take the settings from stdin, alone and in a many-port run.
+TEST_F(DeviceVerbs, DashReadsToStdoutAndWritesFromStdin) {
+  const SettingsImage site = SiteImage(5);
+  const std::string file = dir.File("site.SDT");
+  ASSERT_TRUE(WriteSettingsFile(file, site).Ok());
+  Device device(dir, "com");
+  ASSERT_TRUE(device.ready);
+  auto shell = [&](const std::string& line) {
+    Program p("/bin/sh", {"-c", line});
+    const int status = p.Wait();
+    return Outcome{status, p.out, p.err};
+  };
+  Outcome r = shell("'" + Dimctl + "' write '" + device.link + "' - --verify < '" + file + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = shell("'" + Dimctl + "' verify --port '" + device.link + "' - < '" + file + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = RunDimctl({"read", device.link, "-o", "-"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::vector<uint8_t>(r.out.begin(), r.out.end()), BytesOf(AsReadBack(site)));
+  const std::string before = device.Log();
+  // Refused before any port is opened: stdout cannot hold both, nor many files.
+  r = RunDimctl({"read", device.link, "-o", "-", "--json"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  r = RunDimctl({"read", "--port", device.link, "-o", "-"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(device.Log(), before);
 }
 
 TEST_F(DeviceVerbs, ReportFromAPortDrawsWhatTheDeviceHoldsWithItsVersionAndPort) {
