@@ -374,6 +374,14 @@ TEST_F(DimctlProgram, DiffJsonNamesTheSidesAndEachFieldsValues) {
   EXPECT_EQ(j["status"], 0);
   EXPECT_TRUE(j["differences"].is_array() && j["differences"].empty());
   EXPECT_EQ(Dimctl({"diff", "a.sdt", "a.sdt"}).out, "");
+
+  // A file name that is no UTF-8 is no crash: it is named with a stand-in.
+  std::filesystem::copy_file(dir_.File("b.sdt"), dir_.File("b\xff.sdt"));
+  run = Dimctl({"diff", "a.sdt", "b\xff.sdt", "--json"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  j = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_TRUE(j.is_object()) << run.out;
+  EXPECT_EQ(j["b"], "b\xef\xbf\xbd.sdt");
 }
 
 // "-" reads the settings or the JSON from stdin and writes to stdout, the

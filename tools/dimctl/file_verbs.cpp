@@ -84,7 +84,7 @@ int RunDiff(const Args& args) {
     const nlohmann::json all = {{"verb", "diff"}, {"status", differences.empty() ? ExitDone : ExitDiffers},
                                 {"a", nameA},     {"b", nameB},
                                 {"differences", list}};
-    Out(all.dump(2) + "\n");
+    OutJson(all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   } else if (!differences.empty()) {
     Out(SidesText(nameA, nameB) + DifferenceText(differences));
   }

@@ -185,7 +185,7 @@ void PrintJson(const std::vector<Job>& jobs, const std::vector<JobResult>& resul
     worst = Worse(worst, results[i].status);
   }
   const json all = {{"verb", jobs.empty() ? "" : jobs[0].verb}, {"status", worst}, {"ports", ports}};
-  Out(all.dump(2) + "\n");
+  OutJson(all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
 int RunChild(const Job& job) {
@@ -195,7 +195,8 @@ int RunChild(const Job& job) {
     std::fwrite(("@step " + step + "\n").data(), 1, step.size() + 7, stdout);
     std::fflush(stdout);
   });
-  const std::string line = "@result " + ResultJson(job, r).dump() + "\n";
+  const std::string line =
+      "@result " + ResultJson(job, r).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
   return r.status;

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "tools/dimctl/child_process.h"
+#include "tools/dimctl/console.h"
+
 namespace dimctl {
 namespace {
 
@@ -70,6 +73,16 @@ class StreamIo : public SettingsFileIo {
 };
 
 }  // namespace
+
+void OutJson(const std::string& text) {
+  if (IsTerminal(stdout)) {
+    Out(text);
+    return;
+  }
+  SetBinaryStreams();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
 
 SettingsFileIo& StreamFileIo() {
   static StreamIo io;

@@ -19,4 +19,8 @@ SettingsFileIo& StreamFileIo();
 // stdin and stdout pass bytes as they are (no CR LF translation).
 void SetBinaryStreams();
 
+// JSON on stdout: UTF-8 into a file or pipe, whatever the console's code
+// page (JSON is UTF-8 by definition); to a terminal as any text.
+void OutJson(const std::string& text);
+
 }  // namespace dimctl
