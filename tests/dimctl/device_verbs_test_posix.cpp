@@ -325,6 +325,12 @@ TEST_F(DeviceVerbs, DashReadsToStdoutAndWritesFromStdin) {
   EXPECT_EQ(r.status, 0) << r.err;
   r = shell("'" + Dimctl + "' verify --port '" + device.link + "' - < '" + file + "'");
   EXPECT_EQ(r.status, 0) << r.err;
+  // The port list from stdin.
+  r = shell("echo '" + device.link + "' | '" + Dimctl + "' version --ports - --json");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto list = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_TRUE(list.is_object()) << r.out;
+  EXPECT_EQ(list["ports"][0]["port"], device.link);
   r = RunDimctl({"read", device.link, "-o", "-"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(std::vector<uint8_t>(r.out.begin(), r.out.end()), BytesOf(AsReadBack(site)));
