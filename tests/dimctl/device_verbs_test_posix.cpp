@@ -164,6 +164,13 @@ TEST_F(DeviceVerbs, VerifyPrintsTheDifferencesAsDiffDoes) {
   // The file is the --- side, the device the +++ side.
   EXPECT_EQ(r.out, "--- " + otherFile + "\n+++ " + device.link + "\n" + dimctl::DifferenceText(differences));
   EXPECT_NE(r.err.find(device.link + ": verify:"), std::string::npos) << r.err;
+  // After a many-port table, the sides of each port that differs, then its lines.
+  const Outcome many = RunDimctl({"verify", "--port", device.link, otherFile});
+  EXPECT_EQ(many.status, 1);
+  EXPECT_NE(many.out.find("--- " + otherFile + "\n+++ " + device.link + "\n" + device.link + ": " +
+                          dimctl::DifferenceLine(differences[0]) + "\n"),
+            std::string::npos)
+      << many.out;
 
   // The JSON has each difference by its place, with the file's and the
   // device's value in words and bytes, alone and through a many-port run.
