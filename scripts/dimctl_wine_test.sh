@@ -47,6 +47,31 @@ status=$?
 [ $status -eq 2 ] || fail "show of a missing file exited with $status, not 2"
 from_cp932 < missing.err | grep -qF '設定ファイルの読み込みに失敗しました' || fail "missing file message: $(from_cp932 < missing.err)"
 
+# "-" is stdin and stdout, byte for byte: LF, CR and Ctrl+Z in the records
+# pass unchanged (the streams are binary), and nothing leaves a refused file.
+sed 's/"contactOnLevel": 80/"contactOnLevel": 10/; s/"ring": 50/"ring": 26/; s/"changeThreshold": 10/"changeThreshold": 13/' \
+  sample.json > bytes.json
+dimctl import bytes.json -o bytes.sdt || fail "import of bytes.json exited with $?"
+dimctl import bytes.json -o - > stdout.sdt || fail "import -o - exited with $?"
+cmp -s stdout.sdt bytes.sdt || fail "import -o - sent other bytes than import -o FILE"
+dimctl import - -o stdin.sdt < bytes.json || fail "import - exited with $?"
+cmp -s stdin.sdt bytes.sdt || fail "import - made other bytes"
+dimctl export - < bytes.sdt > stdin.json || fail "export - exited with $?"
+dimctl export bytes.sdt > file.json
+cmp -s stdin.json file.json || fail "export - differs from export FILE"
+dimctl show - < bytes.sdt > stdin-show.txt || fail "show - exited with $?"
+dimctl show bytes.sdt > file-show.txt
+cmp -s stdin-show.txt file-show.txt || fail "show - differs from show FILE"
+printf '' | dimctl export - -o - > empty.out 2> /dev/null && fail "export of an empty stdin succeeded"
+[ ! -s empty.out ] || fail "export of an empty stdin sent something"
+# JSON into a file is UTF-8, not the console's code page.
+dimctl diff sample.sdt bytes.sdt --json > diff.json
+status=$?
+[ $status -eq 1 ] || fail "diff --json exited with $status, not 1"
+grep -qF '"field": "リング部調光値"' diff.json || fail "diff --json is not UTF-8: $(head -c 300 diff.json)"
+grep -qF '"a": "sample.sdt"' diff.json || fail "diff --json names not the sides: $(head -c 300 diff.json)"
+rm -f bytes.json bytes.sdt stdout.sdt stdin.sdt stdin.json file.json stdin-show.txt file-show.txt empty.out diff.json
+
 # Hostile input, in the i686 build alone (the x86_64 one takes the same path).
 hostile_input() {
   # Hostile JSON: refused with exit status 2, the path named, nothing written.

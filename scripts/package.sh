@@ -4,7 +4,8 @@
 #                                                stripped), a sample KRV_PZ_Mnt.ini, the Japanese
 #                                                guide as one HTML page, はじめにお読みください.txt,
 #                                                LICENSE.txt, CHANGES.txt, SHA256SUMS
-#   dist/dimctl-<version>-linux-x86_64.tar.gz    the native dimctl (Release, static, stripped)
+#   dist/dimctl-<version>-linux-x86_64.tar.gz    the native dimctl (Release, static, stripped), its
+#                                                manual page dimctl.1, dimctl-json.md and a README
 #   dist/SHA256SUMS                              the sums of the two packages
 # The version is DIM_VERSION of CMakeLists.txt, as the build generated it.
 # The guide's screenshots are those of the last end-to-end test run
@@ -65,6 +66,10 @@ rm -f "dist/$name.zip"
 tarname="dimctl-$version-linux-x86_64"
 mkdir -p "$stage/$tarname"
 cp "$native/tools/dimctl" "$stage/$tarname/"
+sed "s/@VERSION@/$version/g" docs/dimctl.1 >"$stage/$tarname/dimctl.1"
+sed "s/@VERSION@/$version/g" docs/dimctl-README.txt >"$stage/$tarname/README"
+cp docs/dimctl-json.md "$stage/$tarname/"
+chmod 644 "$stage/$tarname/dimctl.1" "$stage/$tarname/README" "$stage/$tarname/dimctl-json.md"
 tar -C "$stage" --owner=0 --group=0 -czf "dist/$tarname.tar.gz" "$tarname"
 
 (cd dist && sha256sum "$name.zip" "$tarname.tar.gz" >SHA256SUMS)

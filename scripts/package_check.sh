@@ -126,7 +126,19 @@ has "the guide names the version" "$version" "$(cat "$page")"
 has "the guide names the Windows versions" "Windows 7、8.1、10、11" "$(cat "$page")"
 
 tar -C "$work" -xzf "$tarball"
-expect "the tarball holds dimctl alone" "$tarname/ $tarname/dimctl" "$(tar -tzf "$tarball" | LC_ALL=C sort | xargs)"
+expect "the tarball holds dimctl, its manual page, the JSON shapes and a README" \
+  "$tarname/ $tarname/README $tarname/dimctl $tarname/dimctl-json.md $tarname/dimctl.1" \
+  "$(tar -tzf "$tarball" | LC_ALL=C sort | xargs)"
+has "the README names the version" "dimctl $version for Linux" "$(cat "$work/$tarname/README")"
+has "the manual page names the version" "dimctl $version" "$(head -5 "$work/$tarname/dimctl.1")"
+# The page renders without a warning (man-db and groff from setup.sh).
+if command -v man >/dev/null; then
+  warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l --warnings "$work/$tarname/dimctl.1" 2>&1 >"$work/dimctl.txt")"
+else
+  warnings="$(LC_ALL=C.UTF-8 groff -k -man -Tutf8 -P-cbou -ww "$work/$tarname/dimctl.1" 2>&1 >"$work/dimctl.txt")"
+fi
+expect "the manual page renders without warnings" "" "$warnings"
+has "the manual page lists the exit statuses" "EXIT STATUS" "$(cat "$work/dimctl.txt")"
 has "the Linux dimctl is a static, stripped x86-64 program" "ELF 64-bit.*x86-64.*statically linked.*stripped" \
   "$(file -b "$work/$tarname/dimctl")"
 expect "dimctl --version" "dimctl $version" "$("$work/$tarname/dimctl" --version)"

@@ -140,8 +140,10 @@ waits+=($!)
 waits+=($!)
 for d in 50 200; do
   eval "port=\$r$d"
+  # A file of its own: a load holds its file exclusively, and both run at once.
+  cp "$work/site.SDT" "$work/site-d$d.SDT"
   ( url="rfc2217://127.0.0.1:$port"
-    check "d$d" "write --verify with $d ms more each way" 0 "$dimctl" write "$url" "$work/site.SDT" --verify
+    check "d$d" "write --verify with $d ms more each way" 0 "$dimctl" write "$url" "$work/site-d$d.SDT" --verify
     echo "benchmark: write --verify through a relay adding $d ms each way: $elapsed s" >>"$work/d$d.results"
     # The relay passes the close on $d ms late; till then ser2net has the port in use.
     sleep 0.5

@@ -3,7 +3,7 @@
 # (with the 32-bit loader), a virtual display, Japanese locale and fonts,
 # a browser and PDF tools for the report test, the SVG renderer and icon
 # tools for the programs' icon, clang with its sanitizer and libFuzzer
-# runtimes.
+# runtimes, man-db and groff for the manual page's check.
 # Quick when everything is already there.
 set -euo pipefail
 
@@ -15,7 +15,7 @@ packages=(cmake ninja-build g++ googletest libgtest-dev
           wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick
           fonts-ipafont-gothic locales python3 nlohmann-json3-dev
           chromium poppler-utils zip unzip file python3-markdown librsvg2-bin icoutils
-          clang libclang-rt-14-dev ser2net)
+          clang libclang-rt-14-dev ser2net groff-base man-db)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -12,6 +12,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "protocol/read_back.h"
@@ -157,20 +158,50 @@ TEST_F(DeviceVerbs, VerifyPrintsTheDifferencesAsDiffDoes) {
 
   const Outcome r = RunDimctl({"verify", device.link, otherFile});
   EXPECT_EQ(r.status, 1);
-  const std::string expected =
-      dimctl::DifferenceText(dimctl::Compare(AsReadBack(other), AsReadBack(onDevice), dimctl::Labels{}));
-  EXPECT_FALSE(expected.empty());
-  EXPECT_EQ(r.out, expected);
+  const std::vector<dimctl::Difference> differences =
+      dimctl::Compare(AsReadBack(other), AsReadBack(onDevice), dimctl::Labels{});
+  ASSERT_FALSE(differences.empty());
+  // The file is the --- side, the device the +++ side.
+  EXPECT_EQ(r.out, "--- " + otherFile + "\n+++ " + device.link + "\n" + dimctl::DifferenceText(differences));
   EXPECT_NE(r.err.find(device.link + ": verify:"), std::string::npos) << r.err;
+  // After a many-port table, the sides of each port that differs, then its lines.
+  const Outcome many = RunDimctl({"verify", "--port", device.link, otherFile});
+  EXPECT_EQ(many.status, 1);
+  EXPECT_NE(many.out.find("--- " + otherFile + "\n+++ " + device.link + "\n" + device.link + ": " +
+                          dimctl::DifferenceLine(differences[0]) + "\n"),
+            std::string::npos)
+      << many.out;
 
-  // The JSON has the same lines, one string each.
-  const Outcome json = RunDimctl({"verify", device.link, otherFile, "--json"});
-  EXPECT_EQ(json.status, 1);
-  const auto report = nlohmann::json::parse(json.out, nullptr, false);
-  ASSERT_TRUE(report.is_object()) << json.out;
-  std::string lines;
-  for (const auto& d : report["ports"][0]["differences"]) lines += d.get<std::string>() + "\n";
-  EXPECT_EQ(lines, expected);
+  // The JSON has each difference by its place, with the file's and the
+  // device's value in words and bytes, alone and through a many-port run.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"verify", device.link, otherFile, "--json"},
+        std::vector<std::string>{"verify", "--port", device.link, otherFile, "--json"}}) {
+    const Outcome json = RunDimctl(args);
+    EXPECT_EQ(json.status, 1);
+    const auto report = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_TRUE(report.is_object()) << json.out;
+    const auto& port = report["ports"][0];
+    EXPECT_EQ(port["file"], otherFile);
+    EXPECT_EQ(port["port"], device.link);
+    ASSERT_EQ(port["differences"].size(), differences.size()) << json.out;
+    for (size_t i = 0; i < differences.size(); ++i) {
+      const dimctl::Difference& d = differences[i];
+      const auto& j = port["differences"][i];
+      EXPECT_EQ(j["record"], d.record);
+      EXPECT_EQ(j["field"], d.field);
+      EXPECT_EQ(j["where"], d.where);
+      EXPECT_EQ(j["file"]["value"], d.wordsA);
+      EXPECT_EQ(j["device"]["value"], d.wordsB);
+      EXPECT_EQ(j["file"]["raw"], nlohmann::json(d.rawA));
+      EXPECT_EQ(j["device"]["raw"], nlohmann::json(d.rawB));
+    }
+    // The contact ON level: the external inputs, the file's 40.
+    bool seen = false;
+    for (const auto& j : port["differences"])
+      if (j["record"] == 0 && j["file"]["raw"] == nlohmann::json({40})) seen = j["schedule"].is_null();
+    EXPECT_TRUE(seen) << json.out;
+  }
 }
 
 TEST_F(DeviceVerbs, ClockCorrectionAndVersion) {
@@ -202,15 +233,122 @@ TEST_F(DeviceVerbs, ClockCorrectionAndVersion) {
     EXPECT_EQ(r.out, c.out) << c.args[0];
     log += c.logged + "\n";
   }
-  // With --json stdout is one JSON document, as for many ports.
-  const Outcome json = RunDimctl({"version", device.link, "--json"});
-  EXPECT_EQ(json.status, 0) << json.err;
-  const auto report = nlohmann::json::parse(json.out, nullptr, false);
-  ASSERT_TRUE(report.is_object()) << json.out;
-  EXPECT_EQ(report["ports"][0]["version"], "2.34.5") << json.out;
-  log += "V1\n";
+  // With --json stdout is one JSON document, as for many ports, with the
+  // values themselves.
+  struct JsonCase {
+    std::vector<std::string> args;
+    std::string logged;
+    const char* key;
+    nlohmann::json value;
+  } jsonCases[] = {
+      {{"version", device.link}, "V1", "versionNumbers", {2, 3, 4, 5}},
+      {{"version", "--port", device.link}, "V1", "version", "2.34.5"},
+      {{"clock", device.link, "--set", "2031-02-28T07:05"}, "T1 20310228070500", "clock",
+       {{"text", "2031-02-28T07:05:00"}, {"year", 2031}, {"month", 2}, {"day", 28}, {"hour", 7}, {"minute", 5},
+        {"second", 0}}},
+      {{"clock", device.link}, "T2", "clock",
+       {{"text", "2031-02-28T07:05:00"}, {"year", 2031}, {"month", 2}, {"day", 28}, {"hour", 7}, {"minute", 5},
+        {"second", 0}}},
+      {{"correction", device.link}, "T5", "correction",
+       {{"code", 0x7B}, {"hex", "7B"}, {"seconds", -9}, {"text", "-9 s (7B)"}}},
+      {{"correction", device.link, "--set", "+6"}, "T4 27", "correction",
+       {{"code", 0x27}, {"hex", "27"}, {"seconds", 6}, {"text", "+6 s (27)"}}},
+      // Through a child process too.
+      {{"correction", "--port", device.link}, "V1\nT5", "correction",
+       {{"code", 0x27}, {"hex", "27"}, {"seconds", 6}, {"text", "+6 s (27)"}}},
+  };
+  for (const auto& c : jsonCases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("--json");
+    const Outcome json = RunDimctl(args);
+    EXPECT_EQ(json.status, 0) << json.err;
+    const auto report = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_TRUE(report.is_object()) << json.out;
+    EXPECT_EQ(report["verb"], c.args[0]);
+    EXPECT_EQ(report["status"], 0);
+    const auto& port = report["ports"][0];
+    EXPECT_EQ(port[c.key], c.value) << json.out;
+    EXPECT_EQ(port["port"], device.link);
+    EXPECT_EQ(port["result"], "done");
+    if (c.args[0] != "version") EXPECT_EQ(port["set"], c.args.size() > 2 && c.args[2] == "--set") << json.out;
+    log += c.logged + "\n";
+  }
   device.Stop();
   EXPECT_EQ(device.Log(), log);
+}
+
+// Every entry has every key, whatever the verb (docs/dimctl-json.md), and
+// read and write name their file.
+TEST_F(DeviceVerbs, JsonEntriesHaveOneShapeAndNameTheirFile) {
+  const std::string file = dir.File("site.SDT"), read = dir.File("read.SDT");
+  ASSERT_TRUE(WriteSettingsFile(file, SiteImage(3)).Ok());
+  Device device(dir, "com");
+  ASSERT_TRUE(device.ready);
+  const std::set<std::string> keys = {"port",    "status", "result", "message", "seconds", "version", "versionNumbers",
+                                      "file",    "set",    "clock",  "correction", "differences"};
+  struct Case {
+    std::vector<std::string> args;
+    nlohmann::json file;
+  } cases[] = {
+      {{"write", "PORT", file, "--verify"}, file},
+      {{"read", "PORT", "-o", read}, read},
+      {{"verify", "--port", "PORT", read}, read},
+      {{"version", "PORT"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = WithPort(c.args, device.link);
+    args.push_back("--json");
+    const Outcome r = RunDimctl(args);
+    EXPECT_EQ(r.status, 0) << c.args[0] << " " << r.err;
+    const auto report = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(report.is_object()) << r.out;
+    EXPECT_EQ(report["verb"], c.args[0]);
+    ASSERT_EQ(report["ports"].size(), 1u);
+    const auto& port = report["ports"][0];
+    std::set<std::string> seen;
+    for (const auto& [key, value] : port.items()) seen.insert(key);
+    EXPECT_EQ(seen, keys) << c.args[0];
+    EXPECT_EQ(port["file"], c.file) << c.args[0];
+    EXPECT_EQ(port["status"], 0);
+    EXPECT_TRUE(port["differences"].is_array() && port["differences"].empty()) << r.out;
+  }
+  EXPECT_EQ(Contents(read), BytesOf(AsReadBack(SiteImage(3))));
+}
+
+// "-": read -o - sends the file's bytes alone to stdout, write and verify
+// take the settings from stdin, alone and in a many-port run.
+TEST_F(DeviceVerbs, DashReadsToStdoutAndWritesFromStdin) {
+  const SettingsImage site = SiteImage(5);
+  const std::string file = dir.File("site.SDT");
+  ASSERT_TRUE(WriteSettingsFile(file, site).Ok());
+  Device device(dir, "com");
+  ASSERT_TRUE(device.ready);
+  auto shell = [&](const std::string& line) {
+    Program p("/bin/sh", {"-c", line});
+    const int status = p.Wait();
+    return Outcome{status, p.out, p.err};
+  };
+  Outcome r = shell("'" + Dimctl + "' write '" + device.link + "' - --verify < '" + file + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = shell("'" + Dimctl + "' verify --port '" + device.link + "' - < '" + file + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The port list from stdin.
+  r = shell("echo '" + device.link + "' | '" + Dimctl + "' version --ports - --json");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto list = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_TRUE(list.is_object()) << r.out;
+  EXPECT_EQ(list["ports"][0]["port"], device.link);
+  r = RunDimctl({"read", device.link, "-o", "-"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::vector<uint8_t>(r.out.begin(), r.out.end()), BytesOf(AsReadBack(site)));
+  const std::string before = device.Log();
+  // Refused before any port is opened: stdout cannot hold both, nor many files.
+  r = RunDimctl({"read", device.link, "-o", "-", "--json"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  r = RunDimctl({"read", "--port", device.link, "-o", "-"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(device.Log(), before);
 }
 
 TEST_F(DeviceVerbs, ReportFromAPortDrawsWhatTheDeviceHoldsWithItsVersionAndPort) {

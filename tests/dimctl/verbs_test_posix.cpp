@@ -9,6 +9,11 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
 
 #include "settings/accepted_records.h"
 #include "settings/settings_file.h"
@@ -43,8 +48,8 @@ class DimctlProgram : public ::testing::Test {
     WriteBytes(dir_.File(name), std::vector<uint8_t>(p, p + sizeof image));
   }
 
-  // Runs dimctl in the test's folder.
-  Outcome Dimctl(const std::vector<std::string>& args) {
+  // Runs dimctl in the test's folder, with stdin from the file input there if given.
+  Outcome Dimctl(const std::vector<std::string>& args, const std::string& input = "") {
     const std::string out = dir_.File(".out"), err = dir_.File(".err");
     const pid_t pid = fork();
     if (pid == 0) {
@@ -53,6 +58,11 @@ class DimctlProgram : public ::testing::Test {
       const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(o, 1);
       dup2(e, 2);
+      if (!input.empty()) {
+        const int i = open(input.c_str(), O_RDONLY);
+        if (i < 0) _exit(127);
+        dup2(i, 0);
+      }
       std::vector<char*> argv;
       static std::string program = DIM_BINARY_DIR "/tools/dimctl";
       argv.push_back(program.data());
@@ -308,7 +318,7 @@ TEST_F(DimctlProgram, DiffSeesTheLastField) {
   Save("last.sdt", image);
   Outcome run = Dimctl({"diff", "a.sdt", "last.sdt"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "スケジュール５ ステップ１０ マーカー: 0xFF -> 0x00\n");
+  EXPECT_EQ(run.out, "--- a.sdt\n+++ last.sdt\nスケジュール５ ステップ１０ マーカー: 0xFF -> 0x00\n");
   // In a schedule and a step that are on, too.
   image.schedules[4] = sound_.schedules[0];
   image.schedules[4].period = {0x05, 0x01, 0x05, 0x31};
@@ -318,7 +328,136 @@ TEST_F(DimctlProgram, DiffSeesTheLastField) {
   Save("marked.sdt", image);
   run = Dimctl({"diff", "on.sdt", "marked.sdt"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "スケジュール５ ステップ１０ マーカー: * -> 0x41\n");
+  EXPECT_EQ(run.out, "--- on.sdt\n+++ marked.sdt\nスケジュール５ ステップ１０ マーカー: * -> 0x41\n");
+}
+
+// diff --json: both files named, each difference by record, schedule, step
+// or band, with each side's words and bytes.
+TEST_F(DimctlProgram, DiffJsonNamesTheSidesAndEachFieldsValues) {
+  SettingsImage image = sound_;
+  image.inputs.contactOnLevel = 40;
+  Save("c.sdt", image);
+  Outcome run = Dimctl({"diff", "a.sdt", "b.sdt", "--json"});
+  EXPECT_EQ(run.status, 1);
+  nlohmann::json j = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_TRUE(j.is_object()) << run.out;
+  EXPECT_EQ(j["verb"], "diff");
+  EXPECT_EQ(j["status"], 1);
+  EXPECT_EQ(j["a"], "a.sdt");
+  EXPECT_EQ(j["b"], "b.sdt");
+  ASSERT_EQ(j["differences"].size(), 1u) << run.out;
+  const nlohmann::json expected = {{"record", 1},
+                                   {"schedule", 1},
+                                   {"step", 1},
+                                   {"band", nullptr},
+                                   {"where", "スケジュール１ ステップ１"},
+                                   {"field", "リング部調光値"},
+                                   {"a", {{"value", "50%"}, {"raw", {50}}}},
+                                   {"b", {{"value", "20%"}, {"raw", {20}}}}};
+  EXPECT_EQ(j["differences"][0], expected);
+
+  // The external inputs: record 0, no schedule.
+  run = Dimctl({"diff", "a.sdt", "c.sdt", "--json", "--lang", "en"});
+  j = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_TRUE(j.is_object()) << run.out;
+  ASSERT_EQ(j["differences"].size(), 1u) << run.out;
+  EXPECT_EQ(j["differences"][0]["record"], 0);
+  EXPECT_EQ(j["differences"][0]["schedule"], nullptr);
+  EXPECT_EQ(j["differences"][0]["step"], nullptr);
+  EXPECT_EQ(j["differences"][0]["b"]["raw"], nlohmann::json({40}));
+
+  // The same files: status 0 and no differences, in text nothing at all.
+  run = Dimctl({"diff", "a.sdt", "a.sdt", "--json"});
+  EXPECT_EQ(run.status, 0);
+  j = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_TRUE(j.is_object()) << run.out;
+  EXPECT_EQ(j["status"], 0);
+  EXPECT_TRUE(j["differences"].is_array() && j["differences"].empty());
+  EXPECT_EQ(Dimctl({"diff", "a.sdt", "a.sdt"}).out, "");
+
+  // A file name that is no UTF-8 is no crash: it is named with a stand-in.
+  std::filesystem::copy_file(dir_.File("b.sdt"), dir_.File("b\xff.sdt"));
+  run = Dimctl({"diff", "a.sdt", "b\xff.sdt", "--json"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  j = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_TRUE(j.is_object()) << run.out;
+  EXPECT_EQ(j["b"], "b\xef\xbf\xbd.sdt");
+}
+
+// "-" reads the settings or the JSON from stdin and writes to stdout, the
+// bytes as they are.
+TEST_F(DimctlProgram, DashIsStandardInputAndOutput) {
+  const std::string json = Dimctl({"export", "a.sdt"}).out;
+  WriteText(dir_.File("a.json"), json);
+  struct Case {
+    std::vector<std::string> args;
+    const char* input;
+    int status;
+    std::string out;  // all of stdout
+  } cases[] = {
+      {{"show", "-"}, "a.sdt", 0, Dimctl({"show", "a.sdt"}).out},
+      {{"diff", "-", "b.sdt"}, "a.sdt", 1, "--- -\n+++ b.sdt\nスケジュール１ ステップ１ リング部調光値: 50% -> 20%\n"},
+      {{"diff", "b.sdt", "-"}, "b.sdt", 0, ""},
+      {{"export", "-"}, "a.sdt", 0, json},
+      {{"export", "a.sdt", "-o", "-"}, "", 0, json},
+      {{"export", "-", "-o", "-"}, "a.sdt", 0, json},
+      {{"import", "-", "-o", "-"}, "a.json", 0, Text("a.sdt")},
+      {{"import", "a.json", "-o", "-"}, "", 0, Text("a.sdt")},
+      // A file that fails its checks sends nothing.
+      {{"export", "-", "-o", "-"}, "bad.sdt", 2, ""},
+      {{"show", "-"}, "short.sdt", 2, ""},
+      {{"diff", "-", "-"}, "a.sdt", 2, ""},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = Dimctl(c.args, c.input);
+    const std::string line = c.args[0] + " " + c.args[1] + " < " + c.input;
+    EXPECT_EQ(run.status, c.status) << line << "\n" << run.err;
+    EXPECT_EQ(run.out, c.out) << line;
+  }
+  // Bytes a text mode would change pass unchanged: LF, CR LF, Ctrl+Z.
+  SettingsImage image = sound_;
+  image.inputs.contactOnLevel = 0x0A;
+  image.inputs.contactOffLevel = 0x0D;
+  Save("bytes.sdt", image);
+  const Outcome run = Dimctl({"export", "bytes.sdt"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  WriteText(dir_.File("bytes.json"), run.out);
+  EXPECT_EQ(Dimctl({"import", "-", "-o", "-"}, "bytes.json").out, Text("bytes.sdt"));
+}
+
+// Each help says what the verb does, with its options, examples and the exit
+// statuses; every option it names is one the verb takes and one the manual
+// page describes.
+TEST_F(DimctlProgram, EveryHelpNamesItsOptionsAndTheManualPageToo) {
+  std::ifstream f(DIM_SOURCE_DIR "/docs/dimctl.1");
+  std::string page((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(page.empty());
+  // The page as text: no font changes, \- a plain hyphen.
+  page = std::regex_replace(page, std::regex(R"(\\f[BIRP])"), "");
+  page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
+  const std::regex option(R"((^|[\s\[|,(])(-o|-h|--[a-z][a-z0-9-]*))");
+  const std::vector<std::string> device = {"read", "write", "verify", "clock", "correction", "version"};
+  for (const std::string verb :
+       {"", "show", "diff", "export", "import", "report", "read", "write", "verify", "clock", "correction", "version"}) {
+    const Outcome help = verb.empty() ? Dimctl({"--help"}) : Dimctl({verb, "--help"});
+    EXPECT_EQ(help.status, 0) << verb;
+    for (const char* part : {"usage: dimctl", "examples:\n  dimctl ", "exit status:\n", "  3 ", "  130 "})
+      EXPECT_NE(help.out.find(part), std::string::npos) << verb << ": " << part << "\n" << help.out;
+    if (std::find(device.begin(), device.end(), verb) != device.end() || verb.empty())
+      EXPECT_NE(help.out.find("The port list (--ports LIST): one port a line"), std::string::npos) << verb;
+    // The options before the examples, which may run other verbs.
+    const std::string options = help.out.substr(0, help.out.find("examples:"));
+    std::set<std::string> named;
+    for (auto it = std::sregex_iterator(options.begin(), options.end(), option); it != std::sregex_iterator(); ++it)
+      named.insert((*it)[2].str());
+    EXPECT_GE(named.size(), 2u) << verb;
+    for (const std::string& name : named) {
+      EXPECT_NE(page.find(name), std::string::npos) << "docs/dimctl.1 lacks " << name << " of " << verb << " --help";
+      if (verb.empty()) continue;
+      const Outcome run = Dimctl({verb, name});
+      EXPECT_EQ(run.err.find("unknown option"), std::string::npos) << verb << " " << name << ": " << run.err;
+    }
+  }
 }
 
 }  // namespace

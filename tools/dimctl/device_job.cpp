@@ -1,12 +1,15 @@
 #include "tools/dimctl/device_job.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "link/network_device.h"
 #include "link/port_url.h"
 #include "protocol/read_back.h"
 #include "tools/dimctl/diff.h"
+#include "tools/dimctl/standard_streams.h"
 
 namespace dimctl {
 namespace {
@@ -55,6 +58,8 @@ bool ParseClock(const std::string& text, SystemTime& out) {
   return true;
 }
 
+}  // namespace
+
 std::string ClockText(const SystemTime& t, bool seconds) {
   char text[64];
   if (seconds) {
@@ -65,6 +70,8 @@ std::string ClockText(const SystemTime& t, bool seconds) {
   }
   return text;
 }
+
+namespace {
 
 std::string VersionText(const uint8_t v[4]) {
   char text[24];
@@ -142,6 +149,15 @@ std::string CorrectionText(uint8_t code) {
   return std::string("not one of the seven codes (") + hex + ")";
 }
 
+bool CorrectionSeconds(uint8_t code, int& seconds) {
+  for (const CorrectionCode& c : Corrections) {
+    if (c.code != code) continue;
+    seconds = std::atoi(c.seconds);
+    return true;
+  }
+  return false;
+}
+
 bool CheckJob(const Job& job, std::string& message) {
   PortUrl url;
   if (!job.port.empty() && !ParsePortUrl(job.port, url, message)) return false;
@@ -184,7 +200,7 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
   // The file first: a file that would not load is never written, and no port opened for it.
   SettingsImage image = job.image;
   if ((job.verb == "write" || job.verb == "verify") && !job.loaded) {
-    const FileResult loaded = ReadSettingsFile(job.file, image);
+    const FileResult loaded = ReadSettingsFile(job.file, image, nullptr, StreamFileIo());
     if (!loaded.Ok()) return finish(2, job.port + ": " + job.file + ": " + OneLineText(FileErrorText(loaded)));
   }
 
@@ -198,6 +214,7 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
     status = session.ReadVersion(version);
     if (status != 0) return finish(status, session.Message());
     r.version = VersionText(version);
+    std::copy(version, version + 4, r.versionNumbers);
   }
 
   if (job.verb == "version") {
@@ -207,9 +224,10 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
     status = session.ReadAll(read);
     if (status != 0) return finish(status, session.Message());
     if (job.file.empty()) return finish(0, "");  // report --from-port draws it, no file
-    const FileResult saved = WriteSettingsFile(job.file, read);
+    const FileResult saved = WriteSettingsFile(job.file, read, nullptr, StreamFileIo());
     if (!saved.Ok()) return finish(2, job.port + ": " + job.file + ": " + OneLineText(FileErrorText(saved)));
-    r.output = job.port + ": read 6 blocks into " + job.file + "\n";
+    // With -o - stdout holds the file's bytes alone.
+    if (!IsStandardStream(job.file)) r.output = job.port + ": read 6 blocks into " + job.file + "\n";
   } else if (job.verb == "write" || job.verb == "verify") {
     if (job.verb == "write") {
       status = session.WriteAll(image);
@@ -222,9 +240,9 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
     status = session.ReadAll(read);
     if (status != 0) return finish(status, session.Message());
     const std::vector<Difference> differences = Compare(AsReadBack(image), read, job.labels);
-    for (const Difference& d : differences) r.differences.push_back(DifferenceLine(d));
+    r.differences = differences;
     if (!differences.empty()) {
-      r.output += DifferenceText(differences);
+      r.output += SidesText(job.file, job.port) + DifferenceText(differences);
       return finish(1, job.port + ": verify: the device holds " + std::to_string(differences.size()) +
                            " field(s) other than " + job.file);
     }
@@ -234,6 +252,8 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
       SystemTime t;
       status = session.ReadClock(t);
       if (status != 0) return finish(status, session.Message());
+      r.hasClock = true;
+      r.clock = t;
       r.output = ClockText(t, true) + "\n";
     } else {
       SystemTime t;
@@ -241,6 +261,8 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
       status = session.SetClock(t);
       if (status == 1) r.result = "refused";
       if (status != 0) return finish(status, session.Message());
+      r.hasClock = true;
+      r.clock = t;
       r.output = job.port + ": clock set to " + ClockText(t, false) + "\n";
     }
   } else if (job.verb == "correction") {
@@ -248,12 +270,16 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
     if (job.set.empty()) {
       status = session.ReadCorrection(code);
       if (status != 0) return finish(status, session.Message());
+      r.hasCorrection = true;
+      r.correction = code;
       r.output = CorrectionText(code) + "\n";
     } else {
       ParseCorrection(job.set, code);
       status = session.SetCorrection(code);
       if (status == 1) r.result = "refused";
       if (status != 0) return finish(status, session.Message());
+      r.hasCorrection = true;
+      r.correction = code;
       r.output = job.port + ": correction set to " + CorrectionText(code) + "\n";
     }
   }

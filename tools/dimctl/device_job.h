@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/dimctl/device_session.h"
+#include "tools/dimctl/diff.h"
 #include "tools/dimctl/labels.h"
 
 namespace dimctl {
@@ -30,10 +31,15 @@ struct Job {
 struct JobResult {
   int status = 0;
   std::string version;   // "1.02.0" when it was read, else ""
+  uint8_t versionNumbers[4] = {};  // the four numbers the device sent
   std::string result;    // "done", "differs", "refused", "no answer", ...
   std::string output;    // what the verb prints on standard output
   std::string message;   // the one-line failure, "" when done
-  std::vector<std::string> differences;
+  std::vector<Difference> differences;  // verify: the file's side a, the device's b
+  bool hasClock = false;  // clock: the time read, or the time set
+  SystemTime clock{};
+  bool hasCorrection = false;  // correction: the code read, or the code set
+  uint8_t correction = 0;
   double seconds = 0;
   SettingsImage image{};  // read: what the device holds
 };
@@ -53,5 +59,8 @@ std::string OneLineText(const std::string& text);
 // The correction codes: "+9" ... "-9", "0"/"none", the dialog's labels, or two hex digits.
 bool ParseCorrection(const std::string& text, uint8_t& code);
 std::string CorrectionText(uint8_t code);
+// The code's seconds (+9 ... -9, 0 for FF); false for none of the seven.
+bool CorrectionSeconds(uint8_t code, int& seconds);
+std::string ClockText(const SystemTime& t, bool seconds);
 
 }  // namespace dimctl

@@ -6,9 +6,11 @@
 #include "protocol/wire_trace.h"
 #include "tools/dimctl/console.h"
 #include "tools/dimctl/device_job.h"
+#include "tools/dimctl/help.h"
 #include "tools/dimctl/interrupt.h"
 #include "tools/dimctl/many_ports.h"
 #include "tools/dimctl/options.h"
+#include "tools/dimctl/standard_streams.h"
 
 namespace dimctl {
 namespace {
@@ -26,15 +28,6 @@ constexpr Usage Usages[] = {
     {"correction", "dimctl correction PORT [--set +9|+6|+3|0|-3|-6|-9]"},
     {"version", "dimctl version PORT"},
 };
-constexpr const char* CommonOptions =
-    "  PORT           COMn, a device path, socket://HOST:PORT or rfc2217://HOST:PORT\n"
-    "  --retries N    run a failed transfer again from its start, up to N times\n"
-    "  --json         the result as JSON\n"
-    "  --connect-timeout S\n"
-    "                 a port URL's connect may take S seconds (default 5)\n"
-    "  --trace FILE   every frame sent and received, with its time, in FILE\n"
-    "                 (with many ports, FILE.<port> for each)\n";
-
 const char* UsageOf(const std::string& verb) {
   for (const Usage& u : Usages)
     if (verb == u.verb) return u.text;
@@ -134,13 +127,16 @@ int RunVerb(const std::string& verb, const Args& given) {
   std::string error;
   if (!ParseArgs(verb, args, job, p, error)) {
     if (error == "help") {
-      Out(std::string("usage: ") + UsageOf(verb) + "\n" + CommonOptions);
+      Out(VerbHelp(verb));
       return ExitDone;
     }
     return BadUsage(verb, error);
   }
   const bool takesFile = verb == "write" || verb == "verify";
   const bool many = !p.ports.empty() || !p.portsFile.empty();
+  if (verb == "read" && IsStandardStream(job.file) && (many || p.json))
+    return BadUsage(verb, many ? "-o - takes one port; many ports are read into a folder (-o DIR/)"
+                               : "-o - and --json would both be standard output");
   if (many) {
     if (p.positional.size() > (takesFile ? 1u : 0u)) return BadUsage(verb, "too many arguments");
     if (takesFile && !p.positional.empty()) job.file = p.positional[0];

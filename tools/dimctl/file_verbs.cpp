@@ -5,35 +5,30 @@
 #include "tools/dimctl/console.h"
 #include "tools/dimctl/diff.h"
 #include "tools/dimctl/file_identity.h"
+#include "tools/dimctl/help.h"
 #include "tools/dimctl/json_form.h"
 #include "tools/dimctl/labels.h"
 #include "tools/dimctl/options.h"
+#include "tools/dimctl/standard_streams.h"
 #include "tools/dimctl/text_file.h"
 
 namespace dimctl {
 
 namespace {
 
-constexpr const char* LabelOptionsHelp =
-    "  --lang ja|en     labels in Japanese (the default) or English\n"
-    "  --model 0|1|2    the luminaire model, as the start-up dialog offers it:\n"
-    "                   0 without globe dimming, 1 globe with one colour, 2 with two\n"
-    "  --colours A[,B]  the globe colours of slot 1 and 2: 昼白色 電球色 青色 緑色 その他\n"
-    "                   (or daylight bulb blue green other); without them a colour\n"
-    "                   is shown as its slot, 光色１ or 光色２\n";
-
 constexpr const char* ShowUsage = "usage: dimctl show FILE.SDT [--lang ja|en] [--model N] [--colours A,B]\n";
-constexpr const char* DiffUsage = "usage: dimctl diff A.SDT B.SDT [--lang ja|en] [--model N] [--colours A,B]\n";
+constexpr const char* DiffUsage = "usage: dimctl diff A.SDT B.SDT [--json] [--lang ja|en] [--model N] [--colours A,B]\n";
 constexpr const char* ExportUsage = "usage: dimctl export FILE.SDT [-o FILE.json]\n";
 constexpr const char* ImportUsage = "usage: dimctl import FILE.json -o FILE.SDT [--no-rules]\n";
 
 const std::vector<OptionInfo> LabelOptions = {{"--lang", true}, {"--model", true}, {"--colours", true}};
+const std::vector<OptionInfo> DiffOptions = {{"--lang", true}, {"--model", true}, {"--colours", true}, {"--json", false}};
 
 std::string Where(const std::string& path) { return "dimctl: " + ArgText(path) + ": "; }
 
 // Loads a settings file with the tool's own checks and messages.
 bool Load(const std::string& path, SettingsImage& image) {
-  const FileResult result = ReadSettingsFile(path, image);
+  const FileResult result = ReadSettingsFile(path, image, nullptr, StreamFileIo());
   if (result.Ok()) return true;
   Err(Where(path) + FileErrorText(result) + "\n");
   return false;
@@ -42,7 +37,7 @@ bool Load(const std::string& path, SettingsImage& image) {
 // The new file takes the place of the old one: an output that names the
 // input file would replace what it was made from.
 bool OutputIsInput(const std::string& input, const std::string& output) {
-  if (!SameFile(input, output)) return false;
+  if (IsStandardStream(input) || IsStandardStream(output) || !SameFile(input, output)) return false;
   Err(Where(output) + "入力ファイルと同じファイルには書き込めません\n");
   return true;
 }
@@ -52,9 +47,7 @@ bool OutputIsInput(const std::string& input, const std::string& output) {
 int RunShow(const Args& args) {
   const CommandLine line = ParseCommandLine(args, LabelOptions);
   if (line.help) {
-    Out(std::string(ShowUsage) +
-        "Prints every setting of the file as the main window labels it; the\n"
-        "fields that are off or unset as the panels show them.\n\n" + LabelOptionsHelp);
+    Out(VerbHelp("show"));
     return ExitDone;
   }
   if (!line.error.empty()) return UsageError("show", line.error, ShowUsage);
@@ -69,13 +62,9 @@ int RunShow(const Args& args) {
 }
 
 int RunDiff(const Args& args) {
-  const CommandLine line = ParseCommandLine(args, LabelOptions);
+  const CommandLine line = ParseCommandLine(args, DiffOptions);
   if (line.help) {
-    Out(std::string(DiffUsage) +
-        "Prints the fields in which the two files differ, one a line:\n"
-        "  RECORD [STEP|BAND] FIELD: VALUE-IN-A -> VALUE-IN-B\n"
-        "Exit status 0 when they are the same, 1 when they differ, 2 when one\n"
-        "cannot be read.\n\n" + LabelOptionsHelp);
+    Out(VerbHelp("diff"));
     return ExitDone;
   }
   if (!line.error.empty()) return UsageError("diff", line.error, DiffUsage);
@@ -83,19 +72,29 @@ int RunDiff(const Args& args) {
   Labels labels;
   std::string error;
   if (!LabelsFrom(line, labels, error)) return UsageError("diff", error, DiffUsage);
+  if (IsStandardStream(line.operands[0]) && IsStandardStream(line.operands[1]))
+    return UsageError("diff", "only one of the two files can be - (standard input)", DiffUsage);
   SettingsImage a, b;
   if (!Load(line.operands[0], a) || !Load(line.operands[1], b)) return ExitUsage;
   const std::vector<Difference> differences = Compare(a, b, labels);
-  Out(DifferenceText(differences));
+  const std::string nameA = ArgText(line.operands[0]), nameB = ArgText(line.operands[1]);
+  if (line.Has("--json")) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const Difference& d : differences) list.push_back(DifferenceJson(d, "a", "b"));
+    const nlohmann::json all = {{"verb", "diff"}, {"status", differences.empty() ? ExitDone : ExitDiffers},
+                                {"a", nameA},     {"b", nameB},
+                                {"differences", list}};
+    OutJson(all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+  } else if (!differences.empty()) {
+    Out(SidesText(nameA, nameB) + DifferenceText(differences));
+  }
   return differences.empty() ? ExitDone : ExitDiffers;
 }
 
 int RunExport(const Args& args) {
   const CommandLine line = ParseCommandLine(args, {{"-o", true}});
   if (line.help) {
-    Out(std::string(ExportUsage) +
-        "Writes the settings as JSON (docs/settings-json.md) to FILE.json, or to\n"
-        "stdout without -o. The file is written whole or not at all.\n");
+    Out(VerbHelp("export"));
     return ExitDone;
   }
   if (!line.error.empty()) return UsageError("export", line.error, ExportUsage);
@@ -109,7 +108,7 @@ int RunExport(const Args& args) {
     return ExitDone;
   }
   const std::string& target = line.options.at("-o");
-  if (WriteTextFile(target, json) != TextFileError::None) {
+  if (WriteTextFile(target, json, StreamFileIo()) != TextFileError::None) {
     Err(Where(target) + "ファイルの書き込みに失敗しました\n");
     return ExitUsage;
   }
@@ -119,13 +118,7 @@ int RunExport(const Args& args) {
 int RunImport(const Args& args) {
   const CommandLine line = ParseCommandLine(args, {{"-o", true}, {"--no-rules", false}});
   if (line.help) {
-    Out(std::string(ImportUsage) +
-        "Makes a settings file from JSON (docs/settings-json.md). Every value must\n"
-        "lie in its field's domain (exit status 2 otherwise) and the settings must\n"
-        "pass the checks the main window makes before it stores them (exit status\n"
-        "1 otherwise); the first offending value is named by its JSON path. With\n"
-        "--no-rules only the domain is checked, as for a file read from a device.\n"
-        "FILE.SDT is written whole or not at all.\n");
+    Out(VerbHelp("import"));
     return ExitDone;
   }
   if (!line.error.empty()) return UsageError("import", line.error, ImportUsage);
@@ -136,7 +129,7 @@ int RunImport(const Args& args) {
   if (OutputIsInput(source, target)) return ExitUsage;
 
   std::string text;
-  switch (ReadTextFile(source, text)) {
+  switch (ReadTextFile(source, text, StreamFileIo())) {
     case TextFileError::None: break;
     case TextFileError::TooLarge: Err(Where(source) + "too large for a settings text\n"); return ExitUsage;
     default: Err(Where(source) + "ファイルの読み込みに失敗しました\n"); return ExitUsage;
@@ -161,7 +154,7 @@ int RunImport(const Args& args) {
       return ExitDiffers;
     }
   }
-  if (const FileResult result = WriteSettingsFile(target, image); !result.Ok()) {
+  if (const FileResult result = WriteSettingsFile(target, image, nullptr, StreamFileIo()); !result.Ok()) {
     Err(Where(target) + FileErrorText(result) + "\n");
     return ExitUsage;
   }

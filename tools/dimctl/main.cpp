@@ -5,32 +5,23 @@
 
 #include "dim_version.h"
 #include "tools/dimctl/console.h"
+#include "tools/dimctl/help.h"
 #include "tools/dimctl/verbs.h"
 
 namespace {
 
 constexpr const char* Version = DIM_VERSION_TEXT;
 
-std::string Usage() {
-  std::string text = "usage: dimctl VERB [OPTIONS] ...\n       dimctl VERB --help\n       dimctl --version\n\nverbs:\n";
-  for (const dimctl::Verb& verb : dimctl::Verbs()) {
-    char line[160];
-    std::snprintf(line, sizeof line, "  %-11s %s\n", verb.name, verb.summary);
-    text += line;
-  }
-  return text;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    dimctl::Err(Usage());
+    dimctl::Err(dimctl::ProgramHelp());
     return dimctl::ExitUsage;
   }
   const std::string first = argv[1];
   if (first == "--help" || first == "-h" || first == "help") {
-    dimctl::Out(Usage());
+    dimctl::Out(dimctl::ProgramHelp());
     return dimctl::ExitDone;
   }
   if (first == "--version") {

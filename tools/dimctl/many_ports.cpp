@@ -11,31 +11,14 @@
 #include "tools/dimctl/child_process.h"
 #include "tools/dimctl/console.h"
 #include "tools/dimctl/interrupt.h"
+#include "tools/dimctl/result_json.h"
+#include "tools/dimctl/standard_streams.h"
 #include "tools/dimctl/text_file.h"
 
 namespace dimctl {
 namespace {
 
 using nlohmann::json;
-
-json ResultJson(const Job& job, const JobResult& r) {
-  return {{"port", job.port},       {"version", r.version}, {"result", r.result},   {"status", r.status},
-          {"seconds", r.seconds},   {"message", r.message}, {"differences", r.differences}};
-}
-
-bool ResultFromJson(const std::string& text, JobResult& r) {
-  const json j = json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return false;
-  r.version = j.value("version", "");
-  r.result = j.value("result", "");
-  r.status = j.value("status", 3);
-  r.message = j.value("message", "");
-  r.seconds = j.value("seconds", 0.0);
-  if (j.contains("differences") && j["differences"].is_array())
-    for (const auto& d : j["differences"])
-      if (d.is_string()) r.differences.push_back(d.get<std::string>());
-  return true;
-}
 
 // Worse is higher, an interrupt above all; 2 (a bad file) above 1.
 int Worse(int a, int b) {
@@ -198,8 +181,11 @@ void PrintTable(const std::vector<std::unique_ptr<Slot>>& slots) {
                   r.version.empty() ? "-" : r.version.c_str(), r.result.c_str(), r.seconds, r.differences.size());
     text += row;
   }
-  for (const auto& s : slots)
-    for (const std::string& d : s->result.differences) text += s->job.port + ": " + d + "\n";
+  for (const auto& s : slots) {
+    if (s->result.differences.empty()) continue;
+    text += SidesText(s->job.file, s->job.port);
+    for (const Difference& d : s->result.differences) text += s->job.port + ": " + DifferenceLine(d) + "\n";
+  }
   Out(text);
   for (const auto& s : slots)
     if (!s->result.message.empty()) Err("dimctl " + s->job.verb + ": " + s->result.message + "\n");
@@ -215,7 +201,7 @@ void PrintJson(const std::vector<Job>& jobs, const std::vector<JobResult>& resul
     worst = Worse(worst, results[i].status);
   }
   const json all = {{"verb", jobs.empty() ? "" : jobs[0].verb}, {"status", worst}, {"ports", ports}};
-  Out(all.dump(2) + "\n");
+  OutJson(all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
 int RunChild(const Job& job) {
@@ -225,7 +211,8 @@ int RunChild(const Job& job) {
     std::fwrite(("@step " + step + "\n").data(), 1, step.size() + 7, stdout);
     std::fflush(stdout);
   });
-  const std::string line = "@result " + ResultJson(job, r).dump() + "\n";
+  const std::string line =
+      "@result " + ResultJson(job, r).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
   return r.status;
@@ -235,7 +222,7 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
   std::vector<std::string> files(ports.size(), "");
   if (!portsFile.empty()) {
     std::string text;
-    if (ReadTextFile(portsFile, text) != TextFileError::None) {
+    if (ReadTextFile(portsFile, text, StreamFileIo()) != TextFileError::None) {
       Err("dimctl " + job.verb + ": cannot read the port list " + ArgText(portsFile) + "\n");
       return 2;
     }
@@ -293,7 +280,7 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
       return 2;
     }
     if (job.verb == "write" || job.verb == "verify") {
-      const FileResult loaded = ReadSettingsFile(slot->job.file, slot->job.image);
+      const FileResult loaded = ReadSettingsFile(slot->job.file, slot->job.image, nullptr, StreamFileIo());
       if (!loaded.Ok()) {
         Err("dimctl " + job.verb + ": " + ArgText(slot->job.file) + ": " + OneLineText(FileErrorText(loaded)) + "\n");
         return 2;

@@ -11,8 +11,10 @@
 #include "tools/dimctl/console.h"
 #include "tools/dimctl/device_job.h"
 #include "tools/dimctl/file_identity.h"
+#include "tools/dimctl/help.h"
 #include "tools/dimctl/interrupt.h"
 #include "tools/dimctl/options.h"
+#include "tools/dimctl/standard_streams.h"
 #include "tools/dimctl/text_file.h"
 
 namespace dimctl {
@@ -752,7 +754,7 @@ std::string Today() {
 int RunReport(const Args& args) {
   const CommandLine line = ParseCommandLine(args, ReportOptionList);
   if (line.help) {
-    Out(std::string(ReportUsage) + "\n" + ReportHelp);
+    Out(std::string(ReportUsage) + "\n" + ReportHelp + HelpTail("report"));
     return ExitDone;
   }
   if (!line.error.empty()) return UsageError("report", line.error, ReportUsage);
@@ -766,7 +768,7 @@ int RunReport(const Args& args) {
   if (!LabelsFrom(line, options.labels, error)) return UsageError("report", error, ReportUsage);
 
   const std::string& output = line.options.at("-o");
-  if (!fromPort && SameFile(line.operands[0], output)) {
+  if (!fromPort && !IsStandardStream(line.operands[0]) && SameFile(line.operands[0], output)) {
     Err("dimctl report: " + ArgText(output) + ": is the settings file itself; the report needs a file of its own\n");
     return ExitUsage;
   }
@@ -792,7 +794,7 @@ int RunReport(const Args& args) {
     options.deviceVersion = r.version;
   } else {
     const std::string& input = line.operands[0];
-    const FileResult read = ReadSettingsFile(input, image);
+    const FileResult read = ReadSettingsFile(input, image, nullptr, StreamFileIo());
     if (!read.Ok()) {
       Err("dimctl report: " + ArgText(input) + ": " + FileErrorText(read) + "\n");
       return ExitUsage;
