@@ -121,7 +121,27 @@ missing="$(grep -o 'class="missing">[^<]*' "$page" | grep -o 'images/[^ ]*' | xa
 if [ -z "$missing" ]; then
   pass "the guide lacks no screenshot"
 else fail "the guide lacks screenshots: $missing"; fi
+# Each picture the guide names is there, and each one there is named.
+referenced="$(grep -o '](images/[^)]*)' docs/ja/guide.md | sed 's/^](images\/\(.*\))$/\1/' | sort -u | xargs)"
+present="$(cd docs/ja/images && ls *.png 2>/dev/null | sort -u | xargs)"
+expect "the guide's pictures are those the tests took" "$referenced" "$present"
 has "the guide names the version" "$version" "$(cat "$page")"
+# On A4 paper in Chromium: no page begins with a figure's caption.
+if chromium="$(command -v chromium || command -v chromium-browser)"; then
+  sandbox=""; [ "$(id -u)" = 0 ] && sandbox="--no-sandbox"
+  "$chromium" --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
+    --disable-component-update --disable-sync --user-data-dir="$work/chromium" $sandbox \
+    --no-pdf-header-footer --print-to-pdf="$work/guide.pdf" "file://$page" 2>"$work/chromium.log" || true
+  has "the printed guide is A4" "595.* x 841.* pts" "$(pdfinfo "$work/guide.pdf" 2>/dev/null | grep 'Page size')"
+  captions="$(sed -n 's/.*<figcaption>\([^<]*\)<\/figcaption>.*/\1/p' "$page")"
+  orphans=""
+  pages="$(pdfinfo "$work/guide.pdf" 2>/dev/null | sed -n 's/^Pages: *//p')"
+  for n in $(seq 1 "${pages:-0}"); do
+    first="$(pdftotext -f "$n" -l "$n" -layout "$work/guide.pdf" - 2>/dev/null | grep -v '^[[:space:]]*$' | head -1 | sed 's/^[[:space:]]*//;s/[[:space:]]*$//')"
+    [ -n "$first" ] && grep -qxF -- "$first" <<<"$captions" && orphans+="page $n: $first; "
+  done
+  expect "no printed page begins with a caption" "" "$orphans"
+else fail "chromium is missing (scripts/setup.sh installs it): the guide is not printed"; fi
 has "the guide names the Windows versions" "Windows 7、8.1、10、11" "$(cat "$page")"
 
 tar -C "$work" -xzf "$tarball"
