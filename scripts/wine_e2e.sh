@@ -370,6 +370,23 @@ expect_tool_status "the tool ends with status 1" 1
 stop_devsim
 rm -f "$ini"
 
+echo "== a device that refuses the write of schedule 5"
+start_devsim --fault write-error --fault-on D15
+start_tool
+start_up 1 0
+drive wait "$MAIN"
+drive click "$MAIN" 1013
+drive box "設定読込" >/dev/null
+drive gone "設定読込"
+drive click "$MAIN" 1014
+drive wait "設定エラー"
+shot_of write-failed-box "設定エラー"
+expect "a refused write" "設定書込に失敗しました。" "$(drive box "設定エラー")"
+drive gone "設定エラー"
+drive command "$MAIN" 2
+expect_tool_status "the tool ends with status 1" 1
+stop_devsim
+
 echo "== a silent device, with the wire trace on"
 printf '[SYSINF]\r\nTRACEFILE=%s\r\n' "$(winepath -w "$work/wire.txt")" >"$ini"
 start_devsim --fault silent
