@@ -25,11 +25,13 @@ th { background: #e8f0f5; }
 code, pre { font-family: "IPAGothic", "MS Gothic", monospace; background: #f4f4f4; }
 pre { padding: .6em; white-space: pre-wrap; overflow-wrap: anywhere; }
 img { max-width: 100%; border: 1px solid #ccc; }
-figure { margin: 1em 0; }
-figcaption { font-size: 90%; color: #555; }
+figure { margin: 1em 0; break-inside: avoid; page-break-inside: avoid; }
+figcaption { font-size: 90%; color: #555; break-before: avoid; page-break-before: avoid; }
 .missing { border: 1px dashed #c00; padding: .5em; color: #c00; }
 nav.toc ul { list-style: none; padding-left: 1em; }
-@media print { body { max-width: none; } h2 { page-break-after: avoid; } img { page-break-inside: avoid; } }
+@page { size: A4; margin: 15mm 15mm 18mm; }
+@media print { body { max-width: none; margin: 0; padding: 0; } h2, h3 { break-after: avoid; page-break-after: avoid; }
+  img { max-height: 200mm; object-fit: contain; } tr { break-inside: avoid; } }
 """
 
 

@@ -9,6 +9,7 @@ out=docs/ja/images
 mkdir -p "$out"
 # A shot with a NAME.rect beside it shows one window (a message box, a
 # file dialog) over others: the guide shows that window alone.
+rm -f "$out"/*.png
 for f in build/screenshots/i686/*.png; do
   [ -f "$f" ] || continue
   rect="${f%.png}.rect"
@@ -16,6 +17,21 @@ for f in build/screenshots/i686/*.png; do
     convert "$f" -crop "${w}x${h}+${x}+${y}" +repage "$out/$(basename "$f")"
   else
     convert "$f" -trim +repage "$out/$(basename "$f")"
+  fi
+  # NAME.callouts: where the controls lie in the window ("x y w h" a line);
+  # the guide's text refers to them as ①②…, drawn at each one's top left.
+  callouts="${f%.png}.callouts"
+  if [ -s "$callouts" ]; then
+    draw=()
+    n=0
+    while read -r x y w h; do
+      [ -n "${h:-}" ] || continue
+      n=$((n + 1))
+      cx=$(( x < 10 ? 10 : x )); cy=$(( y < 10 ? 10 : y ))
+      draw+=(-fill '#c8102e' -stroke white -strokewidth 1.5 -draw "circle $cx,$cy $((cx + 9)),$cy"
+             -fill white -stroke none -draw "text $((cx - 4)),$((cy + 5)) '$n'")
+    done <"$callouts"
+    convert "$out/$(basename "$f")" -font DejaVu-Sans-Bold -pointsize 13 "${draw[@]}" "$out/$(basename "$f")"
   fi
 done
 # The report's first two pages as the report test printed them: the

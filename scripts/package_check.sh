@@ -122,7 +122,49 @@ missing="$(grep -o 'class="missing">[^<]*' "$page" | grep -o 'images/[^ ]*' | xa
 if [ -z "$missing" ]; then
   pass "the guide lacks no screenshot"
 else fail "the guide lacks screenshots: $missing"; fi
+# Each picture the guide names is there, and each one there is named.
+referenced="$(grep -o '](images/[^)]*)' docs/ja/guide.md | sed 's/^](images\/\(.*\))$/\1/' | sort -u | xargs)"
+present="$(cd docs/ja/images && ls *.png 2>/dev/null | sort -u | xargs)"
+expect "the guide's pictures are those the tests took" "$referenced" "$present"
 has "the guide names the version" "$version" "$(cat "$page")"
+# On A4 paper in Chromium: no page begins with a figure's caption, in the
+# guide and in a fixture whose images end just at a page's foot, which
+# the style must move to the next page with their captions.
+if chromium="$(command -v chromium || command -v chromium-browser)"; then
+  sandbox=""; [ "$(id -u)" = 0 ] && sandbox="--no-sandbox"
+  print_pdf() {  # html, pdf
+    rm -rf "$work/chromium"
+    "$chromium" --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
+      --disable-component-update --disable-sync --user-data-dir="$work/chromium" $sandbox \
+      --no-pdf-header-footer --print-to-pdf="$2" "file://$1" 2>"$work/chromium.log" || true
+  }
+  orphan_captions() {  # html, pdf: "page N: caption; " for each page that a caption begins
+    local captions pages n first top
+    captions="$(sed -n 's/.*<figcaption>\([^<]*\)<\/figcaption>.*/\1/p' "$1")"
+    pages="$(pdfinfo "$2" 2>/dev/null | sed -n 's/^Pages: *//p')"
+    for n in $(seq 1 "${pages:-0}"); do
+      first="$(pdftotext -f "$n" -l "$n" -layout "$2" - 2>/dev/null | grep -v '^[[:space:]]*$' | head -1 | sed 's/^[[:space:]]*//;s/[[:space:]]*$//')"
+      # A caption that is a page's first text is alone there unless its
+      # image stands above it (then the text starts well below the margin).
+      if [ -n "$first" ] && grep -qxF -- "$first" <<<"$captions"; then
+        top="$(pdftotext -f "$n" -l "$n" -bbox "$2" - 2>/dev/null | sed -n 's/.*<word [^>]*yMin="\([0-9]*\).*/\1/p' | head -1)"
+        [ "${top:-0}" -lt 80 ] && echo -n "page $n: $first; "
+      fi
+    done
+  }
+  print_pdf "$page" "$work/guide.pdf"
+  has "the printed guide is A4" "\(A4\)" "$(pdfinfo "$work/guide.pdf" 2>/dev/null | grep 'Page size')"
+  [ -s "$work/guide.pdf" ] || fail "Chromium printed no guide: $(tail -3 "$work/chromium.log")"
+  expect "no printed page of the guide begins with a caption" "" "$(orphan_captions "$page" "$work/guide.pdf")"
+  mkdir -p "$work/fixture/images"
+  convert -size 400x300 xc:'#8ab' "$work/fixture/images/fig.png"
+  for mm in 174 177 180 183 186 189; do
+    printf 'spacer %s\n{: style="break-before: page; height: %smm; margin: 0" }\n\n![figure after %s mm](images/fig.png)\n\n' "$mm" "$mm" "$mm"
+  done >"$work/fixture/fixture.md"
+  /usr/bin/python3 scripts/guide_html.py "$work/fixture/fixture.md" "$work/fixture/fixture.html" 0 2>/dev/null
+  print_pdf "$work/fixture/fixture.html" "$work/fixture.pdf"
+  expect "a figure at a page's foot moves with its caption" "" "$(orphan_captions "$work/fixture/fixture.html" "$work/fixture.pdf")"
+else fail "chromium is missing (scripts/setup.sh installs it): the guide is not printed"; fi
 has "the guide names the Windows versions" "Windows 7、8.1、10、11" "$(cat "$page")"
 
 tar -C "$work" -xzf "$tarball"

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Installs what the build and the tests need on Debian 12: compilers, Wine
-# (with the 32-bit loader), a virtual display, Japanese locale and fonts,
+# (with the 32-bit loader and its own fonts, which draw the caption buttons),
+# a virtual display, Japanese locale and fonts,
 # a browser and PDF tools for the report test, the SVG renderer and icon
 # tools for the programs' icon, clang with its sanitizer and libFuzzer
 # runtimes, man-db and groff for the manual page's check.
@@ -13,7 +14,7 @@ if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 packages=(cmake ninja-build g++ googletest libgtest-dev
           g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
           wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick
-          fonts-ipafont-gothic locales python3 nlohmann-json3-dev
+          fonts-ipafont-gothic fonts-wine locales python3 nlohmann-json3-dev
           chromium poppler-utils zip unzip file python3-markdown librsvg2-bin icoutils
           clang libclang-rt-14-dev ser2net groff-base man-db)
 

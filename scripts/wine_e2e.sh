@@ -127,14 +127,13 @@ echo "== start-up, read, edit and write, clock, version, files"
 start_devsim
 start_tool
 drive wait "$STARTUP"
-shot 106-startup
+shot_of 106-startup "$STARTUP"
 drive select "$STARTUP" 1103 1
 drive select "$STARTUP" 1104 2
 drive wait "$GLOBE"
 expect "globe colour dialog: colour 2 group enabled for two colours" 1 "$(drive enabled "$GLOBE" 1152)"
 drive click "$GLOBE" 1142
 drive click "$GLOBE" 1152
-shot 109-globe-colour
 drive click "$GLOBE" 1
 drive wait "設定エラー"
 shot_of globe-same-colour-box "設定エラー"
@@ -142,6 +141,7 @@ expect "two equal colours are refused" "「その他」以外では、「光色�
 同じ色に設定できません。" "$(drive box "設定エラー" | tr -d '\r')"
 drive wait "$GLOBE"
 drive click "$GLOBE" 1151
+shot_of 109-globe-colour "$GLOBE"
 drive click "$GLOBE" 1
 drive gone "$GLOBE"
 drive click "$STARTUP" 1
@@ -153,7 +153,10 @@ drive wait "設定読込"
 shot_of read-done-box "設定読込"
 expect "full read completes" "設定読込が完了しました。" "$(drive box "設定読込")"
 drive gone "設定読込"
-shot 101-main-after-read
+shot_of 101-main-after-read "$MAIN"
+# The guide's numbered callouts, at these controls: the tabs, スケジュール有効,
+# 適用期間, STEP １, 編集確定, 接点入力, 調光入力, 設定読込, 設定書込.
+drive items "$MAIN" 1100 1028 1111 1040 1039 1220 1222 1013 1014 >"$shots/101-main-after-read.callouts"
 read_checks=(
   "checked 1028 1" "selected 1111 0" "selected 1112 0" "selected 1113 11" "selected 1114 30"
   "selected 1040 6" "selected 1050 0" "selected 1070 50" "selected 1080 60" "selected 1090 0"
@@ -189,6 +192,17 @@ drive click "$MAIN" 1014
 drive wait "設定書込"
 shot_of write-done-box "設定書込"
 expect "full write completes" "設定書込が完了しました。" "$(drive box "設定書込")"
+drive gone "設定書込"
+# A change left unconfirmed, then the next tab (VK_RIGHT): the question;
+# いいえ drops the change, and the first tab comes back without one.
+drive select "$MAIN" 1070 30
+drive key "$MAIN" 1100 39
+drive wait "スケジュール編集 確定確認"
+shot_of tab-switch-box "スケジュール編集 確定確認"
+drive box "スケジュール編集 確定確認" 7 >/dev/null
+drive gone "スケジュール編集 確定確認"
+drive key "$MAIN" 1100 37
+expect "the dropped change is not shown again" 75 "$(wait_text 75 selected "$MAIN" 1070)"
 kill -USR1 "$devsim_pid"
 for _ in $(seq 1 100); do grep -q "saved" "$work/devsim.out" && break; sleep 0.1; done
 if cmp -s "$work/written.sdt" "$work/device-saved.sdt"; then pass "the device holds the written settings byte for byte"
@@ -197,6 +211,19 @@ else fail "the device's settings differ from what was written"; cmp -l "$work/wr
 drive command "$MAIN" 40003
 drive wait "$CLOCK"
 expect "date/time dialog starts with 100 years" 100 "$(drive count "$CLOCK" 120)"
+# The dialog's two errors, each with a list left empty.
+drive select "$CLOCK" 120 -1
+drive click "$CLOCK" 125
+drive wait "設定エラー"
+shot_of clock-unset-box "設定エラー"
+expect "a date with no year is refused" "日時が未設定です。" "$(drive box "設定エラー")"
+drive gone "設定エラー"
+drive select "$CLOCK" 128 -1
+drive click "$CLOCK" 129
+drive wait "設定エラー"
+shot_of correction-unset-box "設定エラー"
+expect "no correction chosen is refused" "時刻補正値が未設定です。" "$(drive box "設定エラー")"
+drive gone "設定エラー"
 drive click "$CLOCK" 5812
 today_year=$(( $(date +%Y) - 2000 ))
 expect "PC clock fills the year" "$today_year" "$(wait_text "$today_year" selected "$CLOCK" 120)"
@@ -220,21 +247,22 @@ drive select "$CLOCK" 128 5
 drive click "$CLOCK" 127
 expect "correction read back as + 3 s" 2 "$(wait_text 2 selected "$CLOCK" 128)"
 grep -q "^T4 C7" "$work/devsim.log" && pass "the device got correction C7" || fail "no T4 C7 in the device log"
-shot 104-datetime
+shot_of 104-datetime "$CLOCK"
 drive command "$CLOCK" 2
 drive gone "$CLOCK"
 
 drive command "$MAIN" 40004
 drive wait "$VERSION"
 expect "version read" "2.10.5" "$(wait_text 2.10.5 text "$VERSION" 1102)"
-shot 105-version
+shot_of 105-version "$VERSION"
 drive command "$VERSION" 2
 drive gone "$VERSION"
 
 drive command "$MAIN" 40002
 version="$(sed -n 's/^#define DIM_VERSION_TEXT "\(.*\)"$/\1/p' "$windows_build/generated/dim_version.h")"
+# Under Wine ShellAboutA shows Wine's own box, so the guide has no picture
+# of it; the version text in it is checked.
 drive wait "$ABOUT"
-shot_of about-box "$ABOUT"
 case "$(drive box "$ABOUT")" in
   *"Version $version"*) pass "the About box shows Version $version" ;;
   *) fail "the About box lacks Version $version" ;;
@@ -249,6 +277,25 @@ drive gone "設定ファイル保存"
 for _ in $(seq 1 100); do [ -s "$work/saved.SDT" ] && break; sleep 0.1; done
 if cmp -s "$work/written.sdt" "$work/saved.SDT"; then pass "the saved file holds the settings byte for byte"
 else fail "the saved file differs"; fi
+# A file too short to be settings: File Open Error, and the panel stays.
+head -c 40 "$work/other.sdt" >"$work/short.sdt"
+drive command "$MAIN" 40008
+drive wait "設定ファイル選択"
+shot_of file-open-dialog "設定ファイル選択"
+drive file "設定ファイル選択" "$(winepath -w "$work/short.sdt")"
+drive gone "設定ファイル選択"
+drive wait "File Open Error"
+shot_of file-open-error-box "File Open Error"
+drive box "File Open Error" >/dev/null
+drive gone "File Open Error"
+expect "a short file changes nothing" 75 "$(drive selected "$MAIN" 1070)"
+# A folder that does not exist: File Write Error.
+drive command "$MAIN" 40007
+drive file "設定ファイル保存" "$(winepath -w "$work/no/such/folder")\\x.SDT"
+drive wait "File Write Error"
+shot_of file-write-error-box "File Write Error"
+drive box "File Write Error" >/dev/null
+drive gone "File Write Error"
 drive command "$MAIN" 40008
 drive file "設定ファイル選択" "$(winepath -w "$work/other.sdt")"
 drive gone "設定ファイル選択"
@@ -276,7 +323,7 @@ drive select "$MAIN" 1070 75
 drive click "$MAIN" 1039
 drive click "$MAIN" 1014
 drive wait "設定エラー"
-shot verify-write-failed
+shot_of verify-write-failed "設定エラー"
 expect "a block the device kept is named" "設定書込の照合に失敗しました。
 制御装置の内容が書き込んだ設定と異なります：
 スケジュール１" "$(drive box "設定エラー" | tr -d '\r')"
@@ -294,6 +341,8 @@ start_tool
 start_up 1 0
 drive wait "$MAIN"
 drive click "$MAIN" 1013
+drive wait "設定エラー"
+shot_of read-failed-box "設定エラー"
 expect "a read that missed schedule 3 fails" "設定読込に失敗しました。" "$(drive box "設定エラー")"
 drive gone "設定エラー"
 if drive --wait 2 wait "設定読込" >/dev/null 2>&1; then fail "a completion box followed the failure"
@@ -320,6 +369,23 @@ drive command "$MAIN" 2
 expect_tool_status "the tool ends with status 1" 1
 stop_devsim
 rm -f "$ini"
+
+echo "== a device that refuses the write of schedule 5"
+start_devsim --fault write-error --fault-on D15
+start_tool
+start_up 1 0
+drive wait "$MAIN"
+drive click "$MAIN" 1013
+drive box "設定読込" >/dev/null
+drive gone "設定読込"
+drive click "$MAIN" 1014
+drive wait "設定エラー"
+shot_of write-failed-box "設定エラー"
+expect "a refused write" "設定書込に失敗しました。" "$(drive box "設定エラー")"
+drive gone "設定エラー"
+drive command "$MAIN" 2
+expect_tool_status "the tool ends with status 1" 1
+stop_devsim
 
 echo "== a silent device, with the wire trace on"
 printf '[SYSINF]\r\nTRACEFILE=%s\r\n' "$(winepath -w "$work/wire.txt")" >"$ini"

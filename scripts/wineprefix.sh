@@ -20,6 +20,14 @@ if [ ! -f "$prefix/.dim-ready-2" ]; then
   wineserver -w
   touch "$prefix/.dim-ready-2"
 fi
+# Marlett draws the caption buttons (without it they show as "r"). Debian's
+# Wine looks for its own fonts (fonts-wine) in the wrong folder, so the
+# prefix gets it in its Fonts folder.
+marlett=/usr/share/wine/fonts/marlett.ttf
+if [ -f "$marlett" ] && [ ! -f "$prefix/drive_c/windows/Fonts/marlett.ttf" ]; then
+  mkdir -p "$prefix/drive_c/windows/Fonts"
+  cp "$marlett" "$prefix/drive_c/windows/Fonts/"
+fi
 if [ "${2:-}" == desktop ] && [ ! -f "$prefix/.dim-desktop" ]; then
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1280x1024 /f >/dev/null 2>&1

@@ -218,6 +218,26 @@ int main() {
           std::to_wstring(r.bottom - r.top));
     return 0;
   }
+  // Where child controls lie in the window, one "x y w h" line each, for
+  // the callouts drawn onto the window's picture.
+  if (step == L"items" && args.size() >= 3) {
+    RECT w{};
+    GetWindowRect(window, &w);
+    std::wstring lines;
+    for (size_t i = 2; i < args.size(); ++i) {
+      RECT r{};
+      GetWindowRect(Item(window, number(i)), &r);
+      lines += std::to_wstring(r.left - w.left) + L" " + std::to_wstring(r.top - w.top) + L" " +
+               std::to_wstring(r.right - r.left) + L" " + std::to_wstring(r.bottom - r.top) + L"\n";
+    }
+    Print(lines);
+    return 0;
+  }
+  // A key pressed in a control, e.g. VK_RIGHT (39) in the tab control.
+  if (step == L"key" && args.size() == 4) {
+    PostMessageW(Item(window, number(2)), WM_KEYDOWN, static_cast<WPARAM>(number(3)), 1);
+    return 0;
+  }
   if (step == L"owner") {
     HWND owner = GetWindow(window, GW_OWNER);
     Print(owner ? TextOf(owner) : L"");
