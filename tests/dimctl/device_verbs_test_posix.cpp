@@ -270,7 +270,9 @@ TEST_F(DeviceVerbs, ClockCorrectionAndVersion) {
     EXPECT_EQ(port[c.key], c.value) << json.out;
     EXPECT_EQ(port["port"], device.link);
     EXPECT_EQ(port["result"], "done");
-    if (c.args[0] != "version") EXPECT_EQ(port["set"], c.args.size() > 2 && c.args[2] == "--set") << json.out;
+    if (c.args[0] != "version") {
+      EXPECT_EQ(port["set"], c.args.size() > 2 && c.args[2] == "--set") << json.out;
+    }
     log += c.logged + "\n";
   }
   device.Stop();

@@ -443,8 +443,9 @@ TEST_F(DimctlProgram, EveryHelpNamesItsOptionsAndTheManualPageToo) {
     EXPECT_EQ(help.status, 0) << verb;
     for (const char* part : {"usage: dimctl", "examples:\n  dimctl ", "exit status:\n", "  3 ", "  130 "})
       EXPECT_NE(help.out.find(part), std::string::npos) << verb << ": " << part << "\n" << help.out;
-    if (std::find(device.begin(), device.end(), verb) != device.end() || verb.empty())
+    if (std::find(device.begin(), device.end(), verb) != device.end() || verb.empty()) {
       EXPECT_NE(help.out.find("The port list (--ports LIST): one port a line"), std::string::npos) << verb;
+    }
     // The options before the examples, which may run other verbs.
     const std::string options = help.out.substr(0, help.out.find("examples:"));
     std::set<std::string> named;
