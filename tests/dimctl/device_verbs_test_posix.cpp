@@ -103,6 +103,26 @@ Outcome RunDimctl(const std::vector<std::string>& args) {
   return {status, p.out, p.err};
 }
 
+// The messages these tests read are the English ones.
+std::vector<std::string> En(std::vector<std::string> args) {
+  args.push_back("--lang");
+  args.push_back("en");
+  return args;
+}
+
+// The failure's own lines on stderr, the progress lines aside.
+long FailureLines(const std::string& err) {
+  long n = 0;
+  for (size_t at = 0; at < err.size(); at = err.find('\n', at) + 1) {
+    if (err.compare(at, 7, "dimctl ") == 0) ++n;
+    if (err.find('\n', at) == std::string::npos) break;
+  }
+  return n;
+}
+
+// The advice after a time-out, the tool's own.
+const std::string CheckCable = "; check the cable to the controller and that it is powered";
+
 // A case's arguments with its device's link where they say PORT.
 std::vector<std::string> WithPort(std::vector<std::string> args, const std::string& link) {
   for (auto& a : args)
@@ -190,7 +210,7 @@ TEST_F(DeviceVerbs, ClockCorrectionAndVersion) {
       {{"clock", device.link, "--set", "2000-02-29T12:00"}, device.link + ": clock set to 2000-02-29T12:00\n",
        "T1 20000229120000"},
       {{"clock", device.link}, "2000-02-29T12:00:00\n", "T2"},
-      {{"correction", device.link}, "0 s (FF)\n", "T5"},
+      {{"correction", device.link}, "0 s (FF) 補正無し\n", "T5"},
       {{"correction", device.link, "--set", "+3"}, device.link + ": correction set to +3 s (C7)\n", "T4 C7"},
       {{"correction", device.link, "--set", "- 9秒"}, device.link + ": correction set to -9 s (7B)\n", "T4 7B"},
       {{"correction", device.link}, "-9 s (7B)\n", "T5"},
@@ -321,11 +341,11 @@ TEST_F(DeviceVerbs, FaultsGiveTheirStatusAndNoFile) {
     const std::vector<std::string> args = WithPort(c.args, device.link);
     std::string err = c.err;
     if (err.rfind("PORT", 0) == 0) err.replace(0, 4, device.link);
-    const Outcome r = RunDimctl(args);
+    const Outcome r = RunDimctl(En(args));
     EXPECT_EQ(r.status, c.status) << args[0] << " " << err << "\n" << r.err;
     EXPECT_NE(r.err.find(err), std::string::npos) << r.err;
     if (c.status != 2) {
-      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_EQ(FailureLines(r.err), 1) << r.err;
     }
     EXPECT_FALSE(std::filesystem::exists(out)) << args[0];
   }
@@ -337,10 +357,10 @@ TEST_F(DeviceVerbs, ABusyPortIsACommunicationFailure) {
   const int held = ::open(device.link.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-  const Outcome r = RunDimctl({"version", device.link});
+  const Outcome r = RunDimctl({"version", device.link, "--lang", "en"});
   ::close(held);
   EXPECT_EQ(r.status, 3);
-  EXPECT_NE(r.err.find(device.link + ": cannot open the port"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(device.link + ": cannot open the port: Device or resource busy"), std::string::npos) << r.err;
   EXPECT_EQ(RunDimctl({"version", device.link}).status, 0) << "free again";
 }
 
@@ -386,7 +406,7 @@ TEST_F(DeviceVerbs, InterruptEndsAtOnceWithThePortClosedAndNoFile) {
   const std::string out = dir.File("out.SDT");
   int round = 0;
   for (int signo : {SIGINT, SIGTERM}) {
-    Program p(Dimctl, {"read", device.link, "-o", out});
+    Program p(Dimctl, {"read", device.link, "-o", out, "--lang", "en"});
     ASSERT_TRUE(device.Logged("D2 s", ++round));
     const auto start = std::chrono::steady_clock::now();
     p.Signal(signo);
@@ -409,7 +429,7 @@ TEST_F(DeviceVerbs, AManyPortRunInterruptedAfterAFailedPortExits130) {
   ASSERT_TRUE(slow.ready);
   const std::string out = dir.File("out");
   std::filesystem::create_directory(out);
-  Program many(Dimctl, {"read", "--port", dir.File("missing"), "--port", slow.link, "-o", out + "/"});
+  Program many(Dimctl, {"read", "--port", dir.File("missing"), "--port", slow.link, "-o", out + "/", "--lang", "en"});
   // The missing port's child ended at once; the slow one is reading.
   ASSERT_TRUE(slow.Logged("D2 s"));
   many.Signal(SIGTERM);
@@ -495,9 +515,9 @@ TEST_F(DeviceVerbs, SilentAndVanishingDevicesFailAfterTheTimeOutWithoutSlowingTh
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
 
   const auto start = std::chrono::steady_clock::now();
-  Program single(Dimctl, {"version", alone.link});
+  Program single(Dimctl, {"version", alone.link, "--lang", "en"});
   Program many(Dimctl, {"write", "--port", good1.link, "--port", silent.link, "--port", gone.link, "--port",
-                        busy.link, "--port", good2.link, file, "--verify", "--json"});
+                        busy.link, "--port", good2.link, file, "--verify", "--json", "--lang", "en"});
   // The line goes away while the write is under way.
   ASSERT_TRUE(gone.Logged("D1 1 ok"));
   gone.program->Signal(SIGKILL);
@@ -520,12 +540,14 @@ TEST_F(DeviceVerbs, SilentAndVanishingDevicesFailAfterTheTimeOutWithoutSlowingTh
     EXPECT_LT(byPort[d->link]["seconds"].get<double>(), 10.0) << "slowed by the failing ports";
   }
   EXPECT_EQ(byPort[silent.link]["status"], 3);
-  EXPECT_EQ(byPort[silent.link]["message"], silent.link + ": version: no answer to V1 within 20 s");
+  EXPECT_EQ(byPort[silent.link]["message"], silent.link + ": version: no answer to V1 within 20 s" + CheckCable);
   EXPECT_EQ(byPort[gone.link]["status"], 3);
   EXPECT_NE(byPort[gone.link]["message"].get<std::string>().find(": write: no answer to D1 "), std::string::npos)
       << byPort[gone.link];
   EXPECT_EQ(byPort[busy.link]["status"], 3);
-  EXPECT_EQ(byPort[busy.link]["message"], busy.link + ": cannot open the port (missing, busy, or not a serial line)");
+  EXPECT_EQ(byPort[busy.link]["message"], busy.link +
+                                               ": cannot open the port: Device or resource busy; check the port's "
+                                               "name and that no other program has it open");
 
   ASSERT_EQ(good1.Stop(), 0);
   EXPECT_EQ(Contents(good1.save), BytesOf(AsReadBack(SiteImage(5))));
@@ -543,7 +565,10 @@ TEST_F(DeviceVerbs, APortListNamesAFileForEachPort) {
   WriteText(list, "# the street\n" + a.link + "\n\n" + b.link + " " + own + "\n");
   const Outcome r = RunDimctl({"write", "--ports", list, common});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find(a.link + ": write D1 s (1/6)\n"), std::string::npos) << r.out;
+  // The progress on stderr; stdout holds the table alone.
+  EXPECT_NE(r.err.find(a.link + ": write D1 s (1/6)\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("(1/6)"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.rfind("port ", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("port"), std::string::npos);
   ASSERT_EQ(a.Stop(), 0);
   ASSERT_EQ(b.Stop(), 0);
@@ -621,7 +646,7 @@ void RunMisfitCases(const TempDir& dir, const std::vector<MisfitCase>& cases, in
   for (size_t i = 0; i < cases.size(); ++i) {
     devices.push_back(StartMisfit(dir, cases[i].device, "dev" + std::to_string(i)));
     ASSERT_TRUE(devices.back().ready) << i;
-    std::vector<std::string> args = WithPort(cases[i].args, devices.back().link);
+    std::vector<std::string> args = En(WithPort(cases[i].args, devices.back().link));
     for (auto& a : args)
       if (a == "OUT") a = dir.File("out" + std::to_string(i) + ".SDT");
     argsOf.push_back(args);
@@ -641,7 +666,7 @@ void RunMisfitCases(const TempDir& dir, const std::vector<MisfitCase>& cases, in
     if (err.rfind("PORT", 0) == 0) err.replace(0, 4, devices[i].link);
     EXPECT_NE((runs[i]->out + runs[i]->err).find(err), std::string::npos) << what << "\n" << runs[i]->err;
     if (c.status != 0) {
-      EXPECT_EQ(std::count(runs[i]->err.begin(), runs[i]->err.end(), '\n'), 1) << what << runs[i]->err;
+      EXPECT_EQ(FailureLines(runs[i]->err), 1) << what << runs[i]->err;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("out" + std::to_string(i) + ".SDT"))) << what;
   }
@@ -721,7 +746,7 @@ TEST_F(DeviceVerbs, AManyPortRunEndsWithWhatEachMisfitDid) {
   const std::string out = dir.File("out");
   std::filesystem::create_directory(out);
   Program many(Dimctl, {"read", "--port", ack.link, "--port", refuse.link, "--port", other.link, "--port", good.link,
-                        "-o", out + "/", "--json"});
+                        "-o", out + "/", "--json", "--lang", "en"});
   ASSERT_EQ(many.WaitAtMost(15000), 3) << many.err;
   const auto report = nlohmann::json::parse(many.out, nullptr, false);
   ASSERT_TRUE(report.is_object()) << many.out;
@@ -758,12 +783,12 @@ TEST_F(DeviceVerbs, BabblingLinesEndEveryVerbWithTheTimeOut) {
   MisfitDevice babble = StartMisfit(dir, Misfit::Babble, "babble");
   Device good(dir, "good");
   ASSERT_TRUE(babble.ready && good.ready);
-  Program many(Dimctl, {"write", "--port", babble.link, "--port", good.link, file, "--json"});
+  Program many(Dimctl, {"write", "--port", babble.link, "--port", good.link, file, "--json", "--lang", "en"});
   RunMisfitCases(dir, cases, 35000);
   ASSERT_EQ(many.WaitAtMost(10000), 3) << many.err;
   const auto report = nlohmann::json::parse(many.out, nullptr, false);
   ASSERT_TRUE(report.is_object()) << many.out;
-  EXPECT_EQ(report["ports"][0]["message"], babble.link + ": version: no answer to V1" + babbled);
+  EXPECT_EQ(report["ports"][0]["message"], babble.link + ": version: no answer to V1" + babbled + CheckCable);
   EXPECT_EQ(report["ports"][1]["result"], "done") << report["ports"][1]["message"];
 }
 

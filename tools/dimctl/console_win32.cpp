@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "tools/dimctl/console.h"
 
 namespace dimctl {
@@ -49,5 +52,12 @@ void Out(const std::string& text) { Write(STD_OUTPUT_HANDLE, text); }
 void Err(const std::string& text) { Write(STD_ERROR_HANDLE, text); }
 
 std::string ArgText(const std::string& arg) { return Narrow(Wide(arg, CP_ACP), CP_UTF8); }
+
+bool LiveTerminal() {
+  const char* term = std::getenv("TERM");
+  if (std::getenv("NO_COLOR") || (term && std::strcmp(term, "dumb") == 0)) return false;
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
 
 }  // namespace dimctl

@@ -1,12 +1,18 @@
 #include "tools/dimctl/device_job.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "link/network_device.h"
 #include "link/port_url.h"
 #include "protocol/read_back.h"
+#include "tools/dimctl/console.h"
+#include "tools/dimctl/device_texts.h"
 #include "tools/dimctl/diff.h"
+#include "tools/dimctl/text_file.h"
 
 namespace dimctl {
 namespace {
@@ -134,12 +140,50 @@ bool ParseCorrection(const std::string& text, uint8_t& code) {
   return false;
 }
 
+// Beside a read correction: 補正無し in words, and for a code outside the
+// table the notice the date/time dialog shows for it.
+std::string CorrectionWord(uint8_t code, Lang lang) {
+  if (code == 0xFF) return lang == Lang::En ? " none" : " 補正無し";
+  for (const CorrectionCode& c : Corrections)
+    if (c.code == code) return "";
+  return std::string(" ") + texts::CorrectionUnknown.In(lang);
+}
+
 std::string CorrectionText(uint8_t code) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "%02X", code);
   for (const CorrectionCode& c : Corrections)
     if (c.code == code) return std::string(c.seconds) + " s (" + hex + ")";
   return std::string("not one of the seven codes (") + hex + ")";
+}
+
+std::string LoadFailureText(const std::string& path, const FileResult& result, Lang lang) {
+  std::string text = OneLineText(FileErrorText(result));
+  // The box says only that the read failed; a missing or forbidden file says why.
+  if (result.error == FileError::CannotOpen) {
+    errno = 0;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+      std::fclose(f);
+    } else if (errno != 0) {
+      text += texts::Fill(texts::SystemReason.In(lang), {std::strerror(errno)});
+    }
+  }
+  return text;
+}
+
+bool CheckOutputFile(const std::string& path, Lang lang, std::string& message) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path folder = fs::path(path).parent_path();
+  if (!folder.empty() && !fs::is_directory(folder, ec)) {
+    message = texts::Fill(texts::NoFolder.In(lang), {ArgText(path), ArgText(folder.string())});
+    return false;
+  }
+  if (fs::is_directory(fs::path(path), ec) || !CanWriteTextFile(path)) {
+    message = texts::Fill(texts::CannotWriteOutput.In(lang), {ArgText(path)});
+    return false;
+  }
+  return true;
 }
 
 bool CheckJob(const Job& job, std::string& message) {
@@ -167,6 +211,8 @@ bool CheckJob(const Job& job, std::string& message) {
     message = "no output file given (-o FILE.SDT)";
     return false;
   }
+  // The read takes seconds; a file it could not put in place is known first.
+  if (job.verb == "read") return CheckOutputFile(job.file, job.labels.lang, message);
   return true;
 }
 
@@ -185,11 +231,11 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
   SettingsImage image = job.image;
   if ((job.verb == "write" || job.verb == "verify") && !job.loaded) {
     const FileResult loaded = ReadSettingsFile(job.file, image);
-    if (!loaded.Ok()) return finish(2, job.port + ": " + job.file + ": " + OneLineText(FileErrorText(loaded)));
+    if (!loaded.Ok()) return finish(2, job.port + ": " + job.file + ": " + LoadFailureText(job.file, loaded, job.labels.lang));
   }
 
   SetConnectTimeout(job.connectTimeoutMs);
-  DeviceSession session(job.port, job.retries, progress);
+  DeviceSession session(job.port, job.retries, progress, job.labels.lang);
   int status = session.Open();
   if (status != 0) return finish(status, session.Message());
   // The version goes into the table of a many-port run; it costs one request.
@@ -248,7 +294,7 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
     if (job.set.empty()) {
       status = session.ReadCorrection(code);
       if (status != 0) return finish(status, session.Message());
-      r.output = CorrectionText(code) + "\n";
+      r.output = CorrectionText(code) + CorrectionWord(code, job.labels.lang) + "\n";
     } else {
       ParseCorrection(job.set, code);
       status = session.SetCorrection(code);

@@ -11,6 +11,8 @@
 #include "link/port_url.h"
 #include "tools/dimctl/child_process.h"
 #include "tools/dimctl/console.h"
+#include "tools/dimctl/device_texts.h"
+#include "tools/dimctl/file_identity.h"
 #include "tools/dimctl/interrupt.h"
 #include "tools/dimctl/text_file.h"
 
@@ -57,7 +59,7 @@ std::string FileNameOf(const std::string& port) {
 
 // Two paths that name one file: the same after "." and ".." are resolved,
 // letters compared without case (as Windows and its shares compare them).
-bool SameFile(const std::string& a, const std::string& b) {
+bool SamePath(const std::string& a, const std::string& b) {
   auto key = [](const std::string& path) {
     std::string text = std::filesystem::path(path).lexically_normal().generic_string();
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -151,7 +153,7 @@ void Serve(Slot& slot, std::mutex& mutex, bool plain) {
       std::lock_guard<std::mutex> lock(mutex);
       if (line.rfind("@step ", 0) == 0) {
         slot.step = line.substr(6);
-        if (plain) Out(slot.job.port + ": " + slot.step + "\n");
+        if (plain) Err(slot.job.port + ": " + slot.step + "\n");
       } else if (line.rfind("@result ", 0) == 0) {
         gotResult = ResultFromJson(line.substr(8), slot.result);
       }
@@ -265,11 +267,16 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
     // before any port is opened.
     if (job.verb == "read") {
       for (const auto& earlier : slots) {
-        if (!SameFile(earlier->job.file, slot->job.file)) continue;
+        if (!SamePath(earlier->job.file, slot->job.file)) continue;
         Err("dimctl read: " + ArgText(earlier->job.port) + " and " + ArgText(ports[i]) + " would both be read into " +
             ArgText(slot->job.file) + "; give each its own file in a port list (--ports)\n");
         return 2;
       }
+    }
+    if (job.verb == "read" && !portsFile.empty() && SameFile(portsFile, slot->job.file)) {
+      Err("dimctl read: " +
+          texts::Fill(texts::OutputIsInput.In(job.labels.lang), {ArgText(slot->job.file), ArgText(portsFile)}) + "\n");
+      return 2;
     }
     std::string error;
     if (!CheckJob(slot->job, error)) {
@@ -279,7 +286,8 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
     if (job.verb == "write" || job.verb == "verify") {
       const FileResult loaded = ReadSettingsFile(slot->job.file, slot->job.image);
       if (!loaded.Ok()) {
-        Err("dimctl " + job.verb + ": " + ArgText(slot->job.file) + ": " + OneLineText(FileErrorText(loaded)) + "\n");
+        Err("dimctl " + job.verb + ": " + ArgText(slot->job.file) + ": " +
+            LoadFailureText(slot->job.file, loaded, job.labels.lang) + "\n");
         return 2;
       }
       slot->job.loaded = true;
@@ -288,7 +296,8 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
   }
 
   CatchInterrupts();
-  const bool live = IsTerminal(stdout) && !jsonOut;
+  // The live table goes where the progress goes, stderr; stdout holds the result alone.
+  const bool live = LiveTerminal() && !jsonOut;
   std::mutex mutex;
   std::vector<std::thread> threads;
   for (auto& slot : slots) threads.emplace_back([&, s = slot.get()] { Serve(*s, mutex, !live && !jsonOut); });
@@ -316,7 +325,7 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
           std::snprintf(seconds, sizeof seconds, "  %.1f s\n", s->ended ? s->result.seconds : t);
           text += "\x1b[2K" + s->job.port + ": " + (s->ended ? s->result.result : s->step) + seconds;
         }
-        Out(text);
+        Err(text);
         drawn = true;
       }
     }
