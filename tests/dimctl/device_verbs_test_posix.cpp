@@ -2,6 +2,8 @@
 // ptys, the files it writes and the device's contents compared byte for byte.
 #include <sys/file.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
@@ -790,6 +792,175 @@ TEST_F(DeviceVerbs, BabblingLinesEndEveryVerbWithTheTimeOut) {
   ASSERT_TRUE(report.is_object()) << many.out;
   EXPECT_EQ(report["ports"][0]["message"], babble.link + ": version: no answer to V1" + babbled + CheckCable);
   EXPECT_EQ(report["ports"][1]["result"], "done") << report["ports"][1]["message"];
+}
+
+// Whatever can be known wrong before the slow work is refused before any
+// port opens: the device never sees a request.
+TEST_F(DeviceVerbs, OutputAndInputFilesAreCheckedBeforeAnyPortOpens) {
+  const std::string list = dir.File("ports.txt");
+  const std::string folder = dir.File("folder");
+  std::filesystem::create_directory(folder);
+  struct Case {
+    std::vector<std::string> args;  // PORT filled in
+    std::string err;
+  } cases[] = {
+      {{"read", "PORT", "-o", dir.File("no/such/dir/out.SDT")}, "the folder " + dir.File("no/such/dir") + " does not exist"},
+      {{"read", "--port", "PORT", "-o", dir.File("missing") + "/"}, "the folder " + dir.File("missing") + " does not exist"},
+      {{"read", "PORT", "-o", folder}, folder + ": cannot be written"},
+      {{"read", "--ports", list}, list + ": is the input file " + list + " itself"},
+      {{"write", "PORT", dir.File("gone.SDT")}, "gone.SDT: " },
+      {{"write", "PORT", dir.File("gone.SDT")}, "(No such file or directory)"},
+      {{"verify", "--port", "PORT", dir.File("gone.SDT")}, "(No such file or directory)"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    Device device(dir, "com" + std::to_string(n++));
+    ASSERT_TRUE(device.ready);
+    WriteText(list, device.link + " " + list + "\n");  // the port's file is the list itself
+    const std::vector<std::string> args = En(WithPort(c.args, device.link));
+    const Outcome r = RunDimctl(args);
+    EXPECT_EQ(r.status, 2) << args[0] << " " << c.err << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("opening the port"), std::string::npos) << r.err;
+    ASSERT_EQ(device.Stop(), 0);
+    EXPECT_EQ(device.Log(), "") << c.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("no")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+}
+
+// Japanese unless --lang en, with the tool's own advice after a failure.
+TEST_F(DeviceVerbs, FailuresSayWhatFailedAndWhatToCheckInTheVerbsLanguage) {
+  Device ack(dir, "ack", {"--fault", "ack-only"});
+  ASSERT_TRUE(ack.ready);
+  const std::string missing = dir.File("no-such-port");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"version", ack.link}, "version: 制御装置はバージョンの読込要求にACKを返しましたが、応答を送りませんでした"},
+      {{"read", ack.link, "-o", dir.File("out.SDT")},
+       "read: 制御装置は外部入力、スケジュール１、スケジュール２、スケジュール３、スケジュール４、スケジュール５の読込要求"
+       "にACKを返しましたが、設定データを送りませんでした"},
+      {{"version", missing},
+       missing + ": ポートを開けません: No such file or directory。ポート名と、他のプログラムがそのポートを使っていないかを確認してください。"},
+      {{"version", missing, "--lang", "en"},
+       missing + ": cannot open the port: No such file or directory; check the port's name"},
+      {{"write", ack.link, dir.File("gone.SDT")}, "gone.SDT: "},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = RunDimctl(c.args);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(FailureLines(r.err), 1) << r.err;
+  }
+}
+
+// A correction outside the table gets the date/time dialog's notice.
+TEST_F(DeviceVerbs, AnUnknownCorrectionIsShownWithTheToolsNotice) {
+  Device device(dir, "com", {"--correction", "00"});
+  ASSERT_TRUE(device.ready);
+  const Outcome r = RunDimctl({"correction", device.link});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "not one of the seven codes (00) 時刻補正値が不定値の為、「補正無し」を表示します。\n");
+}
+
+// stdout holds the result alone; what the verb does goes to stderr, and off
+// a terminal without a single escape byte.
+TEST_F(DeviceVerbs, ResultsOnStdoutProgressOnStderrWithoutEscapesOffATerminal) {
+  Device a(dir, "a"), b(dir, "b");
+  ASSERT_TRUE(a.ready && b.ready);
+  Outcome r = RunDimctl({"version", a.link, "--lang", "en"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1.02.0\n");
+  EXPECT_NE(r.err.find(a.link + ": opening the port\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+  r = RunDimctl({"version", "--port", a.link, "--port", b.link});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("port ", 0), 0u) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;  // the table alone
+  EXPECT_NE(r.err.find(b.link + ": "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+}
+
+// dimctl with stderr on a pty (stdout on a pipe), in an environment of its own.
+struct PtyOutcome {
+  int status = -1;
+  std::string out, terminal;
+};
+
+PtyOutcome RunOnPty(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  PtyOutcome o;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return o;
+  const std::string slave = ::ptsname(master);
+  int out[2];
+  if (::pipe(out) != 0) return o;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int tty = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+    ::dup2(tty, 2);
+    ::dup2(out[1], 1);
+    ::close(master);
+    ::close(out[0]);
+    ::unsetenv("NO_COLOR");
+    for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> argv{const_cast<char*>(Dimctl.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(Dimctl.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  // Until both ends are done: the pty reads EIO once the child has closed it.
+  bool outOpen = true, ttyOpen = true;
+  while (outOpen || ttyOpen) {
+    pollfd p[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {ttyOpen ? master : -1, POLLIN, 0}};
+    if (::poll(p, 2, 15000) <= 0) break;
+    char buf[512];
+    if (outOpen && (p[0].revents & (POLLIN | POLLHUP))) {
+      const ssize_t n = ::read(out[0], buf, sizeof buf);
+      if (n > 0) o.out.append(buf, static_cast<size_t>(n)); else outOpen = false;
+    }
+    if (ttyOpen && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n > 0) o.terminal.append(buf, static_cast<size_t>(n)); else ttyOpen = false;
+    }
+  }
+  int raw = 0;
+  ::kill(pid, SIGKILL);  // only if it hangs: it has closed both ends
+  ::waitpid(pid, &raw, 0);
+  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  ::close(out[0]);
+  ::close(master);
+  return o;
+}
+
+TEST_F(DeviceVerbs, ATerminalGetsALiveLineUnlessItIsDumbOrNoColourIsSet) {
+  // The answer takes 1.5 s: long enough for the line to count.
+  Device device(dir, "com", {"--delay", "1500"});
+  ASSERT_TRUE(device.ready);
+  const PtyOutcome live = RunOnPty({"version", device.link, "--lang", "en"}, {"TERM=xterm"});
+  EXPECT_EQ(live.status, 0) << live.terminal;
+  EXPECT_EQ(live.out, "1.02.0\n");
+  EXPECT_NE(live.terminal.find(device.link + ": opening the port"), std::string::npos) << live.terminal;
+  EXPECT_NE(live.terminal.find("\r\x1b[2K" + device.link + ": waiting for the answer to version, 1 s"),
+            std::string::npos)
+      << live.terminal;
+  Device quick(dir, "quick");
+  ASSERT_TRUE(quick.ready);
+  for (const std::vector<std::string>& env :
+       std::vector<std::vector<std::string>>{{"TERM=dumb"}, {"TERM=xterm", "NO_COLOR=1"}}) {
+    const PtyOutcome plain = RunOnPty({"version", quick.link, "--lang", "en"}, env);
+    EXPECT_EQ(plain.status, 0) << env[0];
+    EXPECT_EQ(plain.out, "1.02.0\n");
+    EXPECT_EQ(plain.terminal.find('\x1b'), std::string::npos) << env.back() << "\n" << plain.terminal;
+    EXPECT_NE(plain.terminal.find(quick.link + ": version"), std::string::npos) << plain.terminal;
+    const PtyOutcome many = RunOnPty({"version", "--port", quick.link}, env);
+    EXPECT_EQ(many.status, 0) << many.terminal;
+    EXPECT_EQ(many.terminal.find('\x1b'), std::string::npos) << env.back() << "\n" << many.terminal;
+    EXPECT_EQ(many.out.rfind("port ", 0), 0u) << many.out;
+  }
 }
 
 }  // namespace
