@@ -811,6 +811,8 @@ TEST_F(DeviceVerbs, OutputAndInputFilesAreCheckedBeforeAnyPortOpens) {
       {{"write", "PORT", dir.File("gone.SDT")}, "gone.SDT: " },
       {{"write", "PORT", dir.File("gone.SDT")}, "(No such file or directory)"},
       {{"verify", "--port", "PORT", dir.File("gone.SDT")}, "(No such file or directory)"},
+      {{"read", "--ports", dir.File("no-list.txt"), "-o", folder + "/"},
+       "cannot read the port list " + dir.File("no-list.txt") + " (No such file or directory)"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -839,6 +841,8 @@ TEST_F(DeviceVerbs, FailuresSayWhatFailedAndWhatToCheckInTheVerbsLanguage) {
     std::string err;
   } cases[] = {
       {{"version", ack.link}, "version: 制御装置はバージョンの読込要求にACKを返しましたが、応答を送りませんでした"},
+      // What it was doing, in the same words.
+      {{"version", ack.link}, ack.link + ": ポートを開いています\n" + ack.link + ": バージョンの読込\n"},
       {{"read", ack.link, "-o", dir.File("out.SDT")},
        "read: 制御装置は外部入力、スケジュール１、スケジュール２、スケジュール３、スケジュール４、スケジュール５の読込要求"
        "にACKを返しましたが、設定データを送りませんでした"},

@@ -157,18 +157,19 @@ std::string CorrectionText(uint8_t code) {
   return std::string("not one of the seven codes (") + hex + ")";
 }
 
-std::string LoadFailureText(const std::string& path, const FileResult& result, Lang lang) {
-  std::string text = OneLineText(FileErrorText(result));
-  // The box says only that the read failed; a missing or forbidden file says why.
-  if (result.error == FileError::CannotOpen) {
-    errno = 0;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-      std::fclose(f);
-    } else if (errno != 0) {
-      text += texts::Fill(texts::SystemReason.In(lang), {std::strerror(errno)});
-    }
+std::string OpenFailureReason(const std::string& path, Lang lang) {
+  errno = 0;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fclose(f);
+    return {};
   }
-  return text;
+  return errno != 0 ? texts::Fill(texts::SystemReason.In(lang), {std::strerror(errno)}) : std::string();
+}
+
+std::string LoadFailureText(const std::string& path, const FileResult& result, Lang lang) {
+  // The box says only that the read failed; a missing or forbidden file says why.
+  const std::string text = OneLineText(FileErrorText(result));
+  return result.error == FileError::CannotOpen ? text + OpenFailureReason(path, lang) : text;
 }
 
 bool CheckOutputFile(const std::string& path, Lang lang, std::string& message) {
@@ -271,8 +272,9 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
     for (const Difference& d : differences) r.differences.push_back(DifferenceLine(d));
     if (!differences.empty()) {
       r.output += DifferenceText(differences);
-      return finish(1, job.port + ": verify: the device holds " + std::to_string(differences.size()) +
-                           " field(s) other than " + job.file);
+      return finish(1, job.port + ": verify: " +
+                           texts::Fill(texts::VerifyDiffers.In(job.labels.lang),
+                                       {job.file, std::to_string(differences.size())}));
     }
     r.output += job.port + ": verified: the device holds " + job.file + "\n";
   } else if (job.verb == "clock") {

@@ -52,6 +52,9 @@ std::string OneLineText(const std::string& text);
 // A settings file that would not load: the box's text on one line, with the
 // system's reason when the file could not be opened.
 std::string LoadFailureText(const std::string& path, const FileResult& result, Lang lang);
+// Why a file cannot be opened for reading, in the system's words and
+// brackets: " (No such file or directory)"; "" when it can.
+std::string OpenFailureReason(const std::string& path, Lang lang);
 // Whether a read's output file could be put in place now; false with a message.
 bool CheckOutputFile(const std::string& path, Lang lang, std::string& message);
 

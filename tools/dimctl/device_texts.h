@@ -3,6 +3,7 @@
 // advice after a failure is the setting tool's own (its 通信エラー box).
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "tools/dimctl/labels.h"
@@ -103,6 +104,36 @@ constexpr Text CorrectionUnknown = {"時刻補正値が不定値の為、「補�
 
 // Live progress: {1} the port.
 constexpr Text Opening = {"{1}: ポートを開いています", "{1}: opening the port"};
-constexpr Text Waiting = {"{1}: {2} の応答を待っています {3} 秒", "{1}: waiting for the answer to {2}, {3} s"};
+constexpr Text Waiting = {"{1}: {2} の応答を待っています（{3} 秒）", "{1}: waiting for the answer to {2}, {3} s"};
+
+// The session's steps ("read D2 3 (3/6)", "clock --set again (1 of 2
+// retries)") by their first words; the rest is codes and numbers.
+struct StepWord {
+  const char* step;
+  const char* ja;
+};
+constexpr StepWord StepWords[] = {
+    {"correction --set", "時刻補正値の設定"}, {"clock --set", "時計の設定"}, {"correction", "時刻補正値の読込"},
+    {"clock", "時計の読込"}, {"version", "バージョンの読込"}, {"read", "読込"}, {"write", "書込"},
+};
+constexpr Text Again = {" 再試行 {1}/{2}", " again ({1} of {2} retries)"};
+
+inline std::string StepText(const std::string& step, Lang lang) {
+  if (lang == Lang::En) return step;
+  for (const StepWord& w : StepWords) {
+    const std::string word = w.step;
+    if (step.compare(0, word.size(), word) != 0) continue;
+    std::string rest = step.substr(word.size());
+    int n = 0, of = 0;
+    if (std::sscanf(rest.c_str(), " again (%d of %d retries)", &n, &of) == 2)
+      rest = Fill(Again.In(lang), {std::to_string(n), std::to_string(of)});
+    return w.ja + rest;
+  }
+  return step;
+}
+
+// The failure of a verify: {1} the file, {2} the count.
+constexpr Text VerifyDiffers = {"制御装置の設定は {1} と {2} 項目が異なります",
+                                "the device holds {2} field(s) other than {1}"};
 
 }  // namespace dimctl::texts

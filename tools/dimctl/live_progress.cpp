@@ -33,14 +33,14 @@ void LiveProgress::Step(const std::string& step) {
   if (live_) {
     Draw();
   } else {
-    Err(port_ + ": " + step + "\n");
+    Err(port_ + ": " + texts::StepText(step, lang_) + "\n");
   }
 }
 
 void LiveProgress::Draw() {
   if (step_.empty() || step_ == "open") return;
   const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - since_);
-  Err("\r\x1b[2K" + texts::Fill(texts::Waiting.In(lang_), {port_, step_, std::to_string(waited.count())}));
+  Err("\r\x1b[2K" + texts::Fill(texts::Waiting.In(lang_), {port_, texts::StepText(step_, lang_), std::to_string(waited.count())}));
   drawn_ = true;
 }
 

@@ -222,7 +222,8 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
   if (!portsFile.empty()) {
     std::string text;
     if (ReadTextFile(portsFile, text) != TextFileError::None) {
-      Err("dimctl " + job.verb + ": cannot read the port list " + ArgText(portsFile) + "\n");
+      Err("dimctl " + job.verb + ": cannot read the port list " + ArgText(portsFile) +
+          OpenFailureReason(portsFile, Lang::En) + "\n");
       return 2;
     }
     // One port a line, then optionally its own settings file; # a comment.
