@@ -73,7 +73,7 @@ kill -USR1 "${pids[0]}"
 for _ in $(seq 100); do grep -q saved "$work/a.out" && break; sleep 0.05; done
 if cmp -s "$work/read.SDT" "$work/a.saved.SDT"; then echo "  ok: the file read is what the device holds, byte for byte"
 else echo "  FAILED: the file read differs from the device's contents" >&2; failures=$((failures + 1)); fi
-check "write --verify finds the block the device kept" 1 wine "$exe" write '\\.\COM12' "$site" --verify
+check "write --verify finds the block the device kept" 1 wine "$exe" write '\\.\COM12' "$site" --verify --lang en
 contains "names the port and the verify" "COM12: verify: the device holds" "$work/err"
 check "both ports in one run: the worst status" 1 wine "$exe" verify --port COM7 --port COM12 "$site" --json
 contains "COM7 done in the JSON" '"result": "done"' "$work/out"

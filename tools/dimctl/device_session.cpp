@@ -6,6 +6,7 @@
 
 #include "app/start_comms.h"
 #include "link/controller_link.h"
+#include "link/port_url.h"
 #include "protocol/frame.h"
 #include "protocol/scheduler.h"
 #include "tools/dimctl/device_texts.h"
@@ -148,6 +149,8 @@ int DeviceSession::Open() {
   if (g_controllerLink->Connect(path.c_str()) != 1) {
     const std::string why = g_controllerLink->FailureText();
     if (why.empty()) return Fail(3, texts::CannotOpenNoReason.In(lang_));
+    // A server's refusal or silence is worded by the network link already.
+    if (LooksLikePortUrl(port_)) return Fail(3, why);
     const std::string advice = PortOpenAdvice(why, lang_);
     return Fail(3, texts::Fill(texts::CannotOpen.In(lang_), {why}) + texts::ClauseJoin.In(lang_) +
                        (advice.empty() ? texts::OpenCheck.In(lang_) : advice));
