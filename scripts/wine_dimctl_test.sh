@@ -90,6 +90,11 @@ sys.exit(0 if slow > 3 and max(missing) < slow / 2 else 1)
 PY
 then echo "  ok: the missing ports ended before the slow one"
 else echo "  FAILED: a missing port waited for the slow one" >&2; cat "$work/out" >&2; failures=$((failures + 1)); fi
+# A port that will not open says the system's reason (FormatMessage, in
+# the console's code page: CP932 into the file here).
+check "a missing port" 3 wine "$exe" version COM250
+if iconv -f cp932 -t utf-8 "$work/err" | grep -qF "COM250: ポートを開けません: ファイルが見つかりません"; then echo "  ok: the missing port's reason, in CP932"
+else echo "  FAILED: no system reason for the missing port in" >&2; cat "$work/err" >&2; failures=$((failures + 1)); fi
 # The Winsock path: rfc2217:// through ser2net, in the i686 run only.
 if file -b "$exe" | grep -q 'Intel 80386' && command -v ser2net >/dev/null; then
   start_devsim n

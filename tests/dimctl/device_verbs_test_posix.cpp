@@ -565,7 +565,7 @@ TEST_F(DeviceVerbs, APortListNamesAFileForEachPort) {
   ASSERT_TRUE(a.ready && b.ready);
   const std::string list = dir.File("ports.txt");
   WriteText(list, "# the street\n" + a.link + "\n\n" + b.link + " " + own + "\n");
-  const Outcome r = RunDimctl({"write", "--ports", list, common});
+  const Outcome r = RunDimctl({"write", "--ports", list, common, "--lang", "en"});
   EXPECT_EQ(r.status, 0) << r.err;
   // The progress on stderr; stdout holds the table alone.
   EXPECT_NE(r.err.find(a.link + ": write D1 s (1/6)\n"), std::string::npos) << r.err;
@@ -883,7 +883,7 @@ TEST_F(DeviceVerbs, ResultsOnStdoutProgressOnStderrWithoutEscapesOffATerminal) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("port ", 0), 0u) << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;  // the table alone
-  EXPECT_NE(r.err.find(b.link + ": "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(b.link + ": バージョンの読込\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
 }
 

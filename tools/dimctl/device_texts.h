@@ -115,6 +115,7 @@ struct StepWord {
 constexpr StepWord StepWords[] = {
     {"correction --set", "時刻補正値の設定"}, {"clock --set", "時計の設定"}, {"correction", "時刻補正値の読込"},
     {"clock", "時計の読込"}, {"version", "バージョンの読込"}, {"read", "読込"}, {"write", "書込"},
+    {"open", "ポートを開いています"}, {"starting", "開始"},
 };
 constexpr Text Again = {" 再試行 {1}/{2}", " again ({1} of {2} retries)"};
 

@@ -153,7 +153,7 @@ void Serve(Slot& slot, std::mutex& mutex, bool plain) {
       std::lock_guard<std::mutex> lock(mutex);
       if (line.rfind("@step ", 0) == 0) {
         slot.step = line.substr(6);
-        if (plain) Err(slot.job.port + ": " + slot.step + "\n");
+        if (plain) Err(slot.job.port + ": " + texts::StepText(slot.step, slot.job.labels.lang) + "\n");
       } else if (line.rfind("@result ", 0) == 0) {
         gotResult = ResultFromJson(line.substr(8), slot.result);
       }
@@ -324,7 +324,7 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
           const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - s->start).count();
           char seconds[32];
           std::snprintf(seconds, sizeof seconds, "  %.1f s\n", s->ended ? s->result.seconds : t);
-          text += "\x1b[2K" + s->job.port + ": " + (s->ended ? s->result.result : s->step) + seconds;
+          text += "\x1b[2K" + s->job.port + ": " + (s->ended ? s->result.result : texts::StepText(s->step, s->job.labels.lang)) + seconds;
         }
         Err(text);
         drawn = true;
