@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <thread>
 #include <string>
 
@@ -107,17 +108,19 @@ class PosixSerialDevice : public SerialDevice {
   int Open(const DeviceSettings& settings) override {
     Close();
     const std::string path = NativeDevicePath(settings.path);
+    failure_.clear();
     Fd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid()) return 0;
+    if (!fd.valid()) return Failed(std::strerror(errno));
     // Exclusive: flock against other users of this tool (root too), and
     // TIOCEXCL below against any other open of the tty.
-    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return 0;
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+      return Failed(errno == EWOULDBLOCK ? std::strerror(EBUSY) : std::strerror(errno));
     int pipeFds[2];
-    if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0) return 0;
+    if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0) return Failed(std::strerror(errno));
     Fd wakeRead(pipeFds[0]);
     Fd wakeWrite(pipeFds[1]);
     tcflush(fd.get(), TCIOFLUSH);
-    if (!ApplyLineSettings(fd.get(), settings)) return 0;
+    if (!ApplyLineSettings(fd.get(), settings)) return Failed(std::strerror(ENOTTY));
     ioctl(fd.get(), TIOCEXCL);
     msPerByte_ = settings.baud == 0 ? 0 : 19200 / settings.baud;
     fd_ = std::move(fd);
@@ -127,6 +130,7 @@ class PosixSerialDevice : public SerialDevice {
   }
 
   bool IsOpen() const override { return fd_.valid(); }
+  std::string FailureText() const override { return failure_; }
 
   void Close() override {
     if (fd_.valid()) ioctl(fd_.get(), TIOCNXCL);
@@ -222,6 +226,13 @@ class PosixSerialDevice : public SerialDevice {
   }
 
  private:
+  // The system's words for why the open failed: "Permission denied".
+  int Failed(const char* why) {
+    failure_ = why;
+    return 0;
+  }
+
+  std::string failure_;
   Fd fd_;
   Fd wakeRead_;
   Fd wakeWrite_;

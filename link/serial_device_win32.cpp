@@ -1,6 +1,8 @@
 // The serial device on a Win32 COM port, opened for overlapped I/O.
 #include <windows.h>
 
+#include <string>
+
 #include "link/serial_device.h"
 
 namespace {
@@ -26,6 +28,28 @@ constexpr DWORD PurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE
 
 HANDLE NewManualResetEvent() { return CreateEventA(nullptr, TRUE, FALSE, nullptr); }
 
+// The system's words for an error code, as UTF-8 on one line without its full stop.
+std::string SystemText(DWORD code) {
+  wchar_t* wide = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&wide), 0, nullptr);
+  std::string text;
+  if (n > 0 && wide) {
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+    text.resize(static_cast<size_t>(bytes));
+    WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), text.data(), bytes, nullptr, nullptr);
+  }
+  if (wide) LocalFree(wide);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+    text.pop_back();
+  // The Japanese full stop too.
+  if (text.size() >= 3 && text.compare(text.size() - 3, 3, "\xE3\x80\x82") == 0) text.resize(text.size() - 3);
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  return text.empty() ? "error " + std::to_string(code) : text;
+}
+
 class Win32SerialDevice : public SerialDevice {
  public:
   ~Win32SerialDevice() override { Close(); }
@@ -49,9 +73,11 @@ class Win32SerialDevice : public SerialDevice {
     waitRecord_ = {};
     waitRecord_.hEvent = waitEvent_.get();
 
+    failure_.clear();
     device_.Reset(CreateFileA(s.path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!device_.valid()) {
+      failure_ = SystemText(GetLastError());
       Close();
       return 0;
     }
@@ -86,6 +112,7 @@ class Win32SerialDevice : public SerialDevice {
     dcb_.XonLim = 100;
     dcb_.XoffLim = 100;
     if (!SetCommState(device_.get(), &dcb_)) {
+      failure_ = SystemText(GetLastError());
       Close();
       return 0;
     }
@@ -93,6 +120,7 @@ class Win32SerialDevice : public SerialDevice {
   }
 
   bool IsOpen() const override { return device_.valid(); }
+  std::string FailureText() const override { return failure_; }
 
   void Close() override {
     device_.Reset();
@@ -176,6 +204,8 @@ class Win32SerialDevice : public SerialDevice {
   }
 
  private:
+  std::string failure_;  // the system's words for why Open failed
+
   int Result() const { return (waitEvents_ & EV_RXCHAR) ? WaitData : WaitEnded; }
 
   void ClearErrors() {

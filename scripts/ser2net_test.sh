@@ -120,7 +120,7 @@ killed() {  # log, url, ser2net name, devsim name, verb...
 }
 
 # The 20-s time-out first: the rest runs meanwhile.
-( check silent "a server that never answers: the 20-s time-out" 3 "$dimctl" version "socket://127.0.0.1:$p_silent"
+( check silent "a server that never answers: the 20-s time-out" 3 "$dimctl" version "socket://127.0.0.1:$p_silent" --lang en
   contains silent "the time-out's message" "no answer to V1 within 20 s" "$work/silent.err"
   faster silent "no more than the time-out" 24 ) &
 waits=($!)

@@ -73,7 +73,7 @@ kill -USR1 "${pids[0]}"
 for _ in $(seq 100); do grep -q saved "$work/a.out" && break; sleep 0.05; done
 if cmp -s "$work/read.SDT" "$work/a.saved.SDT"; then echo "  ok: the file read is what the device holds, byte for byte"
 else echo "  FAILED: the file read differs from the device's contents" >&2; failures=$((failures + 1)); fi
-check "write --verify finds the block the device kept" 1 wine "$exe" write '\\.\COM12' "$site" --verify
+check "write --verify finds the block the device kept" 1 wine "$exe" write '\\.\COM12' "$site" --verify --lang en
 contains "names the port and the verify" "COM12: verify: the device holds" "$work/err"
 check "both ports in one run: the worst status" 1 wine "$exe" verify --port COM7 --port COM12 "$site" --json
 contains "COM7 done in the JSON" '"result": "done"' "$work/out"
@@ -90,6 +90,11 @@ sys.exit(0 if slow > 3 and max(missing) < slow / 2 else 1)
 PY
 then echo "  ok: the missing ports ended before the slow one"
 else echo "  FAILED: a missing port waited for the slow one" >&2; cat "$work/out" >&2; failures=$((failures + 1)); fi
+# A port that will not open says the system's reason (FormatMessage, in
+# the console's code page: CP932 into the file here).
+check "a missing port" 3 wine "$exe" version COM250
+if iconv -f cp932 -t utf-8 "$work/err" | grep -qF "COM250: ポートを開けません: ファイルが見つかりません"; then echo "  ok: the missing port's reason, in CP932"
+else echo "  FAILED: no system reason for the missing port in" >&2; cat "$work/err" >&2; failures=$((failures + 1)); fi
 # The Winsock path: rfc2217:// through ser2net, in the i686 run only.
 if file -b "$exe" | grep -q 'Intel 80386' && command -v ser2net >/dev/null; then
   start_devsim n

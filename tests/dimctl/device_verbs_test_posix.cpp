@@ -2,6 +2,8 @@
 // ptys, the files it writes and the device's contents compared byte for byte.
 #include <sys/file.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,26 @@ Outcome RunDimctl(const std::vector<std::string>& args) {
   const int status = p.Wait();
   return {status, p.out, p.err};
 }
+
+// The messages these tests read are the English ones.
+std::vector<std::string> En(std::vector<std::string> args) {
+  args.push_back("--lang");
+  args.push_back("en");
+  return args;
+}
+
+// The failure's own lines on stderr, the progress lines aside.
+long FailureLines(const std::string& err) {
+  long n = 0;
+  for (size_t at = 0; at < err.size(); at = err.find('\n', at) + 1) {
+    if (err.compare(at, 7, "dimctl ") == 0) ++n;
+    if (err.find('\n', at) == std::string::npos) break;
+  }
+  return n;
+}
+
+// The advice after a time-out, the tool's own.
+const std::string CheckCable = "; check the cable to the controller and that it is powered";
 
 // A case's arguments with its device's link where they say PORT.
 std::vector<std::string> WithPort(std::vector<std::string> args, const std::string& link) {
@@ -221,7 +243,7 @@ TEST_F(DeviceVerbs, ClockCorrectionAndVersion) {
       {{"clock", device.link, "--set", "2000-02-29T12:00"}, device.link + ": clock set to 2000-02-29T12:00\n",
        "T1 20000229120000"},
       {{"clock", device.link}, "2000-02-29T12:00:00\n", "T2"},
-      {{"correction", device.link}, "0 s (FF)\n", "T5"},
+      {{"correction", device.link}, "0 s (FF) 補正無し\n", "T5"},
       {{"correction", device.link, "--set", "+3"}, device.link + ": correction set to +3 s (C7)\n", "T4 C7"},
       {{"correction", device.link, "--set", "- 9秒"}, device.link + ": correction set to -9 s (7B)\n", "T4 7B"},
       {{"correction", device.link}, "-9 s (7B)\n", "T5"},
@@ -461,11 +483,11 @@ TEST_F(DeviceVerbs, FaultsGiveTheirStatusAndNoFile) {
     const std::vector<std::string> args = WithPort(c.args, device.link);
     std::string err = c.err;
     if (err.rfind("PORT", 0) == 0) err.replace(0, 4, device.link);
-    const Outcome r = RunDimctl(args);
+    const Outcome r = RunDimctl(En(args));
     EXPECT_EQ(r.status, c.status) << args[0] << " " << err << "\n" << r.err;
     EXPECT_NE(r.err.find(err), std::string::npos) << r.err;
     if (c.status != 2) {
-      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_EQ(FailureLines(r.err), 1) << r.err;
     }
     EXPECT_FALSE(std::filesystem::exists(out)) << args[0];
   }
@@ -477,10 +499,10 @@ TEST_F(DeviceVerbs, ABusyPortIsACommunicationFailure) {
   const int held = ::open(device.link.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-  const Outcome r = RunDimctl({"version", device.link});
+  const Outcome r = RunDimctl({"version", device.link, "--lang", "en"});
   ::close(held);
   EXPECT_EQ(r.status, 3);
-  EXPECT_NE(r.err.find(device.link + ": cannot open the port"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(device.link + ": cannot open the port: Device or resource busy"), std::string::npos) << r.err;
   EXPECT_EQ(RunDimctl({"version", device.link}).status, 0) << "free again";
 }
 
@@ -526,7 +548,7 @@ TEST_F(DeviceVerbs, InterruptEndsAtOnceWithThePortClosedAndNoFile) {
   const std::string out = dir.File("out.SDT");
   int round = 0;
   for (int signo : {SIGINT, SIGTERM}) {
-    Program p(Dimctl, {"read", device.link, "-o", out});
+    Program p(Dimctl, {"read", device.link, "-o", out, "--lang", "en"});
     ASSERT_TRUE(device.Logged("D2 s", ++round));
     const auto start = std::chrono::steady_clock::now();
     p.Signal(signo);
@@ -549,7 +571,7 @@ TEST_F(DeviceVerbs, AManyPortRunInterruptedAfterAFailedPortExits130) {
   ASSERT_TRUE(slow.ready);
   const std::string out = dir.File("out");
   std::filesystem::create_directory(out);
-  Program many(Dimctl, {"read", "--port", dir.File("missing"), "--port", slow.link, "-o", out + "/"});
+  Program many(Dimctl, {"read", "--port", dir.File("missing"), "--port", slow.link, "-o", out + "/", "--lang", "en"});
   // The missing port's child ended at once; the slow one is reading.
   ASSERT_TRUE(slow.Logged("D2 s"));
   many.Signal(SIGTERM);
@@ -635,9 +657,9 @@ TEST_F(DeviceVerbs, SilentAndVanishingDevicesFailAfterTheTimeOutWithoutSlowingTh
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
 
   const auto start = std::chrono::steady_clock::now();
-  Program single(Dimctl, {"version", alone.link});
+  Program single(Dimctl, {"version", alone.link, "--lang", "en"});
   Program many(Dimctl, {"write", "--port", good1.link, "--port", silent.link, "--port", gone.link, "--port",
-                        busy.link, "--port", good2.link, file, "--verify", "--json"});
+                        busy.link, "--port", good2.link, file, "--verify", "--json", "--lang", "en"});
   // The line goes away while the write is under way.
   ASSERT_TRUE(gone.Logged("D1 1 ok"));
   gone.program->Signal(SIGKILL);
@@ -660,12 +682,14 @@ TEST_F(DeviceVerbs, SilentAndVanishingDevicesFailAfterTheTimeOutWithoutSlowingTh
     EXPECT_LT(byPort[d->link]["seconds"].get<double>(), 10.0) << "slowed by the failing ports";
   }
   EXPECT_EQ(byPort[silent.link]["status"], 3);
-  EXPECT_EQ(byPort[silent.link]["message"], silent.link + ": version: no answer to V1 within 20 s");
+  EXPECT_EQ(byPort[silent.link]["message"], silent.link + ": version: no answer to V1 within 20 s" + CheckCable);
   EXPECT_EQ(byPort[gone.link]["status"], 3);
   EXPECT_NE(byPort[gone.link]["message"].get<std::string>().find(": write: no answer to D1 "), std::string::npos)
       << byPort[gone.link];
   EXPECT_EQ(byPort[busy.link]["status"], 3);
-  EXPECT_EQ(byPort[busy.link]["message"], busy.link + ": cannot open the port (missing, busy, or not a serial line)");
+  EXPECT_EQ(byPort[busy.link]["message"], busy.link +
+                                               ": cannot open the port: Device or resource busy; check the port's "
+                                               "name and that no other program has it open");
 
   ASSERT_EQ(good1.Stop(), 0);
   EXPECT_EQ(Contents(good1.save), BytesOf(AsReadBack(SiteImage(5))));
@@ -681,9 +705,12 @@ TEST_F(DeviceVerbs, APortListNamesAFileForEachPort) {
   ASSERT_TRUE(a.ready && b.ready);
   const std::string list = dir.File("ports.txt");
   WriteText(list, "# the street\n" + a.link + "\n\n" + b.link + " " + own + "\n");
-  const Outcome r = RunDimctl({"write", "--ports", list, common});
+  const Outcome r = RunDimctl({"write", "--ports", list, common, "--lang", "en"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find(a.link + ": write D1 s (1/6)\n"), std::string::npos) << r.out;
+  // The progress on stderr; stdout holds the table alone.
+  EXPECT_NE(r.err.find(a.link + ": write D1 s (1/6)\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("(1/6)"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.rfind("port ", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("port"), std::string::npos);
   ASSERT_EQ(a.Stop(), 0);
   ASSERT_EQ(b.Stop(), 0);
@@ -761,7 +788,7 @@ void RunMisfitCases(const TempDir& dir, const std::vector<MisfitCase>& cases, in
   for (size_t i = 0; i < cases.size(); ++i) {
     devices.push_back(StartMisfit(dir, cases[i].device, "dev" + std::to_string(i)));
     ASSERT_TRUE(devices.back().ready) << i;
-    std::vector<std::string> args = WithPort(cases[i].args, devices.back().link);
+    std::vector<std::string> args = En(WithPort(cases[i].args, devices.back().link));
     for (auto& a : args)
       if (a == "OUT") a = dir.File("out" + std::to_string(i) + ".SDT");
     argsOf.push_back(args);
@@ -781,7 +808,7 @@ void RunMisfitCases(const TempDir& dir, const std::vector<MisfitCase>& cases, in
     if (err.rfind("PORT", 0) == 0) err.replace(0, 4, devices[i].link);
     EXPECT_NE((runs[i]->out + runs[i]->err).find(err), std::string::npos) << what << "\n" << runs[i]->err;
     if (c.status != 0) {
-      EXPECT_EQ(std::count(runs[i]->err.begin(), runs[i]->err.end(), '\n'), 1) << what << runs[i]->err;
+      EXPECT_EQ(FailureLines(runs[i]->err), 1) << what << runs[i]->err;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("out" + std::to_string(i) + ".SDT"))) << what;
   }
@@ -861,7 +888,7 @@ TEST_F(DeviceVerbs, AManyPortRunEndsWithWhatEachMisfitDid) {
   const std::string out = dir.File("out");
   std::filesystem::create_directory(out);
   Program many(Dimctl, {"read", "--port", ack.link, "--port", refuse.link, "--port", other.link, "--port", good.link,
-                        "-o", out + "/", "--json"});
+                        "-o", out + "/", "--json", "--lang", "en"});
   ASSERT_EQ(many.WaitAtMost(15000), 3) << many.err;
   const auto report = nlohmann::json::parse(many.out, nullptr, false);
   ASSERT_TRUE(report.is_object()) << many.out;
@@ -898,13 +925,186 @@ TEST_F(DeviceVerbs, BabblingLinesEndEveryVerbWithTheTimeOut) {
   MisfitDevice babble = StartMisfit(dir, Misfit::Babble, "babble");
   Device good(dir, "good");
   ASSERT_TRUE(babble.ready && good.ready);
-  Program many(Dimctl, {"write", "--port", babble.link, "--port", good.link, file, "--json"});
+  Program many(Dimctl, {"write", "--port", babble.link, "--port", good.link, file, "--json", "--lang", "en"});
   RunMisfitCases(dir, cases, 35000);
   ASSERT_EQ(many.WaitAtMost(10000), 3) << many.err;
   const auto report = nlohmann::json::parse(many.out, nullptr, false);
   ASSERT_TRUE(report.is_object()) << many.out;
-  EXPECT_EQ(report["ports"][0]["message"], babble.link + ": version: no answer to V1" + babbled);
+  EXPECT_EQ(report["ports"][0]["message"], babble.link + ": version: no answer to V1" + babbled + CheckCable);
   EXPECT_EQ(report["ports"][1]["result"], "done") << report["ports"][1]["message"];
+}
+
+// Whatever can be known wrong before the slow work is refused before any
+// port opens: the device never sees a request.
+TEST_F(DeviceVerbs, OutputAndInputFilesAreCheckedBeforeAnyPortOpens) {
+  const std::string list = dir.File("ports.txt");
+  const std::string folder = dir.File("folder");
+  std::filesystem::create_directory(folder);
+  struct Case {
+    std::vector<std::string> args;  // PORT filled in
+    std::string err;
+  } cases[] = {
+      {{"read", "PORT", "-o", dir.File("no/such/dir/out.SDT")}, "the folder " + dir.File("no/such/dir") + " does not exist"},
+      {{"read", "--port", "PORT", "-o", dir.File("missing") + "/"}, "the folder " + dir.File("missing") + " does not exist"},
+      {{"read", "PORT", "-o", folder}, folder + ": cannot be written"},
+      {{"read", "--ports", list}, list + ": is the input file " + list + " itself"},
+      {{"write", "PORT", dir.File("gone.SDT")}, "gone.SDT: " },
+      {{"write", "PORT", dir.File("gone.SDT")}, "(No such file or directory)"},
+      {{"verify", "--port", "PORT", dir.File("gone.SDT")}, "(No such file or directory)"},
+      {{"read", "--ports", dir.File("no-list.txt"), "-o", folder + "/"},
+       "cannot read the port list " + dir.File("no-list.txt") + " (No such file or directory)"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    Device device(dir, "com" + std::to_string(n++));
+    ASSERT_TRUE(device.ready);
+    WriteText(list, device.link + " " + list + "\n");  // the port's file is the list itself
+    const std::vector<std::string> args = En(WithPort(c.args, device.link));
+    const Outcome r = RunDimctl(args);
+    EXPECT_EQ(r.status, 2) << args[0] << " " << c.err << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("opening the port"), std::string::npos) << r.err;
+    ASSERT_EQ(device.Stop(), 0);
+    EXPECT_EQ(device.Log(), "") << c.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("no")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+}
+
+// Japanese unless --lang en, with the tool's own advice after a failure.
+TEST_F(DeviceVerbs, FailuresSayWhatFailedAndWhatToCheckInTheVerbsLanguage) {
+  Device ack(dir, "ack", {"--fault", "ack-only"});
+  ASSERT_TRUE(ack.ready);
+  const std::string missing = dir.File("no-such-port");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"version", ack.link}, "version: 制御装置はバージョンの読込要求にACKを返しましたが、応答を送りませんでした"},
+      // What it was doing, in the same words.
+      {{"version", ack.link}, ack.link + ": ポートを開いています\n" + ack.link + ": バージョンの読込\n"},
+      {{"read", ack.link, "-o", dir.File("out.SDT")},
+       "read: 制御装置は外部入力、スケジュール１、スケジュール２、スケジュール３、スケジュール４、スケジュール５の読込要求"
+       "にACKを返しましたが、設定データを送りませんでした"},
+      {{"version", missing},
+       missing + ": ポートを開けません: No such file or directory。ポート名と、他のプログラムがそのポートを使っていないかを確認してください。"},
+      {{"version", missing, "--lang", "en"},
+       missing + ": cannot open the port: No such file or directory; check the port's name"},
+      {{"write", ack.link, dir.File("gone.SDT")}, "gone.SDT: "},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = RunDimctl(c.args);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(FailureLines(r.err), 1) << r.err;
+  }
+}
+
+// A correction outside the table gets the date/time dialog's notice.
+TEST_F(DeviceVerbs, AnUnknownCorrectionIsShownWithTheToolsNotice) {
+  Device device(dir, "com", {"--correction", "00"});
+  ASSERT_TRUE(device.ready);
+  const Outcome r = RunDimctl({"correction", device.link});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "not one of the seven codes (00) 時刻補正値が不定値の為、「補正無し」を表示します。\n");
+}
+
+// stdout holds the result alone; what the verb does goes to stderr, and off
+// a terminal without a single escape byte.
+TEST_F(DeviceVerbs, ResultsOnStdoutProgressOnStderrWithoutEscapesOffATerminal) {
+  Device a(dir, "a"), b(dir, "b");
+  ASSERT_TRUE(a.ready && b.ready);
+  Outcome r = RunDimctl({"version", a.link, "--lang", "en"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1.02.0\n");
+  EXPECT_NE(r.err.find(a.link + ": opening the port\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+  r = RunDimctl({"version", "--port", a.link, "--port", b.link});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("port ", 0), 0u) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;  // the table alone
+  EXPECT_NE(r.err.find(b.link + ": バージョンの読込\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+}
+
+// dimctl with stderr on a pty (stdout on a pipe), in an environment of its own.
+struct PtyOutcome {
+  int status = -1;
+  std::string out, terminal;
+};
+
+PtyOutcome RunOnPty(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  PtyOutcome o;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return o;
+  const std::string slave = ::ptsname(master);
+  int out[2];
+  if (::pipe(out) != 0) return o;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int tty = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+    ::dup2(tty, 2);
+    ::dup2(out[1], 1);
+    ::close(master);
+    ::close(out[0]);
+    ::unsetenv("NO_COLOR");
+    for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> argv{const_cast<char*>(Dimctl.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(Dimctl.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  // Until both ends are done: the pty reads EIO once the child has closed it.
+  bool outOpen = true, ttyOpen = true;
+  while (outOpen || ttyOpen) {
+    pollfd p[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {ttyOpen ? master : -1, POLLIN, 0}};
+    if (::poll(p, 2, 15000) <= 0) break;
+    char buf[512];
+    if (outOpen && (p[0].revents & (POLLIN | POLLHUP))) {
+      const ssize_t n = ::read(out[0], buf, sizeof buf);
+      if (n > 0) o.out.append(buf, static_cast<size_t>(n)); else outOpen = false;
+    }
+    if (ttyOpen && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n > 0) o.terminal.append(buf, static_cast<size_t>(n)); else ttyOpen = false;
+    }
+  }
+  int raw = 0;
+  ::kill(pid, SIGKILL);  // only if it hangs: it has closed both ends
+  ::waitpid(pid, &raw, 0);
+  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  ::close(out[0]);
+  ::close(master);
+  return o;
+}
+
+TEST_F(DeviceVerbs, ATerminalGetsALiveLineUnlessItIsDumbOrNoColourIsSet) {
+  // The answer takes 1.5 s: long enough for the line to count.
+  Device device(dir, "com", {"--delay", "1500"});
+  ASSERT_TRUE(device.ready);
+  const PtyOutcome live = RunOnPty({"version", device.link, "--lang", "en"}, {"TERM=xterm"});
+  EXPECT_EQ(live.status, 0) << live.terminal;
+  EXPECT_EQ(live.out, "1.02.0\n");
+  EXPECT_NE(live.terminal.find(device.link + ": opening the port"), std::string::npos) << live.terminal;
+  EXPECT_NE(live.terminal.find("\r\x1b[2K" + device.link + ": waiting for the answer to version, 1 s"),
+            std::string::npos)
+      << live.terminal;
+  Device quick(dir, "quick");
+  ASSERT_TRUE(quick.ready);
+  for (const std::vector<std::string>& env :
+       std::vector<std::vector<std::string>>{{"TERM=dumb"}, {"TERM=xterm", "NO_COLOR=1"}}) {
+    const PtyOutcome plain = RunOnPty({"version", quick.link, "--lang", "en"}, env);
+    EXPECT_EQ(plain.status, 0) << env[0];
+    EXPECT_EQ(plain.out, "1.02.0\n");
+    EXPECT_EQ(plain.terminal.find('\x1b'), std::string::npos) << env.back() << "\n" << plain.terminal;
+    EXPECT_NE(plain.terminal.find(quick.link + ": version"), std::string::npos) << plain.terminal;
+    const PtyOutcome many = RunOnPty({"version", "--port", quick.link}, env);
+    EXPECT_EQ(many.status, 0) << many.terminal;
+    EXPECT_EQ(many.terminal.find('\x1b'), std::string::npos) << env.back() << "\n" << many.terminal;
+    EXPECT_EQ(many.out.rfind("port ", 0), 0u) << many.out;
+  }
 }
 
 }  // namespace

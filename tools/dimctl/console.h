@@ -14,4 +14,8 @@ void Err(const std::string& text);  // stderr
 // page; a file name is opened as it arrived, and shown through this).
 std::string ArgText(const std::string& arg);
 
+// Whether stderr is a terminal to redraw lines on: not with TERM=dumb or
+// NO_COLOR set, which get plain lines without a single escape byte.
+bool LiveTerminal();
+
 }  // namespace dimctl

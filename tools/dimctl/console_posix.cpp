@@ -1,4 +1,8 @@
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "tools/dimctl/console.h"
 
@@ -15,5 +19,11 @@ void Err(const std::string& text) {
 }
 
 std::string ArgText(const std::string& arg) { return arg; }
+
+bool LiveTerminal() {
+  const char* term = std::getenv("TERM");
+  if (std::getenv("NO_COLOR") || (term && std::strcmp(term, "dumb") == 0)) return false;
+  return ::isatty(2) != 0;
+}
 
 }  // namespace dimctl

@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "tools/dimctl/console.h"
 
 namespace dimctl {
@@ -49,5 +52,17 @@ void Out(const std::string& text) { Write(STD_OUTPUT_HANDLE, text); }
 void Err(const std::string& text) { Write(STD_ERROR_HANDLE, text); }
 
 std::string ArgText(const std::string& arg) { return Narrow(Wide(arg, CP_ACP), CP_UTF8); }
+
+bool LiveTerminal() {
+  const char* term = std::getenv("TERM");
+  if (std::getenv("NO_COLOR") || (term && std::strcmp(term, "dumb") == 0)) return false;
+  HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (!GetConsoleMode(handle, &mode)) return false;
+  // The redrawn lines need the console to take escapes; a console that
+  // cannot (before Windows 10) gets plain lines.
+  constexpr DWORD VirtualTerminal = 0x0004;  // ENABLE_VIRTUAL_TERMINAL_PROCESSING
+  return (mode & VirtualTerminal) != 0 || SetConsoleMode(handle, mode | VirtualTerminal) != 0;
+}
 
 }  // namespace dimctl

@@ -1,15 +1,21 @@
 #include "tools/dimctl/device_job.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "link/network_device.h"
 #include "link/port_url.h"
 #include "protocol/read_back.h"
+#include "tools/dimctl/console.h"
+#include "tools/dimctl/device_texts.h"
 #include "tools/dimctl/diff.h"
+#include "tools/dimctl/file_identity.h"
 #include "tools/dimctl/standard_streams.h"
+#include "tools/dimctl/text_file.h"
 
 namespace dimctl {
 namespace {
@@ -141,6 +147,15 @@ bool ParseCorrection(const std::string& text, uint8_t& code) {
   return false;
 }
 
+// Beside a read correction: 補正無し in words, and for a code outside the
+// table the notice the date/time dialog shows for it.
+std::string CorrectionWord(uint8_t code, Lang lang) {
+  if (code == 0xFF) return lang == Lang::En ? " none" : " 補正無し";
+  for (const CorrectionCode& c : Corrections)
+    if (c.code == code) return "";
+  return std::string(" ") + texts::CorrectionUnknown.In(lang);
+}
+
 std::string CorrectionText(uint8_t code) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "%02X", code);
@@ -156,6 +171,44 @@ bool CorrectionSeconds(uint8_t code, int& seconds) {
     return true;
   }
   return false;
+}
+
+std::string OpenFailureReason(const std::string& path, Lang lang) {
+  errno = 0;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fclose(f);
+    return {};
+  }
+  return errno != 0 ? texts::Fill(texts::SystemReason.In(lang), {std::strerror(errno)}) : std::string();
+}
+
+std::string LoadFailureText(const std::string& path, const FileResult& result, Lang lang) {
+  // The box says only that the read failed; a missing or forbidden file says why.
+  const std::string text = OneLineText(FileErrorText(result));
+  return result.error == FileError::CannotOpen ? text + OpenFailureReason(path, lang) : text;
+}
+
+// The folder a file goes into: "" for the working folder, "/" or "C:\\" for a root.
+std::string FolderOf(const std::string& path) {
+  const size_t sep = path.find_last_of("/\\");
+  if (sep == std::string::npos) return "";
+  std::string folder = path.substr(0, sep == 0 ? 1 : sep);
+  if (folder.back() == ':') folder += path[sep];
+  return folder;
+}
+
+bool CheckOutputFile(const std::string& path, Lang lang, std::string& message) {
+  if (path == "-") return true;  // standard output
+  const std::string folder = FolderOf(path);
+  if (!folder.empty() && !IsFolder(folder)) {
+    message = texts::Fill(texts::NoFolder.In(lang), {ArgText(path), ArgText(folder)});
+    return false;
+  }
+  if (IsFolder(path) || !CanWriteTextFile(path)) {
+    message = texts::Fill(texts::CannotWriteOutput.In(lang), {ArgText(path)});
+    return false;
+  }
+  return true;
 }
 
 bool CheckJob(const Job& job, std::string& message) {
@@ -183,6 +236,8 @@ bool CheckJob(const Job& job, std::string& message) {
     message = "no output file given (-o FILE.SDT)";
     return false;
   }
+  // The read takes seconds; a file it could not put in place is known first.
+  if (job.verb == "read") return CheckOutputFile(job.file, job.labels.lang, message);
   return true;
 }
 
@@ -201,11 +256,11 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
   SettingsImage image = job.image;
   if ((job.verb == "write" || job.verb == "verify") && !job.loaded) {
     const FileResult loaded = ReadSettingsFile(job.file, image, nullptr, StreamFileIo());
-    if (!loaded.Ok()) return finish(2, job.port + ": " + job.file + ": " + OneLineText(FileErrorText(loaded)));
+    if (!loaded.Ok()) return finish(2, job.port + ": " + job.file + ": " + LoadFailureText(job.file, loaded, job.labels.lang));
   }
 
   SetConnectTimeout(job.connectTimeoutMs);
-  DeviceSession session(job.port, job.retries, progress);
+  DeviceSession session(job.port, job.retries, progress, job.labels.lang);
   int status = session.Open();
   if (status != 0) return finish(status, session.Message());
   // The version goes into the table of a many-port run; it costs one request.
@@ -243,8 +298,9 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
     r.differences = differences;
     if (!differences.empty()) {
       r.output += SidesText(job.file, job.port) + DifferenceText(differences);
-      return finish(1, job.port + ": verify: the device holds " + std::to_string(differences.size()) +
-                           " field(s) other than " + job.file);
+      return finish(1, job.port + ": verify: " +
+                           texts::Fill(texts::VerifyDiffers.In(job.labels.lang),
+                                       {job.file, std::to_string(differences.size())}));
     }
     r.output += job.port + ": verified: the device holds " + job.file + "\n";
   } else if (job.verb == "clock") {
@@ -272,7 +328,7 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
       if (status != 0) return finish(status, session.Message());
       r.hasCorrection = true;
       r.correction = code;
-      r.output = CorrectionText(code) + "\n";
+      r.output = CorrectionText(code) + CorrectionWord(code, job.labels.lang) + "\n";
     } else {
       ParseCorrection(job.set, code);
       status = session.SetCorrection(code);

@@ -13,4 +13,6 @@ std::string DevicePathOf(const std::string& port) {
   return port;
 }
 
+std::string PortOpenAdvice(const std::string&, Lang) { return {}; }
+
 }  // namespace dimctl

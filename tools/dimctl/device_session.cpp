@@ -6,8 +6,10 @@
 
 #include "app/start_comms.h"
 #include "link/controller_link.h"
+#include "link/port_url.h"
 #include "protocol/frame.h"
 #include "protocol/scheduler.h"
+#include "tools/dimctl/device_texts.h"
 #include "tools/dimctl/interrupt.h"
 
 namespace dimctl {
@@ -18,13 +20,13 @@ constexpr int PollMs = 20;  // how soon an interrupt or a sent request is seen
 // The place of a block in a full read or write: s, then schedules 1-5.
 int BlockNumber(char selector) { return selector == 's' ? 1 : selector - '0' + 1; }
 
-std::string BlockName(char selector) {
-  return selector == 's' ? std::string("external inputs") : std::string("schedule ") + selector;
+std::string BlockName(char selector, Lang lang) {
+  return RecordLabel(selector == 's' ? 0 : selector - '0', lang);
 }
 
-std::string BlockList(const std::string& selectors) {
+std::string BlockList(const std::string& selectors, Lang lang) {
   std::string text;
-  for (char s : selectors) text += (text.empty() ? "" : ", ") + BlockName(s);
+  for (char s : selectors) text += (text.empty() ? "" : texts::ListComma.In(lang)) + BlockName(s, lang);
   return text;
 }
 
@@ -44,23 +46,24 @@ struct Ending {
 };
 
 // The answers by their codes, as the messages name them.
-std::string AnswerName(const std::string& code) {
-  if (code == "T3") return "a clock answer (T3)";
-  if (code == "T6") return "a correction answer (T6)";
-  if (code == "V2") return "a version answer (V2)";
-  if (code == "D3") return "a block answer (D3)";
+std::string AnswerName(const std::string& code, Lang lang) {
+  if (code == "T3") return texts::ClockAnswer.In(lang);
+  if (code == "T6") return texts::CorrectionAnswer.In(lang);
+  if (code == "V2") return texts::VersionAnswer.In(lang);
+  if (code == "D3") return texts::BlockAnswer.In(lang);
   return code;
 }
 
 // The request (its code, or "D2"/"D1" with the blocks) as the messages name it.
-std::string Subject(const std::string& request, const std::string& blocks, bool many) {
-  if (request == "D2") return std::string(many ? "the requests for " : "the request for ") + BlockList(blocks);
-  if (request == "D1") return std::string(many ? "the writes of " : "the write of ") + BlockList(blocks);
-  if (request == "T2") return "the request for the clock";
-  if (request == "T5") return "the request for the time correction";
-  if (request == "V1") return "the request for the version";
-  if (request == "T1") return "the clock setting";
-  if (request == "T4") return "the correction setting";
+std::string Subject(const std::string& request, const std::string& blocks, bool many, Lang lang) {
+  using namespace texts;
+  if (request == "D2") return Fill((many ? BlockReadsMany : BlockReads).In(lang), {BlockList(blocks, lang)});
+  if (request == "D1") return Fill((many ? BlockWritesMany : BlockWrites).In(lang), {BlockList(blocks, lang)});
+  if (request == "T2") return ClockRequest.In(lang);
+  if (request == "T5") return CorrectionRequest.In(lang);
+  if (request == "V1") return VersionRequest.In(lang);
+  if (request == "T1") return ClockSetting.In(lang);
+  if (request == "T4") return CorrectionSetting.In(lang);
   return request;
 }
 
@@ -78,7 +81,8 @@ std::string AnswerTo(const std::string& request) {
 // request for schedule 2 but sent no block". Each way the device ended the
 // waits makes a clause of its own; "" when none of them is told.
 std::string WhatTheDeviceDid(const std::vector<Ending>& endings, const std::string& blocks,
-                             const std::string& request) {
+                             const std::string& request, Lang lang) {
+  using namespace texts;
   std::vector<std::pair<std::string, std::string>> ways;  // answer, blocks
   std::string told;
   for (const Ending& e : endings) {
@@ -91,27 +95,29 @@ std::string WhatTheDeviceDid(const std::vector<Ending>& endings, const std::stri
   const std::string expected = AnswerTo(request);
   std::string text;
   for (const auto& [answer, which] : ways) {
-    const std::string subject = Subject(request, which, which.size() > 1);
+    const std::string subject = Subject(request, which, which.size() > 1, lang);
     std::string clause;
     if (answer == "ACK") {
-      clause = "the device acknowledged " + subject + " but sent no " + (request == "D2" ? "block" : "answer");
+      clause = Fill((request == "D2" ? AckedNoBlock : AckedNoAnswer).In(lang), {subject});
     } else if (answer == "!") {
-      clause = "the device answered " + subject + " with the write-error byte";
+      clause = Fill(AnsweredWriteError.In(lang), {subject});
     } else if (answer == expected) {
-      clause = "the device answered " + subject + " with " + AnswerName(answer) + " too short to read";
+      clause = Fill(AnsweredTooShort.In(lang), {subject, AnswerName(answer, lang)});
     } else {
-      clause = "the device answered " + subject + " with " + AnswerName(answer) +
-               (expected.empty() ? " instead of ACK" : "");
+      clause = Fill((expected.empty() ? AnsweredOtherNotAck : AnsweredOther).In(lang), {subject, AnswerName(answer, lang)});
     }
-    text += (text.empty() ? "" : "; ") + clause;
+    text += (text.empty() ? "" : ClauseJoin.In(lang)) + clause;
   }
   return text;
 }
 
+// The request's code in a message: "V1", "D2 s" as "D2".
+std::string CodeOf(const std::string& request) { return request.substr(0, 2); }
+
 }  // namespace
 
-DeviceSession::DeviceSession(std::string port, int retries, ProgressFn progress)
-    : port_(std::move(port)), retries_(retries), progress_(std::move(progress)) {}
+DeviceSession::DeviceSession(std::string port, int retries, ProgressFn progress, Lang lang)
+    : port_(std::move(port)), retries_(retries), progress_(std::move(progress)), lang_(lang) {}
 
 DeviceSession::~DeviceSession() { Close(); }
 
@@ -135,14 +141,19 @@ int DeviceSession::Open() {
   if (!StartComms()) {
     SetLinkFront(nullptr);
     g_notifier = nullptr;
-    return Fail(3, "cannot start the link's threads");
+    return Fail(3, texts::NoThreads.In(lang_));
   }
   open_ = true;
   Progress("open");
   const std::string path = DevicePathOf(port_);
   if (g_controllerLink->Connect(path.c_str()) != 1) {
     const std::string why = g_controllerLink->FailureText();
-    return Fail(3, why.empty() ? "cannot open the port (missing, busy, or not a serial line)" : why);
+    if (why.empty()) return Fail(3, texts::CannotOpenNoReason.In(lang_));
+    // A server's refusal or silence is worded by the network link already.
+    if (LooksLikePortUrl(port_)) return Fail(3, why);
+    const std::string advice = PortOpenAdvice(why, lang_);
+    return Fail(3, texts::Fill(texts::CannotOpen.In(lang_), {why}) + texts::ClauseJoin.In(lang_) +
+                       (advice.empty() ? texts::OpenCheck.In(lang_) : advice));
   }
   return 0;
 }
@@ -176,10 +187,12 @@ int DeviceSession::ReadAll(SettingsImage& out) {
 }
 
 std::string DeviceSession::NoAnswer(const std::string& what, const std::string& request) const {
-  std::string text = what + ": no answer to " + request + " within 20 s";
+  const std::string code = CodeOf(request);
+  std::string text = what + ": " + texts::Fill(texts::NoAnswer.In(lang_), {Subject(code, request.substr(std::min<size_t>(3, request.size())), false, lang_), request});
   // A silent line and one that babbles end alike; say which it was.
-  if (events_.HeardSinceSent()) text += " (the device sent bytes, but none made an answer the tool takes)";
-  return text;
+  if (events_.HeardSinceSent()) text += texts::Babbled.In(lang_);
+  // The advice of the tool's own communication error box.
+  return text + texts::ClauseJoin.In(lang_) + texts::CheckLine.In(lang_);
 }
 
 int DeviceSession::ReadAllOnce(SettingsImage& out) {
@@ -201,7 +214,7 @@ int DeviceSession::ReadAllOnce(SettingsImage& out) {
     return true;
   };
   for (;;) {
-    if (Interrupted()) return Fail(ExitInterrupted, "read: interrupted");
+    if (Interrupted()) return Fail(ExitInterrupted, std::string("read: ") + texts::Interrupted.In(lang_));
     if (last && (accounted() || Clock::now() >= until)) break;
     Event e;
     if (!events_.Take(e, PollMs)) continue;
@@ -236,14 +249,14 @@ int DeviceSession::ReadAllOnce(SettingsImage& out) {
       Progress(std::string("read D2 ") + next + " (" + std::to_string(BlockNumber(next)) + "/6)");
   }
   if (!dropped.empty())
-    return Fail(3, "read: the answer for " + BlockList(dropped) + " failed its check (DataSum or field values)");
+    return Fail(3, "read: " + texts::Fill(texts::FailedCheck.In(lang_), {BlockList(dropped, lang_)}));
   // An answer for another block than the one asked for leaves one missing.
   std::string missing;
   for (char s : {'s', '1', '2', '3', '4', '5'})
     if (arrived.find(s) == std::string::npos) missing += s;
   if (!missing.empty()) {
-    const std::string told = WhatTheDeviceDid(endings, missing, "D2");
-    return Fail(3, "read: " + (told.empty() ? "no answer for " + BlockList(missing) : told));
+    const std::string told = WhatTheDeviceDid(endings, missing, "D2", lang_);
+    return Fail(3, "read: " + (told.empty() ? texts::Fill(texts::NoAnswerFor.In(lang_), {BlockList(missing, lang_)}) : told));
   }
   out = HeldSettings();
   return 0;
@@ -271,7 +284,7 @@ int DeviceSession::WriteAllOnce(const SettingsImage& image) {
   std::vector<Ending> framed;  // writes answered by a frame instead of ACK
   std::string shown;
   for (;;) {
-    if (Interrupted()) return Fail(ExitInterrupted, "write: interrupted");
+    if (Interrupted()) return Fail(ExitInterrupted, std::string("write: ") + texts::Interrupted.In(lang_));
     const std::string inFlight = events_.InFlight();
     if (inFlight != shown && inFlight.size() == 4 && inFlight[0] == 'D' && inFlight[1] == '1') {
       shown = inFlight;
@@ -295,9 +308,9 @@ int DeviceSession::WriteAllOnce(const SettingsImage& image) {
   if (!framed.empty()) {
     std::string blocks;
     for (const Ending& f : framed) blocks += f.block;
-    return Fail(3, "write: " + WhatTheDeviceDid(framed, blocks, "D1"));
+    return Fail(3, "write: " + WhatTheDeviceDid(framed, blocks, "D1", lang_));
   }
-  if (!refused.empty()) return Fail(1, "write: the device refused " + BlockList(refused) + " (write-error byte)");
+  if (!refused.empty()) return Fail(1, "write: " + texts::Fill(texts::WriteRefused.In(lang_), {BlockList(refused, lang_)}));
   return 0;
 }
 
@@ -308,9 +321,9 @@ int DeviceSession::AskOnce(std::atomic<bool>& flag, EventKind answer, const char
   std::string ended;  // how the wait ended, while its answer is given time to come
   Clock::time_point until{};
   for (;;) {
-    if (Interrupted()) return Fail(ExitInterrupted, std::string(what) + ": interrupted");
+    if (Interrupted()) return Fail(ExitInterrupted, std::string(what) + ": " + texts::Interrupted.In(lang_));
     if (!ended.empty() && Clock::now() >= until)
-      return Fail(3, std::string(what) + ": " + WhatTheDeviceDid({{0, ended}}, std::string(1, '\0'), request));
+      return Fail(3, std::string(what) + ": " + WhatTheDeviceDid({{0, ended}}, std::string(1, '\0'), request, lang_));
     Event e;
     if (!events_.Take(e, PollMs)) continue;
     if (e.kind == EventKind::CommError) return Fail(3, NoAnswer(what, e.request));
@@ -324,7 +337,7 @@ int DeviceSession::AskOnce(std::atomic<bool>& flag, EventKind answer, const char
       continue;
     }
     // A frame that ended the wait and posted no answer of the kind asked for.
-    return Fail(3, std::string(what) + ": " + WhatTheDeviceDid({{0, e.answer}}, std::string(1, '\0'), request));
+    return Fail(3, std::string(what) + ": " + WhatTheDeviceDid({{0, e.answer}}, std::string(1, '\0'), request, lang_));
   }
 }
 
@@ -335,14 +348,14 @@ int DeviceSession::SetOnce(std::atomic<bool>& flag, const char* request, const c
   Raise(flag);
   Progress(what);
   for (;;) {
-    if (Interrupted()) return Fail(ExitInterrupted, std::string(what) + ": interrupted");
+    if (Interrupted()) return Fail(ExitInterrupted, std::string(what) + ": " + texts::Interrupted.In(lang_));
     Event e;
     if (!events_.Take(e, PollMs)) continue;
     if (e.kind == EventKind::CommError) return Fail(3, NoAnswer(what, e.request));
     if (e.kind != EventKind::WaitEnded || e.request != request) continue;
     if (e.answer == "ACK") return 0;
-    if (e.answer == "!") return Fail(1, std::string(what) + ": the device refused " + request + " (write-error byte)");
-    return Fail(3, std::string(what) + ": " + WhatTheDeviceDid({{0, e.answer}}, std::string(1, '\0'), request));
+    if (e.answer == "!") return Fail(1, std::string(what) + ": " + texts::Fill(texts::SetRefused.In(lang_), {Subject(request, "", false, lang_), request}));
+    return Fail(3, std::string(what) + ": " + WhatTheDeviceDid({{0, e.answer}}, std::string(1, '\0'), request, lang_));
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "protocol/commands.h"
 #include "settings/settings_file.h"
+#include "tools/dimctl/labels.h"
 #include "tools/dimctl/session_events.h"
 
 namespace dimctl {
@@ -19,11 +20,15 @@ using ProgressFn = std::function<void(const std::string& step)>;
 
 // "COM3" and "\\.\COM3" (Windows), a device path (elsewhere): what the link opens.
 std::string DevicePathOf(const std::string& port);
+// What to check when a port would not open for `reason` (the system's
+// words), beyond its name; "" when there is nothing particular.
+std::string PortOpenAdvice(const std::string& reason, Lang lang);
 
 class DeviceSession {
  public:
   // retries: how often a transfer that failed on the line is run again from its start.
-  DeviceSession(std::string port, int retries = 0, ProgressFn progress = nullptr);
+  // lang: the language of Message().
+  DeviceSession(std::string port, int retries = 0, ProgressFn progress = nullptr, Lang lang = Lang::Ja);
   ~DeviceSession();
   DeviceSession(const DeviceSession&) = delete;
   DeviceSession& operator=(const DeviceSession&) = delete;
@@ -57,6 +62,7 @@ class DeviceSession {
   std::string port_;
   int retries_;
   ProgressFn progress_;
+  Lang lang_;
   SessionEvents events_;
   bool open_ = false;
   std::string message_;

@@ -8,6 +8,7 @@
 #include "tools/dimctl/device_job.h"
 #include "tools/dimctl/help.h"
 #include "tools/dimctl/interrupt.h"
+#include "tools/dimctl/live_progress.h"
 #include "tools/dimctl/many_ports.h"
 #include "tools/dimctl/options.h"
 #include "tools/dimctl/standard_streams.h"
@@ -159,7 +160,11 @@ int RunVerb(const std::string& verb, const Args& given) {
     return RunChild(job);
   }
   if (!CatchInterrupts()) Err("dimctl: Ctrl+C cannot be caught here\n");
-  const JobResult r = RunJob(job, nullptr);
+  JobResult r;
+  {
+    LiveProgress progress(job.port, job.labels.lang, LiveTerminal());
+    r = RunJob(job, [&progress](const std::string& step) { progress.Step(step); });
+  }
   // With --json, stdout is the JSON alone, as for many ports.
   if (p.json)
     PrintJson({job}, {r});

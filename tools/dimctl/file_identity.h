@@ -10,4 +10,7 @@ namespace dimctl {
 // False when either file is missing or cannot be asked.
 bool SameFile(const std::string& a, const std::string& b);
 
+// Whether the path names a folder that exists.
+bool IsFolder(const std::string& path);
+
 }  // namespace dimctl

@@ -10,4 +10,9 @@ bool SameFile(const std::string& a, const std::string& b) {
   return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat x {};
+  return stat(path.c_str(), &x) == 0 && S_ISDIR(x.st_mode);
+}
+
 }  // namespace dimctl

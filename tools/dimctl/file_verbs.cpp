@@ -4,6 +4,7 @@
 #include "settings/settings_file.h"
 #include "tools/dimctl/console.h"
 #include "tools/dimctl/diff.h"
+#include "tools/dimctl/device_job.h"
 #include "tools/dimctl/file_identity.h"
 #include "tools/dimctl/help.h"
 #include "tools/dimctl/json_form.h"
@@ -30,7 +31,9 @@ std::string Where(const std::string& path) { return "dimctl: " + ArgText(path) +
 bool Load(const std::string& path, SettingsImage& image) {
   const FileResult result = ReadSettingsFile(path, image, nullptr, StreamFileIo());
   if (result.Ok()) return true;
-  Err(Where(path) + FileErrorText(result) + "\n");
+  // A file that would not open says why, not only that the read failed.
+  const std::string why = result.error == FileError::CannotOpen ? OpenFailureReason(path, Lang::Ja) : "";
+  Err(Where(path) + FileErrorText(result) + why + "\n");
   return false;
 }
 
@@ -132,7 +135,7 @@ int RunImport(const Args& args) {
   switch (ReadTextFile(source, text, StreamFileIo())) {
     case TextFileError::None: break;
     case TextFileError::TooLarge: Err(Where(source) + "too large for a settings text\n"); return ExitUsage;
-    default: Err(Where(source) + "ファイルの読み込みに失敗しました\n"); return ExitUsage;
+    default: Err(Where(source) + "ファイルの読み込みに失敗しました" + OpenFailureReason(source, Lang::Ja) + "\n"); return ExitUsage;
   }
   SettingsImage image;
   JsonError error;

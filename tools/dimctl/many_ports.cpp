@@ -10,6 +10,8 @@
 #include "link/port_url.h"
 #include "tools/dimctl/child_process.h"
 #include "tools/dimctl/console.h"
+#include "tools/dimctl/device_texts.h"
+#include "tools/dimctl/file_identity.h"
 #include "tools/dimctl/interrupt.h"
 #include "tools/dimctl/result_json.h"
 #include "tools/dimctl/standard_streams.h"
@@ -150,7 +152,7 @@ void Serve(Slot& slot, std::mutex& mutex, bool plain) {
       std::lock_guard<std::mutex> lock(mutex);
       if (line.rfind("@step ", 0) == 0) {
         slot.step = line.substr(6);
-        if (plain) Out(slot.job.port + ": " + slot.step + "\n");
+        if (plain) Err(slot.job.port + ": " + texts::StepText(slot.step, slot.job.labels.lang) + "\n");
       } else if (line.rfind("@result ", 0) == 0) {
         gotResult = ResultFromJson(line.substr(8), slot.result);
       }
@@ -223,7 +225,8 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
   if (!portsFile.empty()) {
     std::string text;
     if (ReadTextFile(portsFile, text, StreamFileIo()) != TextFileError::None) {
-      Err("dimctl " + job.verb + ": cannot read the port list " + ArgText(portsFile) + "\n");
+      Err("dimctl " + job.verb + ": cannot read the port list " + ArgText(portsFile) +
+          OpenFailureReason(portsFile, Lang::En) + "\n");
       return 2;
     }
     // One port a line, then optionally its own settings file; # a comment.
@@ -274,6 +277,11 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
         return 2;
       }
     }
+    if (job.verb == "read" && !portsFile.empty() && SameFile(portsFile, slot->job.file)) {
+      Err("dimctl read: " +
+          texts::Fill(texts::OutputIsInput.In(job.labels.lang), {ArgText(slot->job.file), ArgText(portsFile)}) + "\n");
+      return 2;
+    }
     std::string error;
     if (!CheckJob(slot->job, error)) {
       Err("dimctl " + job.verb + ": " + ports[i] + ": " + error + "\n");
@@ -282,7 +290,8 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
     if (job.verb == "write" || job.verb == "verify") {
       const FileResult loaded = ReadSettingsFile(slot->job.file, slot->job.image, nullptr, StreamFileIo());
       if (!loaded.Ok()) {
-        Err("dimctl " + job.verb + ": " + ArgText(slot->job.file) + ": " + OneLineText(FileErrorText(loaded)) + "\n");
+        Err("dimctl " + job.verb + ": " + ArgText(slot->job.file) + ": " +
+            LoadFailureText(slot->job.file, loaded, job.labels.lang) + "\n");
         return 2;
       }
       slot->job.loaded = true;
@@ -291,7 +300,8 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
   }
 
   CatchInterrupts();
-  const bool live = IsTerminal(stdout) && !jsonOut;
+  // The live table goes where the progress goes, stderr; stdout holds the result alone.
+  const bool live = LiveTerminal() && !jsonOut;
   std::mutex mutex;
   std::vector<std::thread> threads;
   for (auto& slot : slots) threads.emplace_back([&, s = slot.get()] { Serve(*s, mutex, !live && !jsonOut); });
@@ -317,9 +327,9 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
           const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - s->start).count();
           char seconds[32];
           std::snprintf(seconds, sizeof seconds, "  %.1f s\n", s->ended ? s->result.seconds : t);
-          text += "\x1b[2K" + s->job.port + ": " + (s->ended ? s->result.result : s->step) + seconds;
+          text += "\x1b[2K" + s->job.port + ": " + (s->ended ? s->result.result : texts::StepText(s->step, s->job.labels.lang)) + seconds;
         }
-        Out(text);
+        Err(text);
         drawn = true;
       }
     }

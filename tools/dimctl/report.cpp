@@ -796,7 +796,8 @@ int RunReport(const Args& args) {
     const std::string& input = line.operands[0];
     const FileResult read = ReadSettingsFile(input, image, nullptr, StreamFileIo());
     if (!read.Ok()) {
-      Err("dimctl report: " + ArgText(input) + ": " + FileErrorText(read) + "\n");
+      const std::string why = read.error == FileError::CannotOpen ? OpenFailureReason(input, Lang::Ja) : "";
+      Err("dimctl report: " + ArgText(input) + ": " + FileErrorText(read) + why + "\n");
       return ExitUsage;
     }
     options.fileName = ArgText(input);

@@ -1,0 +1,140 @@
+// What the device verbs say, in Japanese and English: each message once,
+// both languages side by side, so that the two never drift apart. The
+// advice after a failure is the setting tool's own (its 通信エラー box).
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "tools/dimctl/labels.h"
+
+namespace dimctl::texts {
+
+struct Text {
+  const char* ja;
+  const char* en;
+  const char* In(Lang lang) const { return lang == Lang::En ? en : ja; }
+};
+
+// {1}, {2}, ... of a text replaced by the arguments.
+inline std::string Fill(const char* text, std::initializer_list<std::string> args) {
+  std::string out;
+  for (const char* p = text; *p; ++p) {
+    if (p[0] == '{' && p[1] >= '1' && p[1] <= '9' && p[2] == '}') {
+      const size_t k = static_cast<size_t>(p[1] - '1');
+      if (k < args.size()) out += *(args.begin() + k);
+      p += 2;
+      continue;
+    }
+    out += *p;
+  }
+  return out;
+}
+
+// The requests, as the subject of a message.
+constexpr Text BlockReads = {"{1}の読込要求", "the request for {1}"};
+constexpr Text BlockReadsMany = {"{1}の読込要求", "the requests for {1}"};
+constexpr Text BlockWrites = {"{1}の書込", "the write of {1}"};
+constexpr Text BlockWritesMany = {"{1}の書込", "the writes of {1}"};
+constexpr Text ClockRequest = {"時計の読込要求", "the request for the clock"};
+constexpr Text CorrectionRequest = {"時刻補正値の読込要求", "the request for the time correction"};
+constexpr Text VersionRequest = {"バージョンの読込要求", "the request for the version"};
+constexpr Text ClockSetting = {"時計の設定", "the clock setting"};
+constexpr Text CorrectionSetting = {"時刻補正値の設定", "the correction setting"};
+constexpr Text ListComma = {"、", ", "};
+
+// The answers by their codes.
+constexpr Text ClockAnswer = {"時計の応答（T3）", "a clock answer (T3)"};
+constexpr Text CorrectionAnswer = {"時刻補正値の応答（T6）", "a correction answer (T6)"};
+constexpr Text VersionAnswer = {"バージョンの応答（V2）", "a version answer (V2)"};
+constexpr Text BlockAnswer = {"設定データの応答（D3）", "a block answer (D3)"};
+
+// What the device did instead: {1} the request, {2} the answer.
+constexpr Text AckedNoBlock = {"制御装置は{1}にACKを返しましたが、設定データを送りませんでした",
+                               "the device acknowledged {1} but sent no block"};
+constexpr Text AckedNoAnswer = {"制御装置は{1}にACKを返しましたが、応答を送りませんでした",
+                                "the device acknowledged {1} but sent no answer"};
+constexpr Text AnsweredWriteError = {"制御装置は{1}に書込エラーを返しました",
+                                     "the device answered {1} with the write-error byte"};
+constexpr Text AnsweredTooShort = {"制御装置の{1}への{2}が短すぎて読めません",
+                                   "the device answered {1} with {2} too short to read"};
+constexpr Text AnsweredOther = {"制御装置は{1}に{2}を返しました", "the device answered {1} with {2}"};
+constexpr Text AnsweredOtherNotAck = {"制御装置は{1}にACKでなく{2}を返しました",
+                                      "the device answered {1} with {2} instead of ACK"};
+constexpr Text ClauseJoin = {"。", "; "};
+
+// {1} the request in words, {2} its code ("V1").
+constexpr Text NoAnswer = {"{1}（{2}）に20秒以内に応答がありません", "no answer to {2} within 20 s"};
+constexpr Text Babbled = {"（バイトは届きましたが、応答として読めるものはありませんでした）",
+                          " (the device sent bytes, but none made an answer the tool takes)"};
+// The second line of the tool's communication error box.
+constexpr Text CheckLine = {"接続ケーブルや装置の電源状態を確認してください。",
+                            "check the cable to the controller and that it is powered"};
+constexpr Text NoAnswerFor = {"{1}の応答がありません", "no answer for {1}"};
+constexpr Text FailedCheck = {"{1}の応答がチェックに合いません（DataSum または値の範囲）",
+                              "the answer for {1} failed its check (DataSum or field values)"};
+constexpr Text WriteRefused = {"制御装置が{1}の書込を拒否しました（書込エラー）",
+                               "the device refused {1} (write-error byte)"};
+constexpr Text SetRefused = {"制御装置が{1}（{2}）を拒否しました（書込エラー）",
+                             "the device refused {2} (write-error byte)"};
+constexpr Text Interrupted = {"中断しました", "interrupted"};
+constexpr Text NoThreads = {"通信の処理を開始できません", "cannot start the link's threads"};
+
+// A port that would not open; {1} the system's reason.
+constexpr Text CannotOpen = {"ポートを開けません: {1}", "cannot open the port: {1}"};
+constexpr Text CannotOpenNoReason = {"ポートを開けません（存在しない、使用中、またはシリアルポートでない）",
+                                     "cannot open the port (missing, busy, or not a serial line)"};
+constexpr Text OpenCheck = {"ポート名と、他のプログラムがそのポートを使っていないかを確認してください。",
+                            "check the port's name and that no other program has it open"};
+constexpr Text DialoutCheck = {"ポートを使うには、ユーザーが dialout グループに入っている必要があります（sudo usermod -aG dialout $USER の後、ログインし直す）。",
+                               "the user must be in the dialout group to use the port (sudo usermod -aG dialout $USER, then log in again)"};
+
+// Files, before or after the slow work.
+constexpr Text NoFolder = {"{1}: フォルダ {2} がありません（先に作成してください）",
+                           "{1}: the folder {2} does not exist (create it first)"};
+constexpr Text CannotWriteOutput = {"{1}: 書き込めません（フォルダへの書込権限、または同名のフォルダを確認してください）",
+                                    "{1}: cannot be written (check the folder's permissions, or a folder of that name)"};
+constexpr Text OutputIsInput = {"{1}: 入力のファイル {2} そのものです。出力には別のファイルを指定してください",
+                                "{1}: is the input file {2} itself; give the output a file of its own"};
+constexpr Text SystemReason = {"（{1}）", " ({1})"};
+
+// Results.
+constexpr Text CorrectionUnknown = {"時刻補正値が不定値の為、「補正無し」を表示します。",
+                                    "the correction is none of the seven codes; shown as 補正無し (none), as the tool does"};
+
+// Live progress: {1} the port.
+constexpr Text Opening = {"{1}: ポートを開いています", "{1}: opening the port"};
+constexpr Text Waiting = {"{1}: {2} の応答を待っています（{3} 秒）", "{1}: waiting for the answer to {2}, {3} s"};
+
+// The session's steps ("read D2 3 (3/6)", "clock --set again (1 of 2
+// retries)") by their first words; the rest is codes and numbers.
+struct StepWord {
+  const char* step;
+  const char* ja;
+};
+constexpr StepWord StepWords[] = {
+    {"correction --set", "時刻補正値の設定"}, {"clock --set", "時計の設定"}, {"correction", "時刻補正値の読込"},
+    {"clock", "時計の読込"}, {"version", "バージョンの読込"}, {"read", "読込"}, {"write", "書込"},
+    {"open", "ポートを開いています"}, {"starting", "開始"},
+};
+constexpr Text Again = {" 再試行 {1}/{2}", " again ({1} of {2} retries)"};
+
+inline std::string StepText(const std::string& step, Lang lang) {
+  if (lang == Lang::En) return step;
+  for (const StepWord& w : StepWords) {
+    const std::string word = w.step;
+    if (step.compare(0, word.size(), word) != 0) continue;
+    std::string rest = step.substr(word.size());
+    int n = 0, of = 0;
+    if (std::sscanf(rest.c_str(), " again (%d of %d retries)", &n, &of) == 2)
+      rest = Fill(Again.In(lang), {std::to_string(n), std::to_string(of)});
+    return w.ja + rest;
+  }
+  return step;
+}
+
+// The failure of a verify: {1} the file, {2} the count.
+constexpr Text VerifyDiffers = {"制御装置の設定は {1} と {2} 項目が異なります",
+                                "the device holds {2} field(s) other than {1}"};
+
+}  // namespace dimctl::texts
