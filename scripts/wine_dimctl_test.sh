@@ -83,7 +83,7 @@ contains "COM12 differs in the JSON" '"result": "differs"' "$work/out"
 check "a slow port and two missing ones: the worst status" 3 wine "$exe" verify --port COM13 --port COM250 --port COM251 "$site" --json
 if python3 - "$work/out" <<'PY'
 import json, sys
-ports = {p["port"]: p for p in json.load(open(sys.argv[1], encoding="cp932"))["ports"]}  # the console code page
+ports = {p["port"]: p for p in json.load(open(sys.argv[1], encoding="utf-8"))["ports"]}  # JSON is UTF-8 on every build
 slow, missing = ports["COM13"]["seconds"], [ports[p]["seconds"] for p in ("COM250", "COM251")]
 print(f"  COM13 {slow:.1f} s, COM250 and COM251 {missing[0]:.1f} s and {missing[1]:.1f} s")
 sys.exit(0 if slow > 3 and max(missing) < slow / 2 else 1)
