@@ -7,6 +7,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <condition_variable>
 
 #include "link/port_url.h"
 #include "tools/dimctl/child_process.h"
@@ -32,6 +33,7 @@ bool ResultFromJson(const std::string& text, JobResult& r) {
   r.status = j.value("status", 3);
   r.message = j.value("message", "");
   r.seconds = j.value("seconds", 0.0);
+  r.output = j.value("output", "");  // a site child's readings; the device verbs send none
   if (j.contains("differences") && j["differences"].is_array())
     for (const auto& d : j["differences"])
       if (d.is_string()) r.differences.push_back(d.get<std::string>());
@@ -68,6 +70,8 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 struct Slot {
   Job job;
+  std::string label;               // the live line's name
+  std::vector<std::string> args;   // the child's command line
   std::string step = "starting";
   bool ended = false;
   ChildProcess* child = nullptr;  // while it runs
@@ -124,10 +128,10 @@ std::vector<std::string> ChildArgs(const Job& job) {
 }
 
 // One child's lines into its slot.
-void Serve(Slot& slot, std::mutex& mutex, bool plain) {
+void Serve(Slot& slot, std::mutex& mutex, bool plain, bool toErr) {
   ChildProcess child;
   std::string error;
-  if (!child.Start(ChildArgs(slot.job), error)) {
+  if (!child.Start(slot.args, error)) {
     std::lock_guard<std::mutex> lock(mutex);
     slot.result.status = 3;
     slot.result.result = "not started";
@@ -151,7 +155,7 @@ void Serve(Slot& slot, std::mutex& mutex, bool plain) {
       std::lock_guard<std::mutex> lock(mutex);
       if (line.rfind("@step ", 0) == 0) {
         slot.step = line.substr(6);
-        if (plain) Out(slot.job.port + ": " + slot.step + "\n");
+        if (plain) (toErr ? Err : Out)(slot.label + ": " + slot.step + "\n");
       } else if (line.rfind("@result ", 0) == 0) {
         gotResult = ResultFromJson(line.substr(8), slot.result);
       }
@@ -189,6 +193,75 @@ void PrintTable(const std::vector<std::unique_ptr<Slot>>& slots) {
     if (!s->result.message.empty()) Err("dimctl " + s->job.verb + ": " + s->result.message + "\n");
 }
 
+// Every slot's child, at most maxJobs at once; live lines on a terminal,
+// else plain step lines; on stderr when toErr.
+void RunSlots(std::vector<std::unique_ptr<Slot>>& slots, size_t maxJobs, bool live, bool plain, bool toErr,
+              const ChildEnded& ended = nullptr) {
+  CatchInterrupts();
+  std::mutex mutex;
+  std::condition_variable freed;
+  size_t running = 0;
+  bool stopped = false;
+  for (auto& slot : slots)
+    if (slots.size() > maxJobs) slot->step = "waiting";
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < slots.size(); ++i) {
+    threads.emplace_back([&, i, s = slots[i].get()] {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        freed.wait(lock, [&] { return running < maxJobs || stopped; });
+        if (stopped) {
+          // No controller is started after a Ctrl+C.
+          s->result.status = ExitInterrupted;
+          s->result.result = "not started";
+          s->result.message = s->job.port + ": interrupted before it started";
+          s->ended = true;
+          return;
+        }
+        ++running;
+        s->start = std::chrono::steady_clock::now();
+        s->step = "starting";
+      }
+      Serve(*s, mutex, plain, toErr);
+      std::lock_guard<std::mutex> lock(mutex);
+      if (ended && !ended(i, s->result)) stopped = true;
+      --running;
+      freed.notify_all();
+    });
+  }
+  bool drawn = false;
+  for (;;) {
+    bool allEnded = true;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      // A terminal's Ctrl+C reaches the children by itself; a SIGTERM (or a
+      // Ctrl+Break) to this process alone is passed on.
+      if (Interrupted() && !stopped) {
+        stopped = true;
+        freed.notify_all();
+        for (const auto& s : slots)
+          if (s->child) s->child->Stop();
+      }
+      for (const auto& s : slots) allEnded = allEnded && s->ended;
+      if (live) {
+        std::string text;
+        if (drawn) text = "\x1b[" + std::to_string(slots.size()) + "A";
+        for (const auto& s : slots) {
+          const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - s->start).count();
+          char seconds[32];
+          std::snprintf(seconds, sizeof seconds, "  %.1f s\n", s->ended ? s->result.seconds : t);
+          text += "\x1b[2K" + s->label + ": " + (s->ended ? s->result.result : s->step) + seconds;
+        }
+        (toErr ? Err : Out)(text);
+        drawn = true;
+      }
+    }
+    if (allEnded) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  for (auto& t : threads) t.join();
+}
+
 }  // namespace
 
 void PrintJson(const std::vector<Job>& jobs, const std::vector<JobResult>& results) {
@@ -213,6 +286,22 @@ int RunChild(const Job& job) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
   return r.status;
+}
+
+std::vector<JobResult> RunChildren(const std::vector<ChildRun>& runs, size_t maxJobs, const ChildEnded& ended) {
+  std::vector<std::unique_ptr<Slot>> slots;
+  for (const ChildRun& run : runs) {
+    auto slot = std::make_unique<Slot>();
+    slot->job.port = run.port;
+    slot->label = run.label;
+    slot->args = run.args;
+    slots.push_back(std::move(slot));
+  }
+  const bool live = IsTerminal(stderr);
+  RunSlots(slots, std::max<size_t>(maxJobs, 1), live, !live, true, ended);
+  std::vector<JobResult> results;
+  for (const auto& s : slots) results.push_back(s->result);
+  return results;
 }
 
 int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& portsFile, bool jsonOut) {
@@ -287,43 +376,12 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
     slots.push_back(std::move(slot));
   }
 
-  CatchInterrupts();
-  const bool live = IsTerminal(stdout) && !jsonOut;
-  std::mutex mutex;
-  std::vector<std::thread> threads;
-  for (auto& slot : slots) threads.emplace_back([&, s = slot.get()] { Serve(*s, mutex, !live && !jsonOut); });
-
-  bool drawn = false;
-  bool stopped = false;
-  for (;;) {
-    bool allEnded = true;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      // A terminal's Ctrl+C reaches the children by itself; a SIGTERM (or a
-      // Ctrl+Break) to this process alone is passed on.
-      if (Interrupted() && !stopped) {
-        stopped = true;
-        for (const auto& s : slots)
-          if (s->child) s->child->Stop();
-      }
-      for (const auto& s : slots) allEnded = allEnded && s->ended;
-      if (live) {
-        std::string text;
-        if (drawn) text = "\x1b[" + std::to_string(slots.size()) + "A";
-        for (const auto& s : slots) {
-          const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - s->start).count();
-          char seconds[32];
-          std::snprintf(seconds, sizeof seconds, "  %.1f s\n", s->ended ? s->result.seconds : t);
-          text += "\x1b[2K" + s->job.port + ": " + (s->ended ? s->result.result : s->step) + seconds;
-        }
-        Out(text);
-        drawn = true;
-      }
-    }
-    if (allEnded) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (auto& slot : slots) {
+    slot->label = slot->job.port;
+    slot->args = ChildArgs(slot->job);
   }
-  for (auto& t : threads) t.join();
+  const bool live = IsTerminal(stdout) && !jsonOut;
+  RunSlots(slots, slots.size(), live, !live && !jsonOut, false);
 
   int worst = 0;
   std::vector<Job> jobs;
