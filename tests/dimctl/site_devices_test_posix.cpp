@@ -99,6 +99,50 @@ std::vector<nlohmann::json> JournalOf(const std::string& path) {
   return lines;
 }
 
+// On a fresh site of four: status, backup -o DIR with --jobs 2, and an
+// apply whose journal cannot take a line.
+void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& two) {
+  const auto& d = rig.devices;
+  const std::string good = rig.Site(false);
+  const Outcome status = RunDimctl({"site", "status", good, "--json"});
+  EXPECT_EQ(status.status, 1) << status.err;
+  const auto shown = nlohmann::json::parse(status.out, nullptr, false);
+  ASSERT_TRUE(shown.is_object()) << status.out;
+  ASSERT_EQ(shown["controllers"].size(), 4u);
+  const bool holds[4] = {true, true, false, false};
+  for (int i = 0; i < 4; ++i) {
+    const auto& c = shown["controllers"][i];
+    EXPECT_EQ(c["holds_settings"], holds[i]) << c.dump();
+    EXPECT_EQ(c["version"], "1.02.0") << c.dump();
+  }
+  EXPECT_EQ(shown["controllers"][3]["differences"], 1);
+
+  const std::string kept = rig.File("kept");
+  const Outcome backup = RunDimctl({"site", "backup", good, "-o", kept, "--jobs", "2"});
+  EXPECT_EQ(backup.status, 0) << backup.out << backup.err;
+  std::vector<std::filesystem::path> folders;
+  for (const auto& e : std::filesystem::directory_iterator(kept)) folders.push_back(e.path());
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_EQ(FileSha((folders[0] / "differs1.SDT").string()), Sha(AsReadBack(two)));
+  std::ifstream siteJson(folders[0] / "site.json");
+  const auto site = nlohmann::json::parse(siteJson, nullptr, false);
+  ASSERT_TRUE(site.is_object());
+  ASSERT_EQ(site["controllers"].size(), 4u);
+  EXPECT_EQ(site["controllers"][1]["version"], "1.02.0");
+  EXPECT_EQ(site["controllers"][1]["file"], "holds1.SDT");
+  EXPECT_EQ(JournalOf(rig.File("good.journal.jsonl")).size(), 4u);
+
+  // A journal that takes no line: the run stops before any write.
+  const std::string flip = rig.File("flip.csv");
+  WriteText(flip, "name,port,model,colours,settings\nholds0," + d[0]->link + ",0,,one.sdt\n");
+  std::filesystem::create_directory(rig.File("flip.journal.jsonl"));
+  const size_t writes = Writes(*d[0]);
+  const Outcome blocked = RunDimctl({"site", "apply", flip, "--yes"});
+  EXPECT_EQ(blocked.status, 2);
+  EXPECT_NE(blocked.err.find("journal"), std::string::npos) << blocked.err;
+  EXPECT_EQ(Writes(*d[0]), writes);
+}
+
 TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothing) {
   SettingsImage two = dimctl::Sound(), one = two;
   one.schedules[0].steps[0].colourSlot = ColourSlot1;
@@ -110,8 +154,13 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
   const std::string planSite = planned.Site(true), applySite = applied.Site(true);
 
   auto planRun = std::async(std::launch::async, [&] { return RunDimctl({"site", "plan", planSite}); });
+  // Meanwhile status, backup and a journal that takes no line, on a third site.
+  SiteRig third;
+  third.Start(two, one);
+  auto others = std::async(std::launch::async, [&] { StatusBackupAndBlockedJournal(third, two); });
   const Outcome a = RunDimctl({"site", "apply", applySite, "--yes"});
   const Outcome p = planRun.get();
+  others.get();
 
   // plan: the two that differ, the one that will refuse, the silent one; nothing written.
   EXPECT_EQ(p.status, 3) << p.err;
@@ -192,6 +241,7 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.err.find("--yes"), std::string::npos) << refused.err;
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Writes(*d[i]), before[i]);
+
 }
 
 }  // namespace
