@@ -2,6 +2,9 @@
 // apply backs up, writes and journals, and that a second apply writes nothing.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -101,7 +104,7 @@ std::vector<nlohmann::json> JournalOf(const std::string& path) {
 
 // On a fresh site of four: status, backup -o DIR with --jobs 2, and an
 // apply whose journal cannot take a line.
-void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& two) {
+void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
   const auto& d = rig.devices;
   const std::string good = rig.Site(false);
   const Outcome status = RunDimctl({"site", "status", good, "--json"});
@@ -123,7 +126,7 @@ void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& two) {
   std::vector<std::filesystem::path> folders;
   for (const auto& e : std::filesystem::directory_iterator(kept)) folders.push_back(e.path());
   ASSERT_EQ(folders.size(), 1u);
-  EXPECT_EQ(FileSha((folders[0] / "differs1.SDT").string()), Sha(AsReadBack(two)));
+  EXPECT_EQ(FileSha((folders[0] / "differs1.SDT").string()), Sha(AsReadBack(held)));
   std::ifstream siteJson(folders[0] / "site.json");
   const auto site = nlohmann::json::parse(siteJson, nullptr, false);
   ASSERT_TRUE(site.is_object());
@@ -141,6 +144,40 @@ void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& two) {
   EXPECT_EQ(blocked.status, 2);
   EXPECT_NE(blocked.err.find("journal"), std::string::npos) << blocked.err;
   EXPECT_EQ(Writes(*d[0]), writes);
+
+  // --clock sets a clock that is off, and only the clock.
+  rig.devices.push_back(std::make_unique<Device>(
+      rig.dir, "late", std::vector<std::string>{"--load", rig.File("held-two.sdt"), "--clock", "20200101000000"}));
+  ASSERT_TRUE(d.back()->ready);
+  const std::string late = rig.File("late.csv");
+  WriteText(late, "name,port,model,colours,settings\nlate," + d.back()->link + ",0,,two.sdt\n");
+  const Outcome clock = RunDimctl({"site", "apply", late, "--yes", "--clock"});
+  EXPECT_EQ(clock.status, 0) << clock.out << clock.err;
+  EXPECT_EQ(Writes(*d.back()), 0u);
+  EXPECT_NE(("\n" + d.back()->Log()).find("\nT1 20"), std::string::npos) << d.back()->Log();
+  const auto lines = JournalOf(rig.File("late.journal.jsonl"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1]["verb"], "clock");
+  EXPECT_EQ(lines[1]["result"], "set");
+  const Outcome after = RunDimctl({"site", "status", late, "--json"});
+  const auto drift = nlohmann::json::parse(after.out, nullptr, false);
+  ASSERT_TRUE(drift.is_object()) << after.out;
+  EXPECT_LE(std::abs(drift["controllers"][0]["drift_seconds"].get<long>()), 5) << after.out;
+
+  // Ctrl+C while the first of two is written: the second is never started,
+  // and the journal holds whole lines.
+  const std::string two = rig.File("two.csv");
+  WriteText(two, "name,port,model,colours,settings\ndiffers2," + d[2]->link + ",0,,one.sdt\ndiffers1," +
+                     d[3]->link + ",0,,one.sdt\n");
+  const size_t before2 = Writes(*d[2]), before3 = Writes(*d[3]);
+  Program apply(Dimctl, {"site", "apply", two, "--yes", "--jobs", "1"});
+  ASSERT_TRUE(apply.ErrorHas(": write D1"));
+  apply.Signal(SIGINT);
+  EXPECT_EQ(apply.WaitAtMost(30000), 130) << apply.out << apply.err;
+  EXPECT_EQ((Writes(*d[2]) > before2) + (Writes(*d[3]) > before3), 1) << apply.err;
+  const auto whole = JournalOf(rig.File("two.journal.jsonl"));
+  EXPECT_GE(whole.size(), 2u);  // both backups, and the interrupted write when it ended
+  EXPECT_LE(whole.size(), 3u);
 }
 
 TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothing) {

@@ -201,7 +201,7 @@ void RunSlots(std::vector<std::unique_ptr<Slot>>& slots, size_t maxJobs, bool li
   std::mutex mutex;
   std::condition_variable freed;
   size_t running = 0;
-  bool stopped = false;
+  bool stopped = Interrupted();  // a Ctrl+C before this run starts none of it
   for (auto& slot : slots)
     if (slots.size() > maxJobs) slot->step = "waiting";
   std::vector<std::thread> threads;

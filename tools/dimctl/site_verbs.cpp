@@ -309,6 +309,10 @@ int Apply(const Args& args) {
   // The backup first: a controller whose backup failed is never written.
   const std::vector<ControllerRun> runs = ProbeSite(s.site, s.jobs, dir);
   if (!RecordBackups(s, dir, runs)) return ExitUsage;
+  if (Interrupted()) {
+    Err("dimctl site apply: interrupted during the backup: nothing written\n");
+    return ExitInterrupted;
+  }
   int worst = ShowPlan(s, runs);
 
   std::vector<size_t> todo;
