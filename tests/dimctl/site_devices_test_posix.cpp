@@ -162,7 +162,12 @@ void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
   const Outcome after = RunDimctl({"site", "status", late, "--json"});
   const auto drift = nlohmann::json::parse(after.out, nullptr, false);
   ASSERT_TRUE(drift.is_object()) << after.out;
-  EXPECT_LE(std::abs(drift["controllers"][0]["drift_seconds"].get<long>()), 5) << after.out;
+  // Set to the nearest minute: within 30 s (a second either way as both clocks
+  // count whole seconds), and so not set again by the next apply.
+  EXPECT_LE(std::abs(drift["controllers"][0]["drift_seconds"].get<long>()), 31) << after.out;
+  EXPECT_EQ(RunDimctl({"site", "apply", late, "--yes", "--clock", "--clock-drift", "45"}).status, 0);
+  EXPECT_EQ(JournalOf(rig.File("late.journal.jsonl")).size(), 3u);  // a backup line alone
+  EXPECT_EQ(RunDimctl({"site", "apply", late, "--yes", "--clock-drift", "10"}).status, 2);
 
   // Ctrl+C while the first of two is written: the second is never started,
   // and the journal holds whole lines.

@@ -68,8 +68,8 @@ const char* FailWord(int status) { return status == ExitInterrupted ? "interrupt
 
 }  // namespace
 
-SystemTime LocalNow() {
-  const std::tm tm = LocalTm(std::time(nullptr));
+SystemTime LocalNow(int ahead) {
+  const std::tm tm = LocalTm(std::time(nullptr) + ahead);
   SystemTime t{};
   t.wYear = static_cast<uint16_t>(tm.tm_year + 1900);
   t.wMonth = static_cast<uint16_t>(tm.tm_mon + 1);
@@ -185,7 +185,9 @@ int RunSiteChild(const Args& args) {
     reading.imageHex = ImageHex(after);
   }
   if (a.setClock) {
-    status = session.SetClock(LocalNow());
+    // The device is set to the minute (its seconds start at 0): the nearest
+    // minute leaves it within 30 s of the PC's clock.
+    status = session.SetClock(LocalNow(30));
     if (status != 0) return Report(a.port, status, FailWord(status), session.Message(), reading);
     reading.clockSet = true;
   }

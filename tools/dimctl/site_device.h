@@ -40,7 +40,7 @@ std::string ReadingJson(const SiteReading& r);
 bool ReadingFromJson(const std::string& text, SiteReading& r);
 
 // Now, as the PC's clock has it, for the device and for the journal.
-SystemTime LocalNow();
+SystemTime LocalNow(int ahead = 0);  // ahead: seconds added
 std::string IsoNow();  // "2026-12-26T09:15:00+09:00"
 
 }  // namespace dimctl

@@ -292,8 +292,10 @@ int Apply(const Args& args) {
     const std::string& v = s.line.options.at("--clock-drift");
     char* end = nullptr;
     threshold = std::strtod(v.c_str(), &end);
-    if (v.empty() || *end || !(threshold >= 0 && threshold <= 86400))
-      return UsageError("site apply", "--clock-drift takes seconds, 0-86400", SiteUsage);
+    // A clock is set to the nearest minute, so up to 30 s off is as close as it gets.
+    if (v.empty() || *end || !(threshold >= 30 && threshold <= 86400))
+      return UsageError("site apply", "--clock-drift takes seconds, 30-86400 (the device's clock is set to the minute)",
+                        SiteUsage);
   }
   const bool yes = s.line.Has("--yes");
   const bool ask = !yes && IsTerminal(stdin) && IsTerminal(stdout);
