@@ -9,6 +9,7 @@
 #include "tools/dimctl/device_job.h"
 #include "tools/dimctl/device_session.h"
 #include "tools/dimctl/options.h"
+#include "tools/dimctl/path_text.h"
 #include "tools/dimctl/site_csv.h"
 #include "tools/dimctl/text_file.h"
 
@@ -136,6 +137,8 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
 
     if (const std::string fault = NameFault(c.name); !fault.empty()) {
       problem("name", fault);
+    } else if (!PathText(c.name, c.fileName)) {
+      problem("name", "the name '" + c.name + "' cannot be a file name in this system's code page");
     } else if (const auto [at, fresh] = names.emplace(Lower(c.name), row.line); !fresh) {
       problem("name", "'" + c.name + "' is the name of the controller on line " + std::to_string(at->second) +
                           " too (names are compared without case)");
@@ -181,10 +184,14 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
     if (c.settings.empty()) {
       problem("settings", "no settings file given");
     } else {
-      const std::filesystem::path p(c.settings);
-      c.settingsPath = p.is_absolute() || dir.empty() ? c.settings : (std::filesystem::path(dir) / p).string();
+      std::string file;
+      const bool spelled = PathText(c.settings, file);
+      const std::filesystem::path p(file);
+      c.settingsPath = p.is_absolute() || dir.empty() ? file : (std::filesystem::path(dir) / p).string();
       const FileResult loaded = ReadSettingsFile(c.settingsPath, c.image);
-      if (!loaded.Ok()) {
+      if (!spelled) {
+        problem("settings", c.settings + ": the name cannot be a file name in this system's code page");
+      } else if (!loaded.Ok()) {
         problem("settings", c.settings + ": " + OneLineText(FileErrorText(loaded)));
       } else if (const SetRuleFailure failure = CheckSettings(c.image.inputs, c.image.schedules);
                  failure.id != RuleId::None) {

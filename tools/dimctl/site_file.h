@@ -14,6 +14,7 @@ namespace dimctl {
 struct SiteController {
   int line = 0;          // the row's line in the site file
   std::string name;      // usable as a file name
+  std::string fileName;  // the name as the file calls take it (on Windows in the ANSI code page)
   std::string port;
   std::string settings;  // the settings file as the row names it
   std::string settingsPath;  // resolved against the site file's folder

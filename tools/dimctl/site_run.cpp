@@ -15,7 +15,7 @@ std::vector<ControllerRun> ProbeSite(const Site& site, size_t jobs, const std::s
     SiteChildArgs a;
     a.action = "probe";
     a.port = c.port;
-    if (!backupDir.empty()) a.backup = (std::filesystem::path(backupDir) / (c.name + ".SDT")).string();
+    if (!backupDir.empty()) a.backup = (std::filesystem::path(backupDir) / (c.fileName + ".SDT")).string();
     runs.push_back({c.name, c.port, SiteChildCommand(a)});
   }
   std::vector<ControllerRun> out;

@@ -205,7 +205,7 @@ bool RecordBackups(const SiteLine& s, const std::string& dir, const std::vector<
   for (size_t i = 0; i < runs.size(); ++i) {
     const SiteController& c = s.site.controllers[i];
     const ControllerRun& run = runs[i];
-    const std::string file = (std::filesystem::path(dir) / (c.name + ".SDT")).string();
+    const std::string file = ArgText((std::filesystem::path(dir) / (c.fileName + ".SDT")).string());
     const bool ok = run.read && run.reading.backedUp;
     controllers.push_back({{"name", c.name},
                            {"port", c.port},
@@ -359,7 +359,7 @@ int Apply(const Args& args) {
     ReadingFromJson(r.output, reading);
     SettingsImage after{};
     const bool read = reading.written && ImageFromHex(reading.imageHex, after);
-    const std::string backup = (std::filesystem::path(dir) / (c.name + ".SDT")).string();
+    const std::string backup = ArgText((std::filesystem::path(dir) / (c.fileName + ".SDT")).string());
     const std::string before = ImageSha(runs[i].held);
     std::string result = r.status == 0 ? "written" : r.result + ": " + r.message;
     if (read) {
