@@ -185,3 +185,24 @@ TEST_F(SiteCheck, EveryBadRowIsReportedAndLeftOut) {
 }
 
 }  // namespace
+
+#include "tools/dimctl/site_run.h"
+
+namespace {
+
+TEST(SitePaths, JournalBesideTheSiteAndPathsPutTogetherAsText) {
+  EXPECT_EQ(dimctl::JournalPath("north.csv"), "north.journal.jsonl");
+  EXPECT_EQ(dimctl::JournalPath("parks/north.v2.csv"), "parks/north.v2.journal.jsonl");
+  EXPECT_EQ(dimctl::JournalPath("parks.v2/north"), "parks.v2/north.journal.jsonl");
+  EXPECT_EQ(dimctl::JournalPath("C:\\parks\\公園.csv"), "C:\\parks\\公園.journal.jsonl");
+  EXPECT_EQ(dimctl::JoinPath("", "a.sdt"), "a.sdt");
+  EXPECT_EQ(dimctl::JoinPath("site", "a.sdt"), "site/a.sdt");
+  EXPECT_EQ(dimctl::JoinPath("site/", "a.sdt"), "site/a.sdt");
+  EXPECT_EQ(dimctl::JoinPath("site", "/abs/a.sdt"), "/abs/a.sdt");
+  EXPECT_EQ(dimctl::JoinPath("site", "D:\\a.sdt"), "D:\\a.sdt");
+  EXPECT_EQ(dimctl::FolderOf("a.csv"), "");
+  EXPECT_EQ(dimctl::FolderOf("/a.csv"), "/");
+  EXPECT_EQ(dimctl::FolderOf("x\\y\\a.csv"), "x\\y");
+}
+
+}  // namespace

@@ -1,7 +1,6 @@
 #include "tools/dimctl/site_file.h"
 
 #include <cctype>
-#include <filesystem>
 #include <map>
 
 #include "link/port_url.h"
@@ -186,8 +185,7 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
     } else {
       std::string file;
       const bool spelled = PathText(c.settings, file);
-      const std::filesystem::path p(file);
-      c.settingsPath = p.is_absolute() || dir.empty() ? file : (std::filesystem::path(dir) / p).string();
+      c.settingsPath = JoinPath(dir, file);
       const FileResult loaded = ReadSettingsFile(c.settingsPath, c.image);
       if (!spelled) {
         problem("settings", c.settings + ": the name cannot be a file name in this system's code page");
@@ -224,7 +222,20 @@ std::vector<SiteProblem> LoadSite(const std::string& path, Site& site) {
     default: return {{0, "", "the site file cannot be read"}};
   }
   if (!SiteText(bytes, text)) return {{0, "", "the site file is neither UTF-8 nor Shift-JIS (CP932) text"}};
-  return ParseSite(text, std::filesystem::path(path).parent_path().string(), site);
+  return ParseSite(text, FolderOf(path), site);
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  const bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'));
+  if (absolute || dir.empty()) return name;
+  const char last = dir.back();
+  return last == '/' || last == '\\' ? dir + name : dir + "/" + name;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
 std::string ProblemLine(const std::string& sitePath, const SiteProblem& problem) {

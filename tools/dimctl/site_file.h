@@ -46,6 +46,11 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
 // The file read and decoded, then ParseSite.
 std::vector<SiteProblem> LoadSite(const std::string& path, Site& site);
 
+// Paths in the file calls' own spelling (on Windows the ANSI code page), put
+// together as text: std::filesystem would read them as UTF-8 there.
+std::string JoinPath(const std::string& dir, const std::string& name);
+std::string FolderOf(const std::string& path);  // "" for a bare name
+
 // "north.csv:4: settings: ..." for a message.
 std::string ProblemLine(const std::string& sitePath, const SiteProblem& problem);
 

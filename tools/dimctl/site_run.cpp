@@ -1,6 +1,5 @@
 #include "tools/dimctl/site_run.h"
 
-#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "tools/dimctl/append_file.h"
@@ -15,7 +14,7 @@ std::vector<ControllerRun> ProbeSite(const Site& site, size_t jobs, const std::s
     SiteChildArgs a;
     a.action = "probe";
     a.port = c.port;
-    if (!backupDir.empty()) a.backup = (std::filesystem::path(backupDir) / (c.fileName + ".SDT")).string();
+    if (!backupDir.empty()) a.backup = JoinPath(backupDir, c.fileName + ".SDT");
     runs.push_back({c.name, c.port, SiteChildCommand(a)});
   }
   std::vector<ControllerRun> out;
@@ -30,8 +29,11 @@ std::vector<ControllerRun> ProbeSite(const Site& site, size_t jobs, const std::s
 }
 
 std::string JournalPath(const std::string& sitePath) {
-  std::filesystem::path p(sitePath);
-  return (p.parent_path() / (p.stem().string() + ".journal.jsonl")).string();
+  const size_t slash = sitePath.find_last_of("/\\");
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = sitePath.rfind('.');
+  const size_t end = dot != std::string::npos && dot > start ? dot : sitePath.size();
+  return sitePath.substr(0, end) + ".journal.jsonl";
 }
 
 std::string JournalLine(const JournalEntry& e) {

@@ -177,19 +177,23 @@ int Status(const Args& args) {
   return worst;
 }
 
+// A path from the command line as std::filesystem takes it: by its UTF-8.
+std::filesystem::path FsPath(const std::string& path) {
+  const std::string utf8 = ArgText(path);
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 // DIR/<date-time>/, made new for this run.
 bool MakeBackupDir(const SiteLine& s, std::string& dir) {
-  namespace fs = std::filesystem;
-  const fs::path base = s.line.Has("-o") ? fs::path(s.line.options.at("-o"))
-                                         : fs::path(s.line.operands[0]).parent_path() / "backups";
+  const std::string base = s.line.Has("-o") ? s.line.options.at("-o") : JoinPath(FolderOf(s.line.operands[0]), "backups");
   std::string stamp = IsoNow().substr(0, 19);  // 2026-12-26T08:15:00
   stamp.erase(std::remove(stamp.begin(), stamp.end(), ':'), stamp.end());
   std::error_code error;
-  fs::create_directories(base, error);
+  std::filesystem::create_directories(FsPath(base), error);
   for (int n = 1; n < 100; ++n) {
-    const fs::path p = base / (n == 1 ? stamp : stamp + "-" + std::to_string(n));
-    if (fs::create_directory(p, error)) {
-      dir = p.string();
+    const std::string p = JoinPath(base, n == 1 ? stamp : stamp + "-" + std::to_string(n));
+    if (std::filesystem::create_directory(FsPath(p), error)) {
+      dir = p;
       return true;
     }
     if (error) break;
@@ -205,7 +209,7 @@ bool RecordBackups(const SiteLine& s, const std::string& dir, const std::vector<
   for (size_t i = 0; i < runs.size(); ++i) {
     const SiteController& c = s.site.controllers[i];
     const ControllerRun& run = runs[i];
-    const std::string file = ArgText((std::filesystem::path(dir) / (c.fileName + ".SDT")).string());
+    const std::string file = ArgText(JoinPath(dir, c.fileName + ".SDT"));
     const bool ok = run.read && run.reading.backedUp;
     controllers.push_back({{"name", c.name},
                            {"port", c.port},
@@ -223,7 +227,7 @@ bool RecordBackups(const SiteLine& s, const std::string& dir, const std::vector<
     }
   }
   const nlohmann::json site = {{"site", ArgText(s.line.operands[0])}, {"time", IsoNow()}, {"controllers", controllers}};
-  if (WriteTextFile((std::filesystem::path(dir) / "site.json").string(),
+  if (WriteTextFile(JoinPath(dir, "site.json"),
                     site.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n") != TextFileError::None)
     Err("dimctl site: " + ArgText(dir) + "/site.json cannot be written\n");
   return journal;
@@ -359,7 +363,7 @@ int Apply(const Args& args) {
     ReadingFromJson(r.output, reading);
     SettingsImage after{};
     const bool read = reading.written && ImageFromHex(reading.imageHex, after);
-    const std::string backup = ArgText((std::filesystem::path(dir) / (c.fileName + ".SDT")).string());
+    const std::string backup = ArgText(JoinPath(dir, c.fileName + ".SDT"));
     const std::string before = ImageSha(runs[i].held);
     std::string result = r.status == 0 ? "written" : r.result + ": " + r.message;
     if (read) {
