@@ -169,6 +169,18 @@ void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
   EXPECT_EQ(JournalOf(rig.File("late.journal.jsonl")).size(), 3u);  // a backup line alone
   EXPECT_EQ(RunDimctl({"site", "apply", late, "--yes", "--clock-drift", "10"}).status, 2);
 
+  // A write the device acknowledges but does not keep: the verify finds it.
+  rig.devices.push_back(std::make_unique<Device>(rig.dir, "forgets", std::vector<std::string>{"--fault", "ack-keep"}));
+  ASSERT_TRUE(d.back()->ready);
+  const std::string forgets = rig.File("forgets.csv");
+  WriteText(forgets, "name,port,model,colours,settings\nforgets," + d.back()->link + ",0,,two.sdt\n");
+  const Outcome kept2 = RunDimctl({"site", "apply", forgets, "--yes"});
+  EXPECT_EQ(kept2.status, 1) << kept2.out << kept2.err;
+  const auto forgot = JournalOf(rig.File("forgets.journal.jsonl"));
+  ASSERT_EQ(forgot.size(), 2u);
+  EXPECT_EQ(forgot[1]["result"].get<std::string>().rfind("verify: ", 0), 0u) << forgot[1].dump();
+  EXPECT_EQ(forgot[1]["after_sha256"], forgot[0]["before_sha256"]);
+
   // Ctrl+C while the first of two is written: the second is never started,
   // and the journal holds whole lines.
   const std::string two = rig.File("two.csv");
