@@ -20,6 +20,7 @@
 #include "protocol/read_back.h"
 #include "settings/random_records.h"
 #include "settings/temp_dir.h"
+#include "tests/dimctl/devsim_device_posix.h"
 #include "tests/dimctl/fake_line_posix.h"
 #include "tests/dimctl/program_posix.h"
 #include "tests/dimctl/report_fixture.h"
@@ -29,12 +30,12 @@
 
 namespace {
 
+using program_test::Device;
 using program_test::FakeLine;
 using program_test::Program;
 using wire_fixture::MakeFrame;
 
 const std::string Dimctl = DIM_BINARY_DIR "/tools/dimctl";
-const std::string Devsim = DIM_BINARY_DIR "/tools/devsim";
 
 std::vector<uint8_t> Contents(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -56,44 +57,6 @@ SettingsImage SiteImage(uint32_t seed) {
   image.inputs.spare[7] = 0x5A;
   return image;
 }
-
-// devsim on a pty behind a link in dir; its log and, on a clean stop, its
-// contents in dir too.
-class Device {
- public:
-  Device(const TempDir& dir, const std::string& name, std::vector<std::string> options = {})
-      : link(dir.File(name)), save(dir.File(name + ".saved.SDT")), log(dir.File(name + ".log")) {
-    std::vector<std::string> args = {"--link", link, "--save", save, "--log", log};
-    args.insert(args.end(), options.begin(), options.end());
-    program = std::make_unique<Program>(Devsim, args);
-    ready = program->OutputHas("serving on");
-  }
-  // Stops it (its contents go to `save`); the exit status.
-  int Stop() {
-    program->Signal(SIGTERM);
-    return program->Wait();
-  }
-  std::string Log() const {
-    std::ifstream f(log);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  }
-  // Waits until the log holds a line `times` times.
-  bool Logged(const std::string& line, int times = 1, int timeoutMs = 10000) const {
-    for (int waited = 0; waited < timeoutMs; waited += 10) {
-      const std::string log = "\n" + Log();
-      int seen = 0;
-      for (size_t at = log.find("\n" + line + "\n"); at != std::string::npos; at = log.find("\n" + line + "\n", at + 1))
-        ++seen;
-      if (seen >= times) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-
-  std::string link, save, log;
-  std::unique_ptr<Program> program;
-  bool ready = false;
-};
 
 struct Outcome {
   int status;

@@ -14,6 +14,7 @@
 #include "tools/dimctl/device_texts.h"
 #include "tools/dimctl/diff.h"
 #include "tools/dimctl/file_identity.h"
+#include "tools/dimctl/path_names.h"
 #include "tools/dimctl/standard_streams.h"
 #include "tools/dimctl/text_file.h"
 
@@ -186,15 +187,6 @@ std::string LoadFailureText(const std::string& path, const FileResult& result, L
   // The box says only that the read failed; a missing or forbidden file says why.
   const std::string text = OneLineText(FileErrorText(result));
   return result.error == FileError::CannotOpen ? text + OpenFailureReason(path, lang) : text;
-}
-
-// The folder a file goes into: "" for the working folder, "/" or "C:\\" for a root.
-std::string FolderOf(const std::string& path) {
-  const size_t sep = path.find_last_of("/\\");
-  if (sep == std::string::npos) return "";
-  std::string folder = path.substr(0, sep == 0 ? 1 : sep);
-  if (folder.back() == ':') folder += path[sep];
-  return folder;
 }
 
 bool CheckOutputFile(const std::string& path, Lang lang, std::string& message) {

@@ -13,4 +13,9 @@ bool SameFile(const std::string& a, const std::string& b);
 // Whether the path names a folder that exists.
 bool IsFolder(const std::string& path);
 
+// Makes one folder: Made, or Exists when a folder of that name was there
+// already, else Failed. The path in the file calls' own spelling.
+enum class MadeFolder { Made, Exists, Failed };
+MadeFolder MakeFolder(const std::string& path);
+
 }  // namespace dimctl

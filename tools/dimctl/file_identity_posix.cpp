@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <sys/stat.h>
 
 #include "tools/dimctl/file_identity.h"
@@ -13,6 +14,11 @@ bool SameFile(const std::string& a, const std::string& b) {
 bool IsFolder(const std::string& path) {
   struct stat x {};
   return stat(path.c_str(), &x) == 0 && S_ISDIR(x.st_mode);
+}
+
+MadeFolder MakeFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0) return MadeFolder::Made;
+  return errno == EEXIST && IsFolder(path) ? MadeFolder::Exists : MadeFolder::Failed;
 }
 
 }  // namespace dimctl

@@ -41,4 +41,9 @@ bool IsFolder(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+MadeFolder MakeFolder(const std::string& path) {
+  if (CreateDirectoryA(path.c_str(), nullptr)) return MadeFolder::Made;
+  return GetLastError() == ERROR_ALREADY_EXISTS && IsFolder(path) ? MadeFolder::Exists : MadeFolder::Failed;
+}
+
 }  // namespace dimctl

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <condition_variable>
 
 #include "link/port_url.h"
 #include "tools/dimctl/child_process.h"
@@ -69,6 +70,8 @@ bool SamePathName(const std::string& a, const std::string& b) { return PathKey(a
 
 struct Slot {
   Job job;
+  std::string label;               // the live line's name
+  std::vector<std::string> args;   // the child's command line
   std::string step = "starting";
   bool ended = false;
   ChildProcess* child = nullptr;  // while it runs
@@ -128,7 +131,7 @@ std::vector<std::string> ChildArgs(const Job& job) {
 void Serve(Slot& slot, std::mutex& mutex, bool plain) {
   ChildProcess child;
   std::string error;
-  if (!child.Start(ChildArgs(slot.job), error)) {
+  if (!child.Start(slot.args, error)) {
     std::lock_guard<std::mutex> lock(mutex);
     slot.result.status = 3;
     slot.result.result = "not started";
@@ -152,7 +155,7 @@ void Serve(Slot& slot, std::mutex& mutex, bool plain) {
       std::lock_guard<std::mutex> lock(mutex);
       if (line.rfind("@step ", 0) == 0) {
         slot.step = line.substr(6);
-        if (plain) Err(slot.job.port + ": " + texts::StepText(slot.step, slot.job.labels.lang) + "\n");
+        if (plain) Err(slot.label + ": " + texts::StepText(slot.step, slot.job.labels.lang) + "\n");
       } else if (line.rfind("@result ", 0) == 0) {
         gotResult = ResultFromJson(line.substr(8), slot.result);
       }
@@ -193,6 +196,76 @@ void PrintTable(const std::vector<std::unique_ptr<Slot>>& slots) {
     if (!s->result.message.empty()) Err("dimctl " + s->job.verb + ": " + s->result.message + "\n");
 }
 
+// Every slot's child, at most maxJobs at once; live lines on a terminal
+// that takes them, else plain step lines; on stderr, where the progress goes.
+void RunSlots(std::vector<std::unique_ptr<Slot>>& slots, size_t maxJobs, bool live, bool plain,
+              const ChildEnded& ended = nullptr) {
+  CatchInterrupts();
+  std::mutex mutex;
+  std::condition_variable freed;
+  size_t running = 0;
+  bool stopped = Interrupted();  // a Ctrl+C before this run starts none of it
+  for (auto& slot : slots)
+    if (slots.size() > maxJobs) slot->step = "waiting";
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < slots.size(); ++i) {
+    threads.emplace_back([&, i, s = slots[i].get()] {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        freed.wait(lock, [&] { return running < maxJobs || stopped; });
+        if (stopped) {
+          // No controller is started after a Ctrl+C.
+          s->result.status = ExitInterrupted;
+          s->result.result = "not started";
+          s->result.message = s->job.port + ": interrupted before it started";
+          s->ended = true;
+          return;
+        }
+        ++running;
+        s->start = std::chrono::steady_clock::now();
+        s->step = "starting";
+      }
+      Serve(*s, mutex, plain);
+      std::lock_guard<std::mutex> lock(mutex);
+      if (ended && !ended(i, s->result)) stopped = true;
+      --running;
+      freed.notify_all();
+    });
+  }
+  bool drawn = false;
+  for (;;) {
+    bool allEnded = true;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      // A terminal's Ctrl+C reaches the children by itself; a SIGTERM (or a
+      // Ctrl+Break) to this process alone is passed on.
+      if (Interrupted() && !stopped) {
+        stopped = true;
+        freed.notify_all();
+        for (const auto& s : slots)
+          if (s->child) s->child->Stop();
+      }
+      for (const auto& s : slots) allEnded = allEnded && s->ended;
+      if (live) {
+        std::string text;
+        if (drawn) text = "\x1b[" + std::to_string(slots.size()) + "A";
+        for (const auto& s : slots) {
+          const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - s->start).count();
+          char seconds[32];
+          std::snprintf(seconds, sizeof seconds, "  %.1f s\n", s->ended ? s->result.seconds : t);
+          text += "\x1b[2K" + s->label + ": " +
+                  (s->ended ? s->result.result : texts::StepText(s->step, s->job.labels.lang)) + seconds;
+        }
+        Err(text);
+        drawn = true;
+      }
+    }
+    if (allEnded) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  for (auto& t : threads) t.join();
+}
+
 }  // namespace
 
 void PrintJson(const std::vector<Job>& jobs, const std::vector<JobResult>& results) {
@@ -218,6 +291,23 @@ int RunChild(const Job& job) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
   return r.status;
+}
+
+std::vector<JobResult> RunChildren(const std::vector<ChildRun>& runs, size_t maxJobs, const ChildEnded& ended) {
+  std::vector<std::unique_ptr<Slot>> slots;
+  for (const ChildRun& run : runs) {
+    auto slot = std::make_unique<Slot>();
+    slot->job.port = run.port;
+    slot->job.labels.lang = Lang::En;  // as the site verbs print
+    slot->label = run.label;
+    slot->args = run.args;
+    slots.push_back(std::move(slot));
+  }
+  const bool live = LiveTerminal();
+  RunSlots(slots, std::max<size_t>(maxJobs, 1), live, !live, ended);
+  std::vector<JobResult> results;
+  for (const auto& s : slots) results.push_back(s->result);
+  return results;
 }
 
 int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& portsFile, bool jsonOut) {
@@ -299,44 +389,13 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
     slots.push_back(std::move(slot));
   }
 
-  CatchInterrupts();
+  for (auto& slot : slots) {
+    slot->label = slot->job.port;
+    slot->args = ChildArgs(slot->job);
+  }
   // The live table goes where the progress goes, stderr; stdout holds the result alone.
   const bool live = LiveTerminal() && !jsonOut;
-  std::mutex mutex;
-  std::vector<std::thread> threads;
-  for (auto& slot : slots) threads.emplace_back([&, s = slot.get()] { Serve(*s, mutex, !live && !jsonOut); });
-
-  bool drawn = false;
-  bool stopped = false;
-  for (;;) {
-    bool allEnded = true;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      // A terminal's Ctrl+C reaches the children by itself; a SIGTERM (or a
-      // Ctrl+Break) to this process alone is passed on.
-      if (Interrupted() && !stopped) {
-        stopped = true;
-        for (const auto& s : slots)
-          if (s->child) s->child->Stop();
-      }
-      for (const auto& s : slots) allEnded = allEnded && s->ended;
-      if (live) {
-        std::string text;
-        if (drawn) text = "\x1b[" + std::to_string(slots.size()) + "A";
-        for (const auto& s : slots) {
-          const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - s->start).count();
-          char seconds[32];
-          std::snprintf(seconds, sizeof seconds, "  %.1f s\n", s->ended ? s->result.seconds : t);
-          text += "\x1b[2K" + s->job.port + ": " + (s->ended ? s->result.result : texts::StepText(s->step, s->job.labels.lang)) + seconds;
-        }
-        Err(text);
-        drawn = true;
-      }
-    }
-    if (allEnded) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  for (auto& t : threads) t.join();
+  RunSlots(slots, slots.size(), live, !live && !jsonOut);
 
   int worst = 0;
   std::vector<Job> jobs;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,19 @@ constexpr const char* ChildImageOption = "--child-image";
 int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& portsFile, bool json);
 // The child's side: runs the job and reports.
 int RunChild(const Job& job);
+
+// Any run of child dimctl processes that report as a many-port child does:
+// at most maxJobs at once, live lines on stderr, Ctrl+C passed on and no
+// child started after it. The results in the runs' order; a child's
+// "output" in its @result comes back in JobResult::output.
+struct ChildRun {
+  std::string label;              // the live line's name
+  std::string port;
+  std::vector<std::string> args;  // SelfPath() first
+};
+// ended is called as each child ends, one at a time; false starts no more.
+using ChildEnded = std::function<bool(size_t index, const JobResult& result)>;
+std::vector<JobResult> RunChildren(const std::vector<ChildRun>& runs, size_t maxJobs, const ChildEnded& ended = nullptr);
 
 void PrintJson(const std::vector<Job>& jobs, const std::vector<JobResult>& results);
 

@@ -54,10 +54,18 @@ bool LabelsFrom(const CommandLine& line, Labels& labels, std::string& error) {
     error = "--colours takes one or two of 昼白色 電球色 青色 緑色 その他 (daylight bulb blue green other), e.g. 昼白色,電球色";
     return false;
   }
+  if (!SameColourRule(labels, error)) {
+    error = "--colours: " + error;
+    return false;
+  }
+  return true;
+}
+
+bool SameColourRule(const Labels& labels, std::string& error) {
   // The globe colour dialog refuses the same colour twice, その他 aside.
   if (labels.model == ModelTwoColours && labels.colours[0] >= 0 && labels.colours[0] == labels.colours[1] &&
       labels.colours[0] != ColourOther) {
-    error = "--colours: 「その他」以外では、「光色１」「光色２」を同じ色に設定できません。";
+    error = "「その他」以外では、「光色１」「光色２」を同じ色に設定できません。";
     return false;
   }
   return true;

@@ -28,6 +28,8 @@ CommandLine ParseCommandLine(const Args& args, const std::vector<OptionInfo>& op
 
 // --lang, --model and --colours; false with error set when one is wrong.
 bool LabelsFrom(const CommandLine& line, Labels& labels, std::string& error);
+// The start-up dialog's rule on the two colours; false with its text.
+bool SameColourRule(const Labels& labels, std::string& error);
 
 // Prints "dimctl VERB: error" and the usage to stderr; returns ExitUsage.
 int UsageError(const char* verb, const std::string& error, const char* usage);

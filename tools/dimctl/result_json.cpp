@@ -60,6 +60,7 @@ bool ResultFromJson(const std::string& text, JobResult& r) {
   r.status = j.value("status", 3);
   r.message = j.value("message", "");
   r.seconds = j.value("seconds", 0.0);
+  r.output = j.value("output", "");  // a site child's readings; the device verbs send none
   if (j.contains("versionNumbers") && j["versionNumbers"].is_array() && j["versionNumbers"].size() == 4)
     for (int i = 0; i < 4; ++i)
       if (j["versionNumbers"][i].is_number_unsigned()) r.versionNumbers[i] = j["versionNumbers"][i].get<uint8_t>();

@@ -3,6 +3,7 @@
 #include "tools/dimctl/device_verbs.h"
 #include "tools/dimctl/file_verbs.h"
 #include "tools/dimctl/report.h"
+#include "tools/dimctl/site_verbs.h"
 
 namespace dimctl {
 
@@ -19,6 +20,7 @@ const std::vector<Verb>& Verbs() {
       {"clock", "read or set (--set) a controller's clock", ClockVerb},
       {"correction", "read or set (--set) a controller's monthly time correction", CorrectionVerb},
       {"version", "read a controller's version", VersionVerb},
+      {"site", "a site's controllers from a CSV list: check, status, backup, plan, apply", SiteVerb},
   };
   return verbs;
 }

@@ -1,0 +1,301 @@
+// dimctl site against simulated controllers on ptys: what plan shows, what
+// apply backs up, writes and journals, and that a second apply writes nothing.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "protocol/read_back.h"
+#include "settings/temp_dir.h"
+#include "tests/dimctl/devsim_device_posix.h"
+#include "tests/dimctl/sample_images.h"
+#include "tools/dimctl/sha256.h"
+
+namespace {
+
+using program_test::Device;
+using program_test::Program;
+
+const std::string Dimctl = DIM_BINARY_DIR "/tools/dimctl";
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome RunDimctl(const std::vector<std::string>& args) {
+  Program p(Dimctl, args);
+  const int status = p.WaitAtMost(60000);
+  return {status, p.out, p.err};
+}
+
+std::string Sha(const SettingsImage& image) { return dimctl::Sha256Hex(&image, sizeof image); }
+
+std::string FileSha(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return dimctl::Sha256Hex(bytes.data(), bytes.size());
+}
+
+size_t Writes(const Device& d) {
+  const std::string log = "\n" + d.Log();
+  size_t n = 0;
+  for (size_t at = log.find("\nD1"); at != std::string::npos; at = log.find("\nD1", at + 1)) ++n;
+  return n;
+}
+
+// The six controllers of one site, each on its own devsim, in a folder of their own.
+struct SiteRig {
+  void Start(const SettingsImage& two, const SettingsImage& one) {
+    ASSERT_TRUE(WriteSettingsFile(File("two.sdt"), two).Ok());
+    ASSERT_TRUE(WriteSettingsFile(File("one.sdt"), one).Ok());
+    // What a controller that was written from the file holds.
+    ASSERT_TRUE(WriteSettingsFile(File("held-two.sdt"), AsReadBack(two)).Ok());
+    ASSERT_TRUE(WriteSettingsFile(File("held-one.sdt"), AsReadBack(one)).Ok());
+    auto start = [&](const std::string& name, std::vector<std::string> options) {
+      devices.push_back(std::make_unique<Device>(dir, name, options));
+    };
+    start("holds0", {"--load", File("held-two.sdt")});
+    start("holds1", {"--load", File("held-one.sdt")});
+    start("differs2", {});
+    start("differs1", {"--load", File("held-two.sdt")});  // 光色２ where the file has 光色１
+    start("silent", {"--fault", "silent"});
+    start("refuses", {"--fault", "write-error", "--fault-on", "D1"});
+    for (const auto& d : devices) ASSERT_TRUE(d->ready);
+  }
+  std::string Site(bool withFaulty) const {
+    const auto& d = devices;
+    std::string text = "name,port,model,colours,settings,note\r\n";
+    text += "holds0," + d[0]->link + ",0,,two.sdt,\r\n";
+    text += "holds1," + d[1]->link + ",\"LUMREN FIELD (Ktype ｸﾞﾛｰﾌﾞ部：１色)\",電球色,one.sdt,\r\n";
+    text += "differs2," + d[2]->link + ",2,\"昼白色,電球色\",two.sdt,\"new, this week\"\r\n";
+    text += "differs1," + d[3]->link + ",1,青色,one.sdt,\r\n";
+    if (withFaulty) {
+      text += "silent," + d[4]->link + ",0,,two.sdt,\r\n";
+      text += "refuses," + d[5]->link + ",2,\"blue,green\",two.sdt,\r\n";
+    }
+    const std::string path = File(withFaulty ? "site.csv" : "good.csv");
+    WriteText(path, "\xEF\xBB\xBF" + text);
+    return path;
+  }
+  std::string File(const std::string& name) const { return dir.File(name); }
+
+  TempDir dir;  // the site, its settings files, and each devsim's link and log
+  std::vector<std::unique_ptr<Device>> devices;
+};
+
+std::vector<nlohmann::json> JournalOf(const std::string& path) {
+  std::ifstream f(path);
+  std::vector<nlohmann::json> lines;
+  for (std::string line; std::getline(f, line);) {
+    const auto j = nlohmann::json::parse(line, nullptr, false);
+    EXPECT_FALSE(j.is_discarded()) << line;
+    lines.push_back(j);
+  }
+  return lines;
+}
+
+// On a fresh site of four: status, backup -o DIR with --jobs 2, and an
+// apply whose journal cannot take a line.
+void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
+  const auto& d = rig.devices;
+  const std::string good = rig.Site(false);
+  const Outcome status = RunDimctl({"site", "status", good, "--json"});
+  EXPECT_EQ(status.status, 1) << status.err;
+  const auto shown = nlohmann::json::parse(status.out, nullptr, false);
+  ASSERT_TRUE(shown.is_object()) << status.out;
+  ASSERT_EQ(shown["controllers"].size(), 4u);
+  const bool holds[4] = {true, true, false, false};
+  for (int i = 0; i < 4; ++i) {
+    const auto& c = shown["controllers"][i];
+    EXPECT_EQ(c["holds_settings"], holds[i]) << c.dump();
+    EXPECT_EQ(c["version"], "1.02.0") << c.dump();
+  }
+  EXPECT_EQ(shown["controllers"][3]["differences"], 1);
+
+  const std::string kept = rig.File("kept");
+  const Outcome backup = RunDimctl({"site", "backup", good, "-o", kept, "--jobs", "2"});
+  EXPECT_EQ(backup.status, 0) << backup.out << backup.err;
+  std::vector<std::filesystem::path> folders;
+  for (const auto& e : std::filesystem::directory_iterator(kept)) folders.push_back(e.path());
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_EQ(FileSha((folders[0] / "differs1.SDT").string()), Sha(AsReadBack(held)));
+  std::ifstream siteJson(folders[0] / "site.json");
+  const auto site = nlohmann::json::parse(siteJson, nullptr, false);
+  ASSERT_TRUE(site.is_object());
+  ASSERT_EQ(site["controllers"].size(), 4u);
+  EXPECT_EQ(site["controllers"][1]["version"], "1.02.0");
+  EXPECT_EQ(site["controllers"][1]["file"], "holds1.SDT");
+  EXPECT_EQ(JournalOf(rig.File("good.journal.jsonl")).size(), 4u);
+
+  // A journal that takes no line: the run stops before any write.
+  const std::string flip = rig.File("flip.csv");
+  WriteText(flip, "name,port,model,colours,settings\nholds0," + d[0]->link + ",0,,one.sdt\n");
+  std::filesystem::create_directory(rig.File("flip.journal.jsonl"));
+  const size_t writes = Writes(*d[0]);
+  const Outcome blocked = RunDimctl({"site", "apply", flip, "--yes"});
+  EXPECT_EQ(blocked.status, 2);
+  EXPECT_NE(blocked.err.find("journal"), std::string::npos) << blocked.err;
+  EXPECT_EQ(Writes(*d[0]), writes);
+
+  // --clock sets a clock that is off, and only the clock.
+  rig.devices.push_back(std::make_unique<Device>(
+      rig.dir, "late", std::vector<std::string>{"--load", rig.File("held-two.sdt"), "--clock", "20200101000000"}));
+  ASSERT_TRUE(d.back()->ready);
+  const std::string late = rig.File("late.csv");
+  WriteText(late, "name,port,model,colours,settings\nlate," + d.back()->link + ",0,,two.sdt\n");
+  const Outcome clock = RunDimctl({"site", "apply", late, "--yes", "--clock"});
+  EXPECT_EQ(clock.status, 0) << clock.out << clock.err;
+  EXPECT_EQ(Writes(*d.back()), 0u);
+  EXPECT_NE(("\n" + d.back()->Log()).find("\nT1 20"), std::string::npos) << d.back()->Log();
+  const auto lines = JournalOf(rig.File("late.journal.jsonl"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1]["verb"], "clock");
+  EXPECT_EQ(lines[1]["result"], "set");
+  const Outcome after = RunDimctl({"site", "status", late, "--json"});
+  const auto drift = nlohmann::json::parse(after.out, nullptr, false);
+  ASSERT_TRUE(drift.is_object()) << after.out;
+  // Set to the nearest minute: within 30 s (a second either way as both clocks
+  // count whole seconds), and so not set again by the next apply.
+  EXPECT_LE(std::abs(drift["controllers"][0]["drift_seconds"].get<long>()), 31) << after.out;
+  EXPECT_EQ(RunDimctl({"site", "apply", late, "--yes", "--clock", "--clock-drift", "45"}).status, 0);
+  EXPECT_EQ(JournalOf(rig.File("late.journal.jsonl")).size(), 3u);  // a backup line alone
+  EXPECT_EQ(RunDimctl({"site", "apply", late, "--yes", "--clock-drift", "10"}).status, 2);
+
+  // A write the device acknowledges but does not keep: the verify finds it.
+  rig.devices.push_back(std::make_unique<Device>(rig.dir, "forgets", std::vector<std::string>{"--fault", "ack-keep"}));
+  ASSERT_TRUE(d.back()->ready);
+  const std::string forgets = rig.File("forgets.csv");
+  WriteText(forgets, "name,port,model,colours,settings\nforgets," + d.back()->link + ",0,,two.sdt\n");
+  const Outcome kept2 = RunDimctl({"site", "apply", forgets, "--yes"});
+  EXPECT_EQ(kept2.status, 1) << kept2.out << kept2.err;
+  const auto forgot = JournalOf(rig.File("forgets.journal.jsonl"));
+  ASSERT_EQ(forgot.size(), 2u);
+  EXPECT_EQ(forgot[1]["result"].get<std::string>().rfind("verify: ", 0), 0u) << forgot[1].dump();
+  EXPECT_EQ(forgot[1]["after_sha256"], forgot[0]["before_sha256"]);
+
+  // Ctrl+C while the first of two is written: the second is never started,
+  // and the journal holds whole lines.
+  const std::string two = rig.File("two.csv");
+  WriteText(two, "name,port,model,colours,settings\ndiffers2," + d[2]->link + ",0,,one.sdt\ndiffers1," +
+                     d[3]->link + ",0,,one.sdt\n");
+  const size_t before2 = Writes(*d[2]), before3 = Writes(*d[3]);
+  Program apply(Dimctl, {"site", "apply", two, "--yes", "--jobs", "1"});
+  ASSERT_TRUE(apply.ErrorHas(": write D1"));
+  apply.Signal(SIGINT);
+  EXPECT_EQ(apply.WaitAtMost(30000), 130) << apply.out << apply.err;
+  EXPECT_EQ((Writes(*d[2]) > before2) + (Writes(*d[3]) > before3), 1) << apply.err;
+  const auto whole = JournalOf(rig.File("two.journal.jsonl"));
+  EXPECT_GE(whole.size(), 2u);  // both backups, and the interrupted write when it ended
+  EXPECT_LE(whole.size(), 3u);
+}
+
+TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothing) {
+  SettingsImage two = dimctl::Sound(), one = two;
+  one.schedules[0].steps[0].colourSlot = ColourSlot1;
+  // Two sites alike: plan on one while apply runs on the other, so the
+  // silent controllers' time-outs run side by side.
+  SiteRig planned, applied;
+  planned.Start(two, one);
+  applied.Start(two, one);
+  const std::string planSite = planned.Site(true), applySite = applied.Site(true);
+
+  auto planRun = std::async(std::launch::async, [&] { return RunDimctl({"site", "plan", planSite}); });
+  // Meanwhile status, backup and a journal that takes no line, on a third site.
+  SiteRig third;
+  third.Start(two, one);
+  auto others = std::async(std::launch::async, [&] { StatusBackupAndBlockedJournal(third, two); });
+  const Outcome a = RunDimctl({"site", "apply", applySite, "--yes"});
+  const Outcome p = planRun.get();
+  others.get();
+
+  // plan: the two that differ, the one that will refuse, the silent one; nothing written.
+  EXPECT_EQ(p.status, 3) << p.err;
+  for (const char* name : {"differs2", "differs1", "refuses"})
+    EXPECT_NE(p.out.find(std::string(name) + " (" ), std::string::npos) << p.out;
+  EXPECT_NE(p.out.find("holds0 (" + planned.devices[0]->link + "): holds two.sdt"), std::string::npos) << p.out;
+  EXPECT_NE(p.out.find("holds1 (" + planned.devices[1]->link + "): holds one.sdt"), std::string::npos) << p.out;
+  EXPECT_NE(p.out.find("silent (" + planned.devices[4]->link + "): cannot be read"), std::string::npos) << p.out;
+  EXPECT_NE(p.out.find("differs1 (" + planned.devices[3]->link + "): 1 field(s) to write, device -> one.sdt"),
+            std::string::npos)
+      << p.out;
+  // A one-colour model shows colour 1 in either slot: the bytes tell them apart, as diff shows them.
+  EXPECT_NE(p.out.find("グローブ部光色: 青色 (0x01) -> 青色 (0x00)"), std::string::npos) << p.out;
+  for (const auto& d : planned.devices) EXPECT_EQ(Writes(*d), 0u) << d->link;
+  EXPECT_FALSE(std::filesystem::exists(planned.File("site.journal.jsonl")));
+
+  // apply: the silent one is a communication failure, the refusal reported, the rest written.
+  EXPECT_EQ(a.status, 3) << a.out << a.err;
+  const auto& d = applied.devices;
+  EXPECT_EQ(Writes(*d[0]), 0u);
+  EXPECT_EQ(Writes(*d[1]), 0u);
+  EXPECT_GT(Writes(*d[2]), 0u);
+  EXPECT_GT(Writes(*d[3]), 0u);
+  EXPECT_GT(Writes(*d[5]), 0u);
+  EXPECT_NE(a.out.find("differs2 (" + d[2]->link + "): written"), std::string::npos) << a.out;
+  EXPECT_NE(a.out.find("refuses (" + d[5]->link + "): refused"), std::string::npos) << a.out;
+  // Each was read whole (its backup) before its first write.
+  for (int i : {2, 3, 5}) {
+    const std::string log = d[i]->Log();
+    EXPECT_LT(log.find("D2 5"), log.find("D1")) << log;
+  }
+
+  const std::vector<nlohmann::json> journal = JournalOf(applied.File("site.journal.jsonl"));
+  ASSERT_EQ(journal.size(), 6u + 3u);
+  std::map<std::string, nlohmann::json> backups, applies;
+  for (const auto& j : journal) {
+    for (const char* key : {"time", "name", "port", "verb", "result", "before_sha256", "after_sha256", "backup"})
+      EXPECT_TRUE(j.contains(key)) << j.dump();
+    EXPECT_TRUE(std::regex_match(j["time"].get<std::string>(),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
+        << j.dump();
+    (j["verb"] == "backup" ? backups : applies)[j["name"]] = j;
+  }
+  ASSERT_EQ(backups.size(), 6u);
+  ASSERT_EQ(applies.size(), 3u);
+  EXPECT_TRUE(backups["silent"]["backup"].is_null());
+  EXPECT_NE(backups["silent"]["result"].get<std::string>(), "done");
+  EXPECT_EQ(backups["holds0"]["before_sha256"], Sha(AsReadBack(two)));
+  for (const auto& [name, b] : backups) {
+    if (name == "silent") continue;
+    EXPECT_EQ(b["result"], "done") << name;
+    EXPECT_EQ(FileSha(b["backup"]), b["before_sha256"]) << name;
+  }
+  EXPECT_EQ(applies["differs2"]["result"], "written");
+  EXPECT_EQ(applies["differs2"]["after_sha256"], Sha(AsReadBack(two)));
+  EXPECT_EQ(applies["differs1"]["after_sha256"], Sha(AsReadBack(one)));
+  EXPECT_EQ(applies["differs1"]["before_sha256"], Sha(AsReadBack(two)));
+  EXPECT_EQ(applies["differs1"]["backup"], backups["differs1"]["backup"]);
+  EXPECT_EQ(applies["refuses"]["result"].get<std::string>().rfind("refused", 0), 0u);
+  EXPECT_TRUE(applies["refuses"]["after_sha256"].is_null());
+  const auto folder = std::filesystem::path(backups["holds0"]["backup"].get<std::string>()).parent_path();
+  EXPECT_TRUE(std::filesystem::exists(folder / "site.json"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "silent.SDT"));
+
+  // Again, without the faulty two: everything holds, nothing is written,
+  // and only the backups are journalled.
+  const size_t before[4] = {Writes(*d[0]), Writes(*d[1]), Writes(*d[2]), Writes(*d[3])};
+  const Outcome again = RunDimctl({"site", "apply", applied.Site(false), "--yes"});
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("nothing to write"), std::string::npos) << again.out;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Writes(*d[i]), before[i]) << d[i]->link;
+  const auto second = JournalOf(applied.File("good.journal.jsonl"));
+  EXPECT_EQ(second.size(), 4u);
+  for (const auto& j : second) EXPECT_EQ(j["verb"], "backup");
+
+  // Not on a terminal and no --yes: nothing touched, the reason said.
+  const Outcome refused = RunDimctl({"site", "apply", applied.Site(false)});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("--yes"), std::string::npos) << refused.err;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Writes(*d[i]), before[i]);
+
+}
+
+}  // namespace

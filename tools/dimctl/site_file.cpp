@@ -1,0 +1,239 @@
+#include "tools/dimctl/site_file.h"
+
+#include <cctype>
+#include <map>
+
+#include "link/port_url.h"
+#include "settings/rules.h"
+#include "tools/dimctl/device_job.h"
+#include "tools/dimctl/device_session.h"
+#include "tools/dimctl/options.h"
+#include "tools/dimctl/path_text.h"
+#include "tools/dimctl/site_csv.h"
+#include "tools/dimctl/text_file.h"
+
+namespace dimctl {
+namespace {
+
+std::string Trimmed(const std::string& text) {
+  const size_t start = text.find_first_not_of(" \t");
+  if (start == std::string::npos) return "";
+  return text.substr(start, text.find_last_not_of(" \t") - start + 1);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Why a name cannot be a file's name on either system, or "".
+std::string NameFault(const std::string& name) {
+  if (name.empty()) return "a controller needs a name";
+  for (unsigned char c : name) {
+    if (c < 0x20 || std::string("/\\:*?\"<>|").find(static_cast<char>(c)) != std::string::npos)
+      return "the name '" + name + "' holds a character a file name cannot hold (/ \\ : * ? \" < > | or a control)";
+  }
+  if (name == "." || name == ".." || name.back() == '.' || name.back() == ' ')
+    return "the name '" + name + "' cannot be a file name (it ends in a dot or a space)";
+  // Windows keeps these for its devices, with any extension.
+  std::string stem = Lower(name.substr(0, name.find('.')));
+  static constexpr const char* Reserved[] = {"con", "prn", "aux", "nul"};
+  bool reserved = false;
+  for (const char* r : Reserved) reserved = reserved || stem == r;
+  if (stem.size() == 4 && (stem.rfind("com", 0) == 0 || stem.rfind("lpt", 0) == 0) && stem[3] >= '1' && stem[3] <= '9')
+    reserved = true;
+  if (reserved) return "the name '" + name + "' is a device's name on Windows and cannot be a file name";
+  return "";
+}
+
+// Two spellings of one port: COM3 and \\.\com3 are one port.
+std::string PortKey(const std::string& port) {
+  std::string key = port;
+  if (key.rfind("\\\\.\\", 0) == 0) key = key.substr(4);
+  const std::string lower = Lower(key);
+  if (lower.rfind("com", 0) == 0 || LooksLikePortUrl(port)) return lower;
+  return key;
+}
+
+int CountColours(const std::string& text) {
+  if (Trimmed(text).empty()) return 0;
+  int n = 1;
+  for (char c : text) n += c == ',';
+  return n;
+}
+
+std::string ColoursWithoutSpaces(const std::string& text) {
+  std::string out;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    out += Trimmed(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) return out;
+    out += ',';
+    start = comma + 1;
+  }
+}
+
+}  // namespace
+
+bool ParseSiteModel(const std::string& text, int& model) {
+  const std::string t = Trimmed(text);
+  if (ParseModel(t, model)) return true;
+  for (int m = 0; m < 3; ++m) {
+    if (t == ModelTable[m].listRow) {
+      model = m;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& dir, Site& site) {
+  std::vector<SiteProblem> problems;
+  site.controllers.clear();
+  CsvError csvError;
+  const std::vector<CsvRow> rows = ParseCsv(text, csvError);
+  if (csvError.line) return {{csvError.line, "", csvError.text}};
+  if (rows.empty()) return {{0, "", "the file holds no header row (name,port,model,colours,settings,note)"}};
+
+  // The header: each column by its name, in any order.
+  std::map<std::string, size_t> column;
+  const CsvRow& header = rows[0];
+  for (size_t i = 0; i < header.fields.size(); ++i) {
+    const std::string name = Lower(Trimmed(header.fields[i]));
+    if (name.empty()) continue;
+    if (column.count(name)) {
+      problems.push_back({header.line, name, "the column is named twice in the header row"});
+      continue;
+    }
+    column[name] = i;
+  }
+  for (const char* name : SiteColumns) {
+    if (std::string(name) != "note" && !column.count(name))
+      problems.push_back({header.line, name, std::string("the header row has no column ") + name});
+  }
+  if (!problems.empty()) return problems;
+  if (rows.size() == 1) problems.push_back({header.line, "", "the site has no controllers"});
+
+  std::map<std::string, int> names, ports;  // key -> the line that has it
+  for (size_t r = 1; r < rows.size(); ++r) {
+    const CsvRow& row = rows[r];
+    auto field = [&](const char* name) -> std::string {
+      const auto at = column.find(name);
+      if (at == column.end() || at->second >= row.fields.size()) return "";
+      return Trimmed(row.fields[at->second]);
+    };
+    auto problem = [&](const char* col, const std::string& message) { problems.push_back({row.line, col, message}); };
+    const size_t before = problems.size();
+    if (row.fields.size() > header.fields.size()) problem("", "the row has more fields than the header row");
+
+    SiteController c;
+    c.line = row.line;
+    c.name = field("name");
+    c.port = field("port");
+    c.settings = field("settings");
+    c.note = field("note");
+
+    if (const std::string fault = NameFault(c.name); !fault.empty()) {
+      problem("name", fault);
+    } else if (!PathText(c.name, c.fileName)) {
+      problem("name", "the name '" + c.name + "' cannot be a file name in this system's code page");
+    } else if (const auto [at, fresh] = names.emplace(Lower(c.name), row.line); !fresh) {
+      problem("name", "'" + c.name + "' is the name of the controller on line " + std::to_string(at->second) +
+                          " too (names are compared without case)");
+    }
+
+    std::string portError;
+    PortUrl url;
+    if (c.port.empty()) {
+      problem("port", "a controller needs a port");
+    } else if (!ParsePortUrl(c.port, url, portError)) {
+      problem("port", portError);
+    } else if (const auto [at, fresh] = ports.emplace(PortKey(c.port), row.line); !fresh) {
+      problem("port", "'" + c.port + "' is the port of the controller on line " + std::to_string(at->second) + " too");
+    }
+
+    const std::string modelText = field("model");
+    if (!ParseSiteModel(modelText, c.labels.model)) {
+      problem("model", (modelText.empty() ? std::string("no model given") : "unknown model '" + modelText + "'") +
+                           ": 0, 1, 2 or the model as the start-up dialog lists it");
+    }
+
+    const std::string colours = field("colours");
+    const int given = CountColours(colours);
+    if (c.labels.model >= 0) {
+      const int slots = ModelTable[c.labels.model].colourEntries;
+      if (given > slots) {
+        problem("colours", "the model " + std::to_string(c.labels.model) + " has " + std::to_string(slots) +
+                               " colour slot(s); " + std::to_string(given) + " colour(s) given");
+      } else if (given < slots) {
+        problem("colours", "the model " + std::to_string(c.labels.model) + " needs " + std::to_string(slots) +
+                               " colour(s), as the start-up dialog asks for them");
+      } else if (slots > 0) {
+        std::string error;
+        if (!ParseColours(ColoursWithoutSpaces(colours), c.labels.colours)) {
+          problem("colours", "'" + colours + "': the colours are one or two of 昼白色 電球色 青色 緑色 その他 "
+                             "(daylight bulb blue green other), separated by a comma");
+        } else if (!SameColourRule(c.labels, error)) {
+          problem("colours", error);
+        }
+      }
+    }
+
+    if (c.settings.empty()) {
+      problem("settings", "no settings file given");
+    } else {
+      std::string file;
+      const bool spelled = PathText(c.settings, file);
+      c.settingsPath = JoinPath(dir, file);
+      const FileResult loaded = ReadSettingsFile(c.settingsPath, c.image);
+      if (!spelled) {
+        problem("settings", c.settings + ": the name cannot be a file name in this system's code page");
+      } else if (!loaded.Ok()) {
+        problem("settings", c.settings + ": " + OneLineText(FileErrorText(loaded)));
+      } else if (const SetRuleFailure failure = CheckSettings(c.image.inputs, c.image.schedules);
+                 failure.id != RuleId::None) {
+        problem("settings", c.settings + ": " + RecordLabel(failure.record, Lang::Ja) + ": " + RuleOf(failure.id).text);
+      } else if (c.labels.model == ModelOneColour) {
+        // A one-colour luminaire has no second slot; the file must not use it.
+        for (int s = 0; s < ScheduleCount; ++s) {
+          for (int i = 0; i < StepsPerSchedule; ++i) {
+            const ScheduleStep& step = c.image.schedules[s].steps[i];
+            if (!Enabled(c.image.schedules[s]) || !Enabled(step) || step.colourSlot != ColourSlot2) continue;
+            problem("settings", c.settings + ": " + RecordLabel(s + 1, Lang::Ja) + " " + StepLabel(i, Lang::Ja) +
+                                    " uses 光色２; the model 1 has one colour slot");
+            s = ScheduleCount;
+            break;
+          }
+        }
+      }
+    }
+    if (problems.size() == before) site.controllers.push_back(c);
+  }
+  return problems;
+}
+
+std::vector<SiteProblem> LoadSite(const std::string& path, Site& site) {
+  site.path = path;
+  std::string bytes, text;
+  switch (ReadTextFile(path, bytes)) {
+    case TextFileError::None: break;
+    case TextFileError::TooLarge: return {{0, "", "too large for a site file"}};
+    default: return {{0, "", "the site file cannot be read"}};
+  }
+  if (!SiteText(bytes, text)) return {{0, "", "the site file is neither UTF-8 nor Shift-JIS (CP932) text"}};
+  return ParseSite(text, FolderOf(path), site);
+}
+
+
+
+
+std::string ProblemLine(const std::string& sitePath, const SiteProblem& problem) {
+  std::string line = sitePath;
+  if (problem.line > 0) line += ":" + std::to_string(problem.line);
+  line += ": ";
+  if (!problem.column.empty()) line += problem.column + ": ";
+  return line + problem.text;
+}
+
+}  // namespace dimctl

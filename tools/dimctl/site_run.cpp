@@ -1,0 +1,59 @@
+#include "tools/dimctl/site_run.h"
+
+#include <nlohmann/json.hpp>
+
+#include "tools/dimctl/append_file.h"
+#include "tools/dimctl/many_ports.h"
+#include "tools/dimctl/sha256.h"
+
+namespace dimctl {
+
+std::vector<ControllerRun> ProbeSite(const Site& site, size_t jobs, const std::string& backupDir) {
+  std::vector<ChildRun> runs;
+  for (const SiteController& c : site.controllers) {
+    SiteChildArgs a;
+    a.action = "probe";
+    a.port = c.port;
+    if (!backupDir.empty()) a.backup = JoinPath(backupDir, c.fileName + ".SDT");
+    runs.push_back({c.name, c.port, SiteChildCommand(a)});
+  }
+  std::vector<ControllerRun> out;
+  for (const JobResult& r : RunChildren(runs, jobs)) {
+    ControllerRun run;
+    run.result = r;
+    ReadingFromJson(r.output, run.reading);
+    run.read = r.status == 0 && ImageFromHex(run.reading.imageHex, run.held);
+    out.push_back(run);
+  }
+  return out;
+}
+
+std::string JournalPath(const std::string& sitePath) {
+  const size_t slash = sitePath.find_last_of("/\\");
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = sitePath.rfind('.');
+  const size_t end = dot != std::string::npos && dot > start ? dot : sitePath.size();
+  return sitePath.substr(0, end) + ".journal.jsonl";
+}
+
+std::string JournalLine(const JournalEntry& e) {
+  auto orNull = [](const std::string& s) { return s.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(s); };
+  const nlohmann::ordered_json j = {{"time", IsoNow()},
+                            {"name", e.name},
+                            {"port", e.port},
+                            {"verb", e.verb},
+                            {"result", e.result},
+                            {"before_sha256", orNull(e.before)},
+                            {"after_sha256", orNull(e.after)},
+                            {"backup", orNull(e.backup)}};
+  // Names from a Shift-JIS site are UTF-8 by now; anything else is replaced, never thrown on.
+  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+bool AppendJournal(const std::string& sitePath, const JournalEntry& e) {
+  return AppendLine(JournalPath(sitePath), JournalLine(e));
+}
+
+std::string ImageSha(const SettingsImage& image) { return Sha256Hex(&image, sizeof image); }
+
+}  // namespace dimctl

@@ -1,0 +1,36 @@
+// A site's controllers read (and written) in parallel, a child process each,
+// and the journal of what was done to them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/dimctl/device_job.h"
+#include "tools/dimctl/site_device.h"
+#include "tools/dimctl/site_file.h"
+
+namespace dimctl {
+
+struct ControllerRun {
+  JobResult result;       // status, result word, message
+  SiteReading reading;
+  bool read = false;      // the six blocks came back
+  SettingsImage held{};   // what it holds, when read
+};
+
+// Every controller probed, at most jobs at once; backupDir "" takes no backup.
+std::vector<ControllerRun> ProbeSite(const Site& site, size_t jobs, const std::string& backupDir);
+
+// "north.csv" -> "north.journal.jsonl", beside it.
+std::string JournalPath(const std::string& sitePath);
+struct JournalEntry {
+  std::string name, port, verb, result;
+  std::string before, after;  // SHA-256 hex, "" when unknown
+  std::string backup;
+};
+std::string JournalLine(const JournalEntry& e);  // one JSON line, its newline included
+bool AppendJournal(const std::string& sitePath, const JournalEntry& e);
+
+std::string ImageSha(const SettingsImage& image);
+
+}  // namespace dimctl

@@ -1,0 +1,11 @@
+// dimctl site: the verbs on a site file (check, and those that read and
+// write its controllers).
+#pragma once
+
+#include "tools/dimctl/verbs.h"
+
+namespace dimctl {
+
+int SiteVerb(const Args& args);
+
+}  // namespace dimctl
