@@ -22,7 +22,9 @@ source scripts/wine_lib.sh
 need_built e2e "$tool" "$driver" "$devsim"
 use_prefix "$root/build/wineprefix-e2e"
 work="$(mktemp -d /tmp/dim-e2e.XXXXXX)"
+# This run's shots only: the guide takes every picture it finds here.
 mkdir -p "$shots"
+rm -f "$shots"/*.png "$shots"/*.rect "$shots"/*.callouts
 
 start_display 200
 devsim_pid=""
