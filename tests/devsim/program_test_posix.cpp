@@ -188,9 +188,9 @@ TEST_F(DevsimServing, ServesLoadsSavesAndStopsCleanly) {
     return got;
   };
 
-  // The loaded schedule 1 as the in-process device answers it.
+  // The loaded schedule 1 as the in-process device answers it, loaded as a write leaves it.
   devsim::SimulatedDevice reference;
-  reference.LoadImage(image.data());
+  reference.LoadAsWritten(image.data());
   const Bytes_ readSchedule = Sent([] { SendReadBlock('1'); });
   EXPECT_EQ(exchange(readSchedule, 98), reference.Receive(readSchedule));
   EXPECT_EQ(exchange(MakeFrame("V1"), 10), MakeFrame("V22345"));
@@ -203,7 +203,8 @@ TEST_F(DevsimServing, ServesLoadsSavesAndStopsCleanly) {
 
   child.Signal(SIGUSR1);
   ASSERT_TRUE(child.ErrorHas("devsim: saved " + save)) << child.err;
-  Bytes_ expected = image;
+  Bytes_ expected(devsim::ImageSize);
+  reference.SaveImage(expected.data());
   std::memcpy(expected.data() + 2 * BlockSize, &g_scheduleTable[1], BlockSize);
   EXPECT_EQ(ReadFile(save), expected);
 

@@ -43,5 +43,43 @@ TEST_F(ReadBack, IsWhatTheDeviceAnswersAfterAFullWrite) {
   }
 }
 
+// A file loaded into the device (devsim --load) holds what the tool's full
+// write of it leaves, whatever the bytes no frame carries hold in the file,
+// and reads back through the tool's decoders as written.
+TEST_F(ReadBack, ALoadedFileIsHeldAsItsWriteLeavesItAndReadsBack) {
+  RandomRecords wide(20261227);
+  for (int round = 0; round < 100; ++round) {
+    SettingsImage file = wide.WideImage();
+    file.inputs.reserved = static_cast<uint8_t>(round);
+    std::memset(file.inputs.spare, round % 2 ? 0x00 : 0x5A, sizeof file.inputs.spare);
+    devsim::SimulatedDevice loaded;
+    loaded.LoadAsWritten(reinterpret_cast<const uint8_t*>(&file));
+
+    // The tool's write sends the external inputs with those bytes unset.
+    SettingsImage sent = file;
+    sent.inputs.reserved = UnsetByte;
+    std::memset(sent.inputs.spare, UnsetByte, sizeof sent.inputs.spare);
+    HoldSettings(sent);
+    ASSERT_EQ(Ask(SendWriteExternalInputs), Bytes_{ACK});
+    for (int n = 1; n <= ScheduleCount; ++n) ASSERT_EQ(Ask([n] { SendWriteSchedule(n); }), Bytes_{ACK}) << n;
+    uint8_t held[devsim::ImageSize], written[devsim::ImageSize];
+    loaded.SaveImage(held);
+    device.SaveImage(written);
+    for (size_t i = 0; i < sizeof held; ++i)
+      ASSERT_EQ(held[i], written[i]) << "round " << round << " byte " << i << " in the file " << int(reinterpret_cast<const uint8_t*>(&file)[i]);
+
+    SettingsImage cleared;
+    SetUnset(cleared);
+    HoldSettings(cleared);
+    for (char selector : {'s', '1', '2', '3', '4', '5'}) {
+      ResetFrameState();
+      ASSERT_EQ(ToolReceives(loaded.Receive(Sent([selector] { SendReadBlock(selector); }))), 1);
+    }
+    EXPECT_EQ(notifier.posts.size(), 6u * (round + 1)) << "every block passed its DataSum";
+    const SettingsImage read = HeldSettings(), expected = AsReadBack(file);
+    ASSERT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace devsim_test

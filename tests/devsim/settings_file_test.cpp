@@ -27,13 +27,15 @@ class SettingsImageFile : public ::testing::Test {
   devsim::SimulatedDevice device;
 };
 
-TEST_F(SettingsImageFile, LoadsTheFirst384Bytes) {
+TEST_F(SettingsImageFile, LoadsTheFirst384BytesAsAWriteOfThemLeavesThem) {
   Bytes_ bytes(500);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
   Write(bytes);
   std::string error;
   ASSERT_TRUE(devsim::LoadSettingsImage(path, device, error)) << error;
-  EXPECT_EQ(Saved(device), Bytes_(bytes.begin(), bytes.begin() + 384));
+  devsim::SimulatedDevice written;
+  written.LoadAsWritten(bytes.data());
+  EXPECT_EQ(Saved(device), Saved(written));
 }
 
 TEST_F(SettingsImageFile, AShortFileChangesNothing) {

@@ -129,6 +129,26 @@ TEST_F(DeviceVerbs, WriteVerifyReadAgreeWithTheDeviceByteForByte) {
       << log;
 }
 
+// A file loaded into devsim is held as a write of it leaves it: the
+// sample's spare byte 0x00, which no frame carries, would otherwise fail
+// the external inputs' DataSum on every read.
+TEST_F(DeviceVerbs, ALoadedFileReadsBackAsAWriteOfItLeavesTheDevice) {
+  const std::string sample = DIM_SOURCE_DIR "/tests/dimctl/fixtures/sample.sdt";
+  Device loaded(dir, "loaded", {"--load", sample}), written(dir, "written");
+  ASSERT_TRUE(loaded.ready && written.ready);
+  Outcome r = RunDimctl({"write", written.link, sample});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string fromLoaded = dir.File("loaded.SDT"), fromWritten = dir.File("written.SDT");
+  r = RunDimctl({"read", loaded.link, "-o", fromLoaded, "--lang", "en"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = RunDimctl({"read", written.link, "-o", fromWritten});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Contents(fromLoaded), Contents(fromWritten));
+  ASSERT_EQ(loaded.Stop(), 0);
+  ASSERT_EQ(written.Stop(), 0);
+  EXPECT_EQ(Contents(loaded.save), Contents(written.save));
+}
+
 TEST_F(DeviceVerbs, VerifyPrintsTheDifferencesAsDiffDoes) {
   const SettingsImage onDevice = SiteImage(11);
   SettingsImage other = onDevice;

@@ -20,7 +20,6 @@
 #include "tests/settings/temp_dir.h"
 #include "tools/devsim/device.h"
 #include "tools/devsim/line.h"
-#include "tools/devsim/settings_file.h"
 
 namespace link_test {
 namespace {
@@ -78,15 +77,12 @@ TEST_F(DevsimTest, FullReadBringsEveryRecordOverInOrder) {
 // that are off with bytes behind them, and short-load mixes: the full read
 // stores all six answers as decoded, with no box.
 TEST_F(DevsimTest, FullReadOfEveryAcceptedRecordStoresEveryAnswer) {
-  TempDir dir;
-  const std::string path = dir.File("device.SDT");
   size_t posts = 0;
   for (const AcceptedCase& c : AcceptedCases()) {
     SCOPED_TRACE(c.name);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&c.device);
-    WriteBytes(path, std::vector<uint8_t>(bytes, bytes + sizeof c.device));
-    std::string error;
-    ASSERT_TRUE(devsim::LoadSettingsImage(path, device, error)) << error;
+    // Byte for byte: a file load would store it as a write leaves it, and
+    // then the codes of a step whose colour is unset would no longer come.
+    device.LoadImage(reinterpret_cast<const uint8_t*>(&c.device));
     SetAllUnset();
     RaiseBlockReads();
     ASSERT_TRUE(WaitUntil([&] { return notifier.Posts().size() >= posts + 6; }));

@@ -87,6 +87,86 @@ DeviceClock HostLocalTime() {
   return c;
 }
 
+// The "D3" answer and the "D1" write share one layout; the device builds it
+// for its answers, and a file it loads goes through it as a write would.
+std::vector<uint8_t> ScheduleFrame(const ScheduleBlock& block, uint8_t selector) {
+  ScheduleBlock image = block;
+  for (auto& s : image.steps) {
+    s.ringLevel = EncodeLevel(s.ringLevel, StepLevel);
+    s.globeLevel = EncodeLevel(s.globeLevel, StepLevel);
+  }
+  std::vector<uint8_t> f = {STX, 'D', '3', selector, 0x00};
+  PutNibbles(f, Sum64(Bytes(image)));
+  for (int k = 0; k < 4; ++k) PutNibbles(f, Bytes(block)[k]);
+  for (int i = 0; i < StepsPerSchedule; ++i) {
+    const ScheduleStep& s = block.steps[i];
+    PutNibbles(f, s.hour);
+    PutNibbles(f, s.minute);
+    f.push_back(s.marker);
+    f.push_back(image.steps[i].ringLevel);
+    f.push_back(image.steps[i].globeLevel);
+    f.push_back(s.colourSlot == UnsetByte ? UnsetByte : static_cast<uint8_t>(s.colourSlot + 0x30));
+  }
+  return f;
+}
+
+// The bytes 3 and 20-63 are not carried; the sum takes them as they are held.
+std::vector<uint8_t> ExternalInputFrame(const ExternalInputBlock& block) {
+  ExternalInputBlock image = block;
+  image.contactOnLevel = EncodeLevel(block.contactOnLevel, ContactLevel);
+  image.contactOffLevel = EncodeLevel(block.contactOffLevel, ContactLevel);
+  image.changeThreshold = EncodeLevel(block.changeThreshold, Threshold);
+  std::vector<uint8_t> f = {STX, 'D', '3', 's', 0x00};
+  PutNibbles(f, Sum64(Bytes(image)));
+  f.push_back(image.contactOnLevel);
+  f.push_back(image.contactOffLevel);
+  f.push_back(image.changeThreshold);
+  f.push_back(0x00);
+  for (int k = 4; k < 20; ++k) PutNibbles(f, Bytes(block)[k]);
+  f.resize(96, 0x00);
+  return f;
+}
+
+// What a write frame leaves stored, decoded as the tool decodes a "D3"
+// answer of the same layout.
+ScheduleBlock StoredSchedule(const std::vector<uint8_t>& f) {
+  ScheduleBlock block;
+  Unset(block);
+  uint8_t* period = Bytes(block);
+  for (int k = 0; k < 4; ++k) period[k] = NibbleValue(f[7 + 2 * k], f[8 + 2 * k]);
+  for (int i = 0; i < StepsPerSchedule; ++i) {
+    const size_t m = 15 + 8 * i;
+    ScheduleStep& s = block.steps[i];
+    s.hour = NibbleValue(f[m], f[m + 1]);
+    s.minute = NibbleValue(f[m + 2], f[m + 3]);
+    s.marker = f[m + 4];
+    if (f[m + 7] != 0xFF) {
+      s.ringLevel = DecodeLevel(f[m + 5]);
+      s.globeLevel = DecodeLevel(f[m + 6]);
+      s.colourSlot = static_cast<uint8_t>(f[m + 7] - 0x30);
+    }
+  }
+  return block;
+}
+
+// The bytes the frame does not carry stay unset.
+ExternalInputBlock StoredExternalInputs(const std::vector<uint8_t>& f) {
+  ExternalInputBlock block;
+  Unset(block);
+  uint8_t* b = Bytes(block);
+  for (int k = 0; k < 3; ++k) b[k] = DecodeLevel(f[7 + k]);
+  for (int k = 4; k < 20; ++k) b[k] = NibbleValue(f[11 + 2 * (k - 4)], f[12 + 2 * (k - 4)]);
+  return block;
+}
+
+// The tool never sends a control byte inside a frame: a field whose code
+// would be one goes as unset (0xFF), which is what the device then stores.
+std::vector<uint8_t> AsSent(std::vector<uint8_t> f) {
+  for (size_t i = 7; i < f.size(); ++i)
+    if (IsControl(f[i])) f[i] = 0xFF;
+  return f;
+}
+
 constexpr size_t OverlongSize = 160;
 constexpr uint8_t NoiseBytes[] = {0x00, 0x55, 0xAA, 0x7F, 0x3F};
 
@@ -311,27 +391,9 @@ std::vector<uint8_t> SimulatedDevice::Answer(const std::vector<uint8_t>& f, std:
   return answer;
 }
 
-// Decoded as the tool decodes a "D3" answer of the same layout; the sum is
-// taken over the received level codes.
 bool SimulatedDevice::WriteSchedule(const std::vector<uint8_t>& f, int index, bool commit) {
-  ScheduleBlock block;
-  Unset(block);
-  uint8_t* period = Bytes(block);
-  for (int k = 0; k < 4; ++k) period[k] = NibbleValue(f[7 + 2 * k], f[8 + 2 * k]);
-  ScheduleBlock image;
-  for (int i = 0; i < StepsPerSchedule; ++i) {
-    const size_t m = 15 + 8 * i;
-    ScheduleStep& s = block.steps[i];
-    s.hour = NibbleValue(f[m], f[m + 1]);
-    s.minute = NibbleValue(f[m + 2], f[m + 3]);
-    s.marker = f[m + 4];
-    if (f[m + 7] != 0xFF) {
-      s.ringLevel = DecodeLevel(f[m + 5]);
-      s.globeLevel = DecodeLevel(f[m + 6]);
-      s.colourSlot = static_cast<uint8_t>(f[m + 7] - 0x30);
-    }
-  }
-  image = block;
+  const ScheduleBlock block = StoredSchedule(f);
+  ScheduleBlock image = block;
   for (int i = 0; i < StepsPerSchedule; ++i) {
     image.steps[i].ringLevel = f[15 + 8 * i + 5];
     image.steps[i].globeLevel = f[15 + 8 * i + 6];
@@ -342,11 +404,7 @@ bool SimulatedDevice::WriteSchedule(const std::vector<uint8_t>& f, int index, bo
 }
 
 bool SimulatedDevice::WriteExternalInputs(const std::vector<uint8_t>& f, bool commit) {
-  ExternalInputBlock block;
-  Unset(block);
-  uint8_t* b = Bytes(block);
-  for (int k = 0; k < 3; ++k) b[k] = DecodeLevel(f[7 + k]);
-  for (int k = 4; k < 20; ++k) b[k] = NibbleValue(f[11 + 2 * (k - 4)], f[12 + 2 * (k - 4)]);
+  const ExternalInputBlock block = StoredExternalInputs(f);
   ExternalInputBlock image = block;
   for (int k = 0; k < 3; ++k) Bytes(image)[k] = f[7 + k];
   if (!SumMatches(f, Sum64(Bytes(image)))) return false;
@@ -354,46 +412,15 @@ bool SimulatedDevice::WriteExternalInputs(const std::vector<uint8_t>& f, bool co
   return true;
 }
 
-// Same layout as the tool's schedule write, with the code "D3".
 std::vector<uint8_t> SimulatedDevice::ScheduleAnswer(int index, bool wrongSum) const {
-  const ScheduleBlock& block = schedules_[index];
-  ScheduleBlock image = block;
-  for (auto& s : image.steps) {
-    s.ringLevel = EncodeLevel(s.ringLevel, StepLevel);
-    s.globeLevel = EncodeLevel(s.globeLevel, StepLevel);
-  }
-  std::vector<uint8_t> f = {STX, 'D', '3', static_cast<uint8_t>('1' + index), 0x00};
-  PutNibbles(f, Sum64(Bytes(image)));
+  std::vector<uint8_t> f = ScheduleFrame(schedules_[index], static_cast<uint8_t>('1' + index));
   if (wrongSum) ++f[6];
-  for (int k = 0; k < 4; ++k) PutNibbles(f, Bytes(block)[k]);
-  for (int i = 0; i < StepsPerSchedule; ++i) {
-    const ScheduleStep& s = block.steps[i];
-    PutNibbles(f, s.hour);
-    PutNibbles(f, s.minute);
-    f.push_back(s.marker);
-    f.push_back(image.steps[i].ringLevel);
-    f.push_back(image.steps[i].globeLevel);
-    f.push_back(s.colourSlot == UnsetByte ? UnsetByte : static_cast<uint8_t>(s.colourSlot + 0x30));
-  }
   return f;
 }
 
-// Same layout as the tool's external-input write, with the code "D3".
 std::vector<uint8_t> SimulatedDevice::ExternalInputAnswer(bool wrongSum) const {
-  const ExternalInputBlock& block = externalInputs_;
-  ExternalInputBlock image = block;
-  image.contactOnLevel = EncodeLevel(block.contactOnLevel, ContactLevel);
-  image.contactOffLevel = EncodeLevel(block.contactOffLevel, ContactLevel);
-  image.changeThreshold = EncodeLevel(block.changeThreshold, Threshold);
-  std::vector<uint8_t> f = {STX, 'D', '3', 's', 0x00};
-  PutNibbles(f, Sum64(Bytes(image)));
+  std::vector<uint8_t> f = ExternalInputFrame(externalInputs_);
   if (wrongSum) ++f[6];
-  f.push_back(image.contactOnLevel);
-  f.push_back(image.contactOffLevel);
-  f.push_back(image.changeThreshold);
-  f.push_back(0x00);
-  for (int k = 4; k < 20; ++k) PutNibbles(f, Bytes(block)[k]);
-  f.resize(96, 0x00);
   return f;
 }
 
@@ -479,6 +506,16 @@ void SimulatedDevice::LoadImage(const uint8_t in[ImageSize]) {
   std::lock_guard<std::mutex> hold(mutex_);
   std::memcpy(&externalInputs_, in, BlockSize);
   for (int i = 0; i < ScheduleCount; ++i) std::memcpy(&schedules_[i], in + BlockSize * (i + 1), BlockSize);
+}
+
+void SimulatedDevice::LoadAsWritten(const uint8_t in[ImageSize]) {
+  ExternalInputBlock inputs;
+  std::memcpy(&inputs, in, BlockSize);
+  ScheduleBlock schedules[ScheduleCount];
+  for (int i = 0; i < ScheduleCount; ++i) std::memcpy(&schedules[i], in + BlockSize * (i + 1), BlockSize);
+  std::lock_guard<std::mutex> hold(mutex_);
+  externalInputs_ = StoredExternalInputs(AsSent(ExternalInputFrame(inputs)));
+  for (int i = 0; i < ScheduleCount; ++i) schedules_[i] = StoredSchedule(AsSent(ScheduleFrame(schedules[i], '1')));
 }
 
 DeviceClock SimulatedDevice::ClockLocked() const {

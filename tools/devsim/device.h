@@ -91,9 +91,13 @@ class SimulatedDevice {
   void SetSchedule(int index, const ScheduleBlock& block);
   ExternalInputBlock ExternalInputs() const;
   void SetExternalInputs(const ExternalInputBlock& block);
-  // The 384-byte settings-file image, both ways.
+  // The 384-byte settings-file image, both ways, byte for byte.
   void SaveImage(uint8_t out[ImageSize]) const;
   void LoadImage(const uint8_t in[ImageSize]);
+  // What a full write of the image leaves stored: each block through its
+  // write frame, so the bytes no frame carries are unset and each level is
+  // as its code brings it back (0 % as off, 0xFF and 0xFD as 102).
+  void LoadAsWritten(const uint8_t in[ImageSize]);
 
   // The clock runs on from the last value set unless it is stopped.
   DeviceClock Clock() const;

@@ -67,7 +67,8 @@ std::string UsageText() {
     s += "  --link PATH           also make PATH a symbolic link to the pty the tool opens\n";
   }
   s +=
-      "  --load FILE.SDT       initial settings from a settings file (384 bytes)\n"
+      "  --load FILE.SDT       initial settings from a settings file (384 bytes), as a write\n"
+      "                        of it leaves them (the bytes no frame carries unset)\n"
       "  --save FILE.SDT       write the settings there on exit"
       + std::string(OnWindows ? " and on Ctrl+Break\n" : " and on SIGUSR1\n") +
       "  --rate BYTES_PER_SEC  pace the line both ways: what the device sends, and each received\n"

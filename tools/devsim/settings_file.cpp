@@ -18,7 +18,7 @@ bool LoadSettingsImage(const std::string& path, SimulatedDevice& device, std::st
             std::to_string(ImageSize);
     return false;
   }
-  device.LoadImage(image);
+  device.LoadAsWritten(image);
   return true;
 }
 
