@@ -168,6 +168,46 @@ TEST_F(SiteCheck, BadSitesNameTheLineAndTheColumn) {
   }
 }
 
+// Two rows reaching one line: one device path or COM port in two spellings,
+// or one server's host and TCP port, whichever URL kind and spelling.
+TEST_F(SiteCheck, PortsAreComparedByTheLineTheyReach) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"COM3", "\\\\.\\com3", true},
+      {"/dev/ttyS1", "/dev/ttys1", false},
+      {"rfc2217://site-a:2001", "RFC2217://Site-A:2001", true},
+      {"rfc2217://site-a:2001", "socket://site-a:2001", true},
+      {"socket://127.0.0.1:2001", "socket://127.0.0.1:02001", true},
+      {"rfc2217://[::1]:2001", "rfc2217://[0:0:0:0:0:0:0:1]:2001", true},
+      {"rfc2217://[FE80::0a:1]:2001", "socket://[fe80:0:0:0:0:0:a:1]:2001", true},
+      {"rfc2217://[::1]:2001", "rfc2217://[::1:0]:2001", false},
+      {"rfc2217://site-a:2001", "rfc2217://site-a:2002", false},
+      {"rfc2217://site-a:2001", "rfc2217://site-b:2001", false},
+      {"socket://127.0.0.1:2001", "/dev/ttyS1", false},
+  };
+  for (const auto& c : cases) {
+    dimctl::Site site;
+    const auto problems = Check(std::string("name,port,model,colours,settings\nnorth,") + c.a + ",0,,two.sdt\nsouth," +
+                                    c.b + ",0,,two.sdt\n",
+                                site);
+    if (!c.same) {
+      EXPECT_TRUE(problems.empty()) << c.a << " " << c.b << ": " << (problems.empty() ? "" : problems[0].text);
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u) << c.a << " " << c.b;
+    EXPECT_EQ(problems[0].line, 3);
+    EXPECT_EQ(problems[0].column, "port");
+    EXPECT_EQ(problems[0].text.rfind(std::string("'") + c.b + "' is the port of the controller on line 2 too ('" +
+                                         c.a + "'",
+                                     0),
+              0u)
+        << problems[0].text;
+  }
+}
+
 TEST_F(SiteCheck, EveryBadRowIsReportedAndLeftOut) {
   dimctl::Site site;
   const auto problems = Check(

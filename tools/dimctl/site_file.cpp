@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <map>
+#include <vector>
 
 #include "link/port_url.h"
 #include "settings/rules.h"
@@ -46,12 +47,57 @@ std::string NameFault(const std::string& name) {
   return "";
 }
 
-// Two spellings of one port: COM3 and \\.\com3 are one port.
+// Colon-separated groups of 1-4 hex digits, each lower-case without leading zeros.
+bool HexGroups(const std::string& text, std::vector<std::string>& out) {
+  if (text.empty()) return true;
+  for (size_t start = 0;;) {
+    const size_t colon = text.find(':', start);
+    std::string group = text.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    if (group.empty() || group.size() > 4) return false;
+    for (char& c : group) {
+      if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const size_t digit = group.find_first_not_of('0');
+    out.push_back(digit == std::string::npos ? "0" : group.substr(digit));
+    if (colon == std::string::npos) return true;
+    start = colon + 1;
+  }
+}
+
+// An IPv6 address in one spelling (::1 and 0:0:0:0:0:0:0:1 are one), or ""
+// when it is not one this reads (a zone, an embedded IPv4 address): then it
+// is compared as written.
+std::string Ipv6Key(const std::string& host) {
+  const size_t gap = host.find("::");
+  std::vector<std::string> head, tail;
+  if (gap == std::string::npos) {
+    if (!HexGroups(host, head) || head.size() != 8) return "";
+  } else if (host.find("::", gap + 1) != std::string::npos || !HexGroups(host.substr(0, gap), head) ||
+             !HexGroups(host.substr(gap + 2), tail) || head.size() + tail.size() > 7) {
+    return "";
+  }
+  head.resize(8 - tail.size(), "0");
+  head.insert(head.end(), tail.begin(), tail.end());
+  std::string key;
+  for (const std::string& group : head) key += (key.empty() ? "" : ":") + group;
+  return key;
+}
+
+// Two spellings of one port: COM3 and \\.\com3 are one port, and so are two
+// URLs to one host and TCP port, of either kind (a server port serves one
+// line, whichever protocol the client speaks).
 std::string PortKey(const std::string& port) {
+  PortUrl url;
+  std::string error;
+  if (LooksLikePortUrl(port) && ParsePortUrl(port, url, error)) {
+    const std::string v6 = Ipv6Key(url.host);
+    return "tcp " + (v6.empty() ? Lower(url.host) : v6) + " " + std::to_string(url.port);
+  }
   std::string key = port;
   if (key.rfind("\\\\.\\", 0) == 0) key = key.substr(4);
   const std::string lower = Lower(key);
-  if (lower.rfind("com", 0) == 0 || LooksLikePortUrl(port)) return lower;
+  if (lower.rfind("com", 0) == 0) return lower;
   return key;
 }
 
@@ -115,7 +161,8 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
   if (!problems.empty()) return problems;
   if (rows.size() == 1) problems.push_back({header.line, "", "the site has no controllers"});
 
-  std::map<std::string, int> names, ports;  // key -> the line that has it
+  std::map<std::string, int> names;  // key -> the line that has it
+  std::map<std::string, std::pair<int, std::string>> ports;  // key -> the line and its spelling
   for (size_t r = 1; r < rows.size(); ++r) {
     const CsvRow& row = rows[r];
     auto field = [&](const char* name) -> std::string {
@@ -149,8 +196,13 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
       problem("port", "a controller needs a port");
     } else if (!ParsePortUrl(c.port, url, portError)) {
       problem("port", portError);
-    } else if (const auto [at, fresh] = ports.emplace(PortKey(c.port), row.line); !fresh) {
-      problem("port", "'" + c.port + "' is the port of the controller on line " + std::to_string(at->second) + " too");
+    } else if (const auto [at, fresh] = ports.emplace(PortKey(c.port), std::pair(row.line, c.port)); !fresh) {
+      const std::string& other = at->second.second;
+      problem("port", "'" + c.port + "' is the port of the controller on line " + std::to_string(at->second.first) +
+                          " too" +
+                          (other == c.port          ? ""
+                           : url.kind != PortKind::Serial ? " ('" + other + "': the same host and TCP port)"
+                                                          : " ('" + other + "')"));
     }
 
     const std::string modelText = field("model");
