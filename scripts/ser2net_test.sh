@@ -4,9 +4,10 @@
 # raw tcp). The verbs through both URL kinds, a file whose records hold 0xFF
 # bytes (Telnet's IAC) byte-exact at the device, ser2net killed in a read and
 # in a write, a busy port, a refused port, an unknown host, a server that
-# accepts and never answers; and read and write over a relay that delays
-# each way by 50 ms and by 200 ms (their times printed). Independent cases
-# run side by side.
+# accepts and never answers; read and write over a relay that delays each
+# way by 50 ms and by 200 ms (their times printed); and a site of three
+# controllers behind URLs (status, plan, apply twice). Independent cases run
+# side by side.
 #   bash scripts/ser2net_test.sh NATIVE_BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +17,7 @@ sim="$build/tools/devsim"
 source scripts/ser2net_lib.sh
 need_ser2net ser2net_test
 work_dir dim-ser2net
-read -r p_rfc p_raw p_kread p_kwrite p_refused p_silent p_d50 p_d200 p_v6 < <(free_ports 9)
+read -r p_rfc p_raw p_kread p_kwrite p_refused p_silent p_d50 p_d200 p_v6 p_gate p_park p_east < <(free_ports 12)
 
 start_devsim a --version 2.10.5  # behind rfc2217://
 start_devsim b                   # behind socket://
@@ -26,10 +27,17 @@ start_devsim kw --rate 120
 start_devsim d50 --rate 960   # 9600 baud, behind the delaying relays
 start_devsim d200 --rate 960
 start_devsim v6 --version 6.06.6  # behind rfc2217://[::1]:
-for name in a b ref kr kw d50 d200 v6; do wait_devsim "$name"; done
+# Records full of 0xFF: Telnet's IAC, doubled on the way out.
+python3 tests/support/site_sdt.py "$work/site.SDT"
+# A site: gate and east hold site.SDT (loaded as a write leaves it), park holds nothing yet.
+start_devsim gate --load "$work/site.SDT"
+start_devsim park
+start_devsim east --load "$work/site.SDT"
+for name in a b ref kr kw d50 d200 v6 gate park east; do wait_devsim "$name"; done
 start_ser2net main "telnet(rfc2217),tcp,127.0.0.1,$p_rfc|$work/a" "tcp,127.0.0.1,$p_raw|$work/b" \
   "telnet(rfc2217),tcp,127.0.0.1,$p_d50|$work/d50" "telnet(rfc2217),tcp,127.0.0.1,$p_d200|$work/d200" \
-  "telnet(rfc2217),tcp,::1,$p_v6|$work/v6"
+  "telnet(rfc2217),tcp,::1,$p_v6|$work/v6" "telnet(rfc2217),tcp,127.0.0.1,$p_gate|$work/gate" \
+  "tcp,127.0.0.1,$p_park|$work/park" "telnet(rfc2217),tcp,::1,$p_east|$work/east"
 start_ser2net kread "telnet(rfc2217),tcp,127.0.0.1,$p_kread|$work/kr"
 start_ser2net kwrite "tcp,127.0.0.1,$p_kwrite|$work/kw"
 # Accepts and never says a word.
@@ -44,8 +52,10 @@ while time.time() < end:
     try: held.append(s.accept()[0])
     except OSError: pass" &
 pids+=($!)
-for p in "$p_rfc" "$p_raw" "$p_kread" "$p_kwrite" "$p_silent" "$p_d50" "$p_d200"; do wait_listening "$p"; done
-wait_listening "$p_v6" ::1
+for p in "$p_rfc" "$p_raw" "$p_kread" "$p_kwrite" "$p_silent" "$p_d50" "$p_d200" "$p_gate" "$p_park"; do
+  wait_listening "$p"
+done
+for p in "$p_v6" "$p_east"; do wait_listening "$p" ::1; done
 relay() {  # name, target port, delay ms: the relay's port in $work/NAME.port
   python3 tests/support/delay_relay.py "$2" "$3" 60 >"$work/$1.port" &
   pids+=($!)
@@ -59,8 +69,6 @@ done
 rfc="rfc2217://127.0.0.1:$p_rfc"
 raw="socket://127.0.0.1:$p_raw"
 
-# Records full of 0xFF: Telnet's IAC, doubled on the way out.
-python3 tests/support/site_sdt.py "$work/site.SDT"
 
 # Each case group logs to its own file; a FAILED line anywhere fails the test.
 check() {  # log, what, wanted status, command...
@@ -151,6 +159,74 @@ for d in 50 200; do
     echo "benchmark: read through a relay adding $d ms each way: $elapsed s" >>"$work/d$d.results" ) &
   waits+=($!)
 done
+# A site behind URLs: status, plan (park alone differs), apply (park backed
+# up, written, verified; journalled with its URL), and a second apply that
+# writes nothing.
+site_run() {
+  local log=site
+  mkdir "$work/site"
+  cp "$work/site.SDT" "$work/site/park.SDT"
+  printf 'name,port,model,colours,settings,note\n' >"$work/site/park.csv"
+  printf 'gate,rfc2217://127.0.0.1:%s,0,,park.SDT,\npark,socket://127.0.0.1:%s,0,,park.SDT,\neast,rfc2217://[::1]:%s,0,,park.SDT,IPv6\n' \
+    "$p_gate" "$p_park" "$p_east" >>"$work/site/park.csv"
+  local csv="$work/site/park.csv"
+  check site "site status through URLs" 1 "$dimctl" site status "$csv"
+  for want in "gate  rfc2217://127.0.0.1:$p_gate  1.02.0" "holds park.SDT" "park  socket://127.0.0.1:$p_park  1.02.0" \
+      "differs from park.SDT" "east  rfc2217://[::1]:$p_east  1.02.0"; do
+    contains site "status shows '$want'" "$want" "$work/site.out"
+  done
+  check site "site plan through URLs" 1 "$dimctl" site plan "$csv"
+  cp "$work/site.out" "$work/site.plan"
+  contains site "plan: gate holds" "gate (rfc2217://127.0.0.1:$p_gate): holds park.SDT" "$work/site.plan"
+  contains site "plan: park to write" "park (socket://127.0.0.1:$p_park): " "$work/site.plan"
+  contains site "plan: east holds" "east (rfc2217://[::1]:$p_east): holds park.SDT" "$work/site.plan"
+  [ "$(grep -c 'to write' "$work/site.plan")" == 1 ] && echo "  ok: plan lists one to write" >>"$work/site.results" \
+    || { echo "  FAILED: plan lists other than one to write:"; cat "$work/site.plan"; } >>"$work/site.results"
+  [ ! -e "$work/site/park.journal.jsonl" ] && echo "  ok: plan journals nothing" >>"$work/site.results" \
+    || echo "  FAILED: plan wrote a journal" >>"$work/site.results"
+  check site "site apply --yes through URLs" 0 "$dimctl" site apply "$csv" --yes
+  contains site "apply wrote park" "park (socket://127.0.0.1:$p_park): written" "$work/site.out"
+  check site "a second apply --yes" 0 "$dimctl" site apply "$csv" --yes
+  contains site "the second apply has nothing to write" "nothing to write" "$work/site.out"
+  saved park
+  python3 - "$work/site/park.journal.jsonl" "$work/park.saved.SDT" "$p_gate" "$p_park" "$p_east" >>"$work/site.results" <<'PY'
+import hashlib, json, os, sys
+journal, held, gate, park, east = sys.argv[1:]
+lines = [json.loads(l) for l in open(journal)]
+ports = {"gate": f"rfc2217://127.0.0.1:{gate}", "park": f"socket://127.0.0.1:{park}", "east": f"rfc2217://[::1]:{east}"}
+verbs = [(l["name"], l["verb"]) for l in lines]
+want = [(n, "backup") for n in ports] + [("park", "apply")] + [(n, "backup") for n in ports]
+fails = []
+if sorted(verbs[:4]) != sorted(want[:4]) or sorted(verbs[4:]) != sorted(want[4:]):
+    fails.append(f"journal lines {verbs}")
+for l in lines:
+    if l["port"] != ports[l["name"]]: fails.append(f"port {l['port']} for {l['name']}")
+    if l["verb"] == "backup" and os.path.basename(l["backup"] or "") != l["name"] + ".SDT":
+        fails.append(f"backup file {l['backup']} for {l['name']}")
+applied = [l for l in lines if l["verb"] == "apply"]
+backup = [l for l in lines[:4] if l["verb"] == "backup" and l["name"] == "park"]
+if applied and backup:
+    a, b = applied[0], backup[0]
+    if a["result"] != "written": fails.append(f"apply result {a['result']}")
+    if a["backup"] != b["backup"] or hashlib.sha256(open(b["backup"], "rb").read()).hexdigest() != a["before_sha256"]:
+        fails.append("the apply's backup is not the device's contents before")
+    if a["after_sha256"] != hashlib.sha256(open(held, "rb").read()).hexdigest():
+        fails.append("after_sha256 is not what the device holds")
+print("  FAILED: site journal: " + "; ".join(fails) if fails else
+      "  ok: the journal: backups then park's write (its URL, its backup park.SDT, before and after), then backups alone")
+PY
+  # A controller whose server refuses: a communication failure, the others still shown.
+  printf 'name,port,model,colours,settings\ngate,rfc2217://127.0.0.1:%s,0,,park.SDT\nshed,socket://127.0.0.1:%s,0,,park.SDT\n' \
+    "$p_gate" "$p_refused" >"$work/site/down.csv"
+  check site "site status with a server that refuses" 3 "$dimctl" site status "$work/site/down.csv"
+  contains site "the refusal named" "shed  socket://127.0.0.1:$p_refused  " "$work/site.out"
+  contains site "the others shown" "holds park.SDT" "$work/site.out"
+  if cmp -s "$work/park.saved.SDT" "$work/gate.saved.SDT" || { saved gate; cmp -s "$work/park.saved.SDT" "$work/gate.saved.SDT"; }; then
+    echo "  ok: park holds what gate was loaded with" >>"$work/site.results"
+  else echo "  FAILED: park holds other bytes than gate" >>"$work/site.results"; fi
+}
+( site_run ) &
+waits+=($!)
 # The cable's result for the same file, to hold the network's against.
 ( check cable "write --verify on the pty itself" 0 "$dimctl" write "$work/ref" "$work/site.SDT" --verify
   saved ref ) &
