@@ -16,6 +16,7 @@
 #include "settings/temp_dir.h"
 #include "tests/dimctl/devsim_device_posix.h"
 #include "tests/dimctl/sample_images.h"
+#include "tests/dimctl/terminal_posix.h"
 #include "tools/dimctl/sha256.h"
 
 namespace {
@@ -153,6 +154,7 @@ void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
   WriteText(late, "name,port,model,colours,settings\nlate," + d.back()->link + ",0,,two.sdt\n");
   const Outcome clock = RunDimctl({"site", "apply", late, "--yes", "--clock"});
   EXPECT_EQ(clock.status, 0) << clock.out << clock.err;
+  EXPECT_NE(clock.out.find("late (" + d.back()->link + "): clock set\n"), std::string::npos) << clock.out;
   EXPECT_EQ(Writes(*d.back()), 0u);
   EXPECT_NE(("\n" + d.back()->Log()).find("\nT1 20"), std::string::npos) << d.back()->Log();
   const auto lines = JournalOf(rig.File("late.journal.jsonl"));
@@ -296,6 +298,80 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
   EXPECT_NE(refused.err.find("--yes"), std::string::npos) << refused.err;
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Writes(*d[i]), before[i]);
 
+}
+
+// On a terminal apply shows the plan and asks once: anything but yes, the
+// end of input (Ctrl+D) or Ctrl+C writes nothing; yes writes, verifies and
+// journals. Each answer has a controller of its own, so all run at once.
+TEST(SiteDevices, OnATerminalApplyAsksOnceAndWritesOnlyOnYes) {
+  SiteRig rig;
+  const SettingsImage file = dimctl::Sound();
+  ASSERT_TRUE(WriteSettingsFile(rig.File("park.sdt"), file).Ok());
+  const std::string question = "write 1 controller(s)? [y/N] ";
+  const struct {
+    const char* keys;
+    const char* what;
+    int status;  // 1: the controller still does not hold its settings
+    std::string says;
+  } cases[] = {
+      {"n\n", "no", 1, question + "n\nnothing written\n"},
+      {"\n", "Enter alone", 1, question + "\nnothing written\n"},
+      {"yes please\n", "not a plain yes", 1, "nothing written\n"},
+      {"\x04", "Ctrl+D", 1, question + "\nnothing written\n"},
+      {"\x03", "Ctrl+C", 130, "interrupted: nothing written"},
+      {"y\n", "yes", 0, "): written\n"},
+  };
+  std::vector<std::string> sites;
+  std::vector<std::unique_ptr<program_test::TerminalProgram>> runs;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string name = "park" + std::to_string(i);
+    rig.devices.push_back(std::make_unique<Device>(rig.dir, name));
+    ASSERT_TRUE(rig.devices.back()->ready);
+    sites.push_back(rig.File(name + ".csv"));
+    WriteText(sites.back(), "name,port,model,colours,settings\npark," + rig.devices.back()->link + ",0,,park.sdt\n");
+    runs.push_back(
+        std::make_unique<program_test::TerminalProgram>(Dimctl, std::vector<std::string>{"site", "apply", sites.back()}));
+  }
+  // A clock off and the settings held: the question names the clock.
+  ASSERT_TRUE(WriteSettingsFile(rig.File("held.sdt"), AsReadBack(file)).Ok());
+  Device late(rig.dir, "late", {"--load", rig.File("held.sdt"), "--clock", "20200101000000"});
+  ASSERT_TRUE(late.ready);
+  WriteText(rig.File("late.csv"), "name,port,model,colours,settings\nlate," + late.link + ",0,,park.sdt\n");
+  program_test::TerminalProgram clock(Dimctl, {"site", "apply", rig.File("late.csv"), "--clock"});
+
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const auto& c = cases[i];
+    program_test::TerminalProgram& apply = *runs[i];
+    Device& device = *rig.devices[i];
+    ASSERT_TRUE(apply.Shows(question)) << c.what << "\n" << apply.screen;
+    // The plan comes first, above the question.
+    EXPECT_LT(apply.screen.find("park (" + device.link + "): "), apply.screen.find(question)) << apply.screen;
+    EXPECT_NE(apply.screen.find("field(s) to write, device -> park.sdt:\n"), std::string::npos) << apply.screen;
+    apply.Type(c.keys);
+    EXPECT_EQ(apply.WaitAtMost(30000), c.status) << c.what << "\n" << apply.screen;
+    EXPECT_NE(apply.screen.find(c.says), std::string::npos) << c.what << "\n" << apply.screen;
+    EXPECT_EQ(apply.screen.find(question), apply.screen.rfind(question)) << "asked once\n" << apply.screen;
+    // The backup is journalled, and a line for the write only on yes.
+    const auto j = JournalOf(sites[i].substr(0, sites[i].size() - 4) + ".journal.jsonl");
+    ASSERT_EQ(j.size(), c.status == 0 ? 2u : 1u) << c.what;
+    EXPECT_EQ(j[0]["verb"], "backup") << c.what;
+    if (c.status != 0) {
+      EXPECT_EQ(Writes(device), 0u) << c.what;
+      continue;
+    }
+    EXPECT_GT(Writes(device), 0u);
+    EXPECT_EQ(j[1]["verb"], "apply");
+    EXPECT_EQ(j[1]["result"], "written");
+    EXPECT_EQ(j[1]["after_sha256"], Sha(AsReadBack(file)));
+    ASSERT_EQ(device.Stop(), 0);
+    EXPECT_EQ(FileSha(device.save), Sha(AsReadBack(file)));
+  }
+
+  ASSERT_TRUE(clock.Shows("late (" + late.link + "): clock off by ")) << clock.screen;
+  ASSERT_TRUE(clock.Shows(": to set\nset 1 clock(s)? [y/N] ")) << clock.screen;
+  clock.Type("n\n");
+  EXPECT_EQ(clock.WaitAtMost(30000), 0) << clock.screen;
+  EXPECT_EQ(("\n" + late.Log()).find("\nT1 "), std::string::npos) << late.Log();
 }
 
 }  // namespace

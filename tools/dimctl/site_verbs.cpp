@@ -330,7 +330,7 @@ int Apply(const Args& args) {
     if (!Differences(c, run).empty()) a.imageHex = ImageHex(c.image);
     a.setClock = s.line.Has("--clock") && std::fabs(run.reading.drift) > threshold;
     if (a.imageHex.empty() && !a.setClock) continue;
-    if (a.setClock) Out(c.name + " (" + c.port + "): clock off by " + Fixed("%+.0f s", run.reading.drift) + ": set\n");
+    if (a.setClock) Out(c.name + " (" + c.port + "): clock off by " + Fixed("%+.0f s", run.reading.drift) + ": to set\n");
     todo.push_back(i);
     children.push_back({c.name, c.port, SiteChildCommand(a)});
   }
@@ -339,10 +339,25 @@ int Apply(const Args& args) {
     return worst;
   }
   if (ask) {
-    Out("write " + std::to_string(todo.size()) + " controller(s)? [y/N] ");
+    size_t writes = 0, clocks = 0;
+    for (const ChildRun& child : children) {
+      writes += std::count(child.args.begin(), child.args.end(), "--image");
+      clocks += std::count(child.args.begin(), child.args.end(), "--set-clock");
+    }
+    std::string question = writes ? "write " + std::to_string(writes) + " controller(s)" : "";
+    if (clocks) question += (writes ? " and set " : "set ") + std::to_string(clocks) + " clock(s)";
+    Out(question + "? [y/N] ");
     // stdio, not iostreams, which would add most of a megabyte to dimctl.exe.
     char line[64] = "";
-    if (!std::fgets(line, sizeof line, stdin)) line[0] = '\0';
+    if (!std::fgets(line, sizeof line, stdin)) {
+      // Ctrl+D or Ctrl+C leave the cursor after the question.
+      line[0] = '\0';
+      Out("\n");
+    }
+    if (Interrupted()) {
+      Err("dimctl site apply: interrupted: nothing written\n");
+      return ExitInterrupted;
+    }
     std::string answer = line;
     while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
     if (answer != "y" && answer != "Y" && answer != "yes") {
@@ -365,13 +380,14 @@ int Apply(const Args& args) {
     const bool read = reading.written && ImageFromHex(reading.imageHex, after);
     const std::string backup = ArgText(JoinPath(dir, c.fileName + ".SDT"));
     const std::string before = ImageSha(runs[i].held);
-    std::string result = r.status == 0 ? "written" : r.result + ": " + r.message;
+    const bool writes = std::find(children[k].args.begin(), children[k].args.end(), "--image") != children[k].args.end();
+    std::string result = r.status != 0 ? r.result + ": " + r.message : writes ? "written" : "clock set";
     if (read) {
       const std::vector<Difference> d = Compare(AsReadBack(c.image), after, c.labels);
       if (!d.empty() && r.status == 0) result = "verify: " + std::to_string(d.size()) + " field(s) differ";
     }
     bool ok = true;
-    if (std::find(children[k].args.begin(), children[k].args.end(), "--image") != children[k].args.end())
+    if (writes)
       ok = AppendJournal(s.line.operands[0], {c.name, c.port, "apply", result, before, read ? ImageSha(after) : "", backup});
     if (ok && std::find(children[k].args.begin(), children[k].args.end(), "--set-clock") != children[k].args.end())
       ok = AppendJournal(s.line.operands[0],
