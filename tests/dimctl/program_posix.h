@@ -14,6 +14,25 @@
 
 namespace program_test {
 
+// Waits for pid until `until`, then kills it: status is its exit status
+// (128 + signal); the result is that, or -1 when it had to be killed.
+inline int ReapBy(pid_t pid, std::chrono::steady_clock::time_point until, int& status) {
+  for (;;) {
+    int raw = 0;
+    if (::waitpid(pid, &raw, WNOHANG) == pid) {
+      status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      return status;
+    }
+    if (std::chrono::steady_clock::now() >= until) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      status = 128 + SIGKILL;
+      return -1;
+    }
+    ::poll(nullptr, 0, 10);
+  }
+}
+
 class Program {
  public:
   Program(const std::string& path, const std::vector<std::string>& args) {
@@ -65,20 +84,7 @@ class Program {
     if (status_ >= 0) return status_;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     Drain(until);
-    for (;;) {
-      int raw = 0;
-      if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
-        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        return status_;
-      }
-      if (std::chrono::steady_clock::now() >= until) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        status_ = 128 + SIGKILL;
-        return -1;
-      }
-      ::poll(nullptr, 0, 10);
-    }
+    return ReapBy(pid_, until, status_);
   }
 
   // Reads until standard output (or error) holds text; false after timeoutMs without it.

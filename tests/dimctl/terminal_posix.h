@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/dimctl/program_posix.h"
+
 namespace program_test {
 
 class TerminalProgram {
@@ -68,20 +70,7 @@ class TerminalProgram {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (ReadSome(until)) {
     }
-    for (;;) {
-      int raw = 0;
-      if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
-        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        return status_;
-      }
-      if (std::chrono::steady_clock::now() >= until) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        status_ = 128 + SIGKILL;
-        return -1;
-      }
-      ::poll(nullptr, 0, 10);
-    }
+    return ReapBy(pid_, until, status_);
   }
 
   // Everything the program wrote, with the terminal's CR LF as LF.
