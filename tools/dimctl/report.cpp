@@ -670,7 +670,9 @@ std::string ReportOverview(const SettingsImage& image, const ReportOptions& o) {
   // Page 1: what the file holds at a glance.
   // A long title takes a smaller type, so the overview keeps to its page.
   const bool longTitle = o.title.size() > 90;
-  std::string page = "<section class=\"page overview\" id=\"" + EscapeHtml(o.idPrefix) + "overview\"><header><h1" +
+  // An id only on a page of many, for the links of its table.
+  const std::string id = o.idPrefix.empty() ? "" : " id=\"" + EscapeHtml(o.idPrefix) + "overview\"";
+  std::string page = "<section class=\"page overview\"" + id + "><header><h1" +
                      (longTitle ? " class=\"long\"" : "") + ">" + title +
                      (o.mark.empty() ? "" : "<span class=\"mark\">" + EscapeHtml(o.mark) + "</span>") +
                      "</h1><dl class=\"meta\">" +

@@ -62,7 +62,7 @@ table.diffs td.where,table.diffs td.field{white-space:nowrap}
 )CSS";
 
 std::string Cell(const std::string& cls, const std::string& html) {
-  return "<td class=\"" + cls + "\">" + html + "</td>";
+  return (cls.empty() ? "<td>" : "<td class=\"" + cls + "\">") + html + "</td>";
 }
 
 // "2026-12-26T09:15:00+09:00" as "2026-12-26 09:15"; anything else as it is.
