@@ -676,8 +676,9 @@ std::string ReportOverview(const SettingsImage& image, const ReportOptions& o) {
                      (longTitle ? " class=\"long\"" : "") + ">" + title +
                      (o.mark.empty() ? "" : "<span class=\"mark\">" + EscapeHtml(o.mark) + "</span>") +
                      "</h1><dl class=\"meta\">" +
-                     SourceMeta(o) + meta + "<dt>作成日</dt><dd class=\"date\">" + EscapeHtml(o.date) +
-                     "</dd><dt>機種</dt><dd>" + ModelWords(o) + "</dd></dl></header>\n";
+                     SourceMeta(o) + meta +
+                     (o.date.empty() ? "" : "<dt>作成日</dt><dd class=\"date\">" + EscapeHtml(o.date) + "</dd>") +
+                     "<dt>機種</dt><dd>" + ModelWords(o) + "</dd></dl></header>\n";
 
   page += "<h2>スケジュール設定（優先度：低）<span class=\"sub\">適用期間</span></h2>" + YearStrip(table, -1, o.idPrefix);
   const std::vector<Overlap> overlaps = Overlaps(table);
@@ -714,8 +715,10 @@ std::string ReportOverview(const SettingsImage& image, const ReportOptions& o) {
 std::string RunningLine(const ReportOptions& o) {
   // The schedule pages' running line names the source, a file or a port.
   const std::string source = !o.running.empty() ? o.running : o.fileName.empty() ? o.port : o.fileName;
-  return "<p class=\"running\">" + EscapeHtml(ReportTitle(o)) + "　" + EscapeHtml(source) + "　" + EscapeHtml(o.date) +
-         "</p>";
+  std::string line = EscapeHtml(ReportTitle(o));
+  for (const std::string* part : {&source, &o.date})
+    if (!part->empty()) line += "　" + EscapeHtml(*part);
+  return "<p class=\"running\">" + line + "</p>";
 }
 
 std::string ReportSchedulePages(const SettingsImage& image, const ReportOptions& o) {

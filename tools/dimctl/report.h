@@ -19,7 +19,7 @@ struct ReportOptions {
   std::string fileName;  // UTF-8, as the user named the file; empty when read from a port
   std::string port;      // UTF-8: the port the settings were read from, else empty
   std::string deviceVersion;  // the version that device gave, with the port
-  std::string date;      // UTF-8, the day the report was made
+  std::string date;      // UTF-8, the day the report was made; "" none (a site's pages name it in running)
   Labels labels;         // the model and colours, when given; the language is Japanese
   // For a page of many reports (a site's):
   std::vector<std::pair<std::string, std::string>> meta;  // more rows of the first page's list, as text

@@ -42,7 +42,9 @@ constexpr const char* None = "—";
 
 constexpr const char* SiteStyle = R"CSS(
 .site-summary .lead{font-size:9pt;color:#5b6677;margin:0 0 3mm}
+dl.meta{font-size:9pt}
 table.site{font-size:8.5pt}
+table.site th:first-child{min-width:22mm}
 table.site th,table.site td{padding:1mm 1.6mm;vertical-align:top}
 table.site th,.nowrap{white-space:nowrap}
 table.site td.name{word-break:keep-all;overflow-wrap:break-word;font-weight:bold}
@@ -95,12 +97,19 @@ std::string SummaryRow(size_t i, const SiteController& c, const ControllerRun& r
   std::string settings = StateWords[k];
   if (state == SiteState::Differs)
     settings += "（" + std::to_string(SiteDifferences(c, run).size()) + FieldsWord + "）";
-  const std::string model = c.labels.model >= 0 && c.labels.model <= 2 ? ModelTable[c.labels.model].listRow : None;
+  // The model's row broken only before its parenthesis.
+  std::string model = None;
+  if (c.labels.model >= 0 && c.labels.model <= 2) {
+    const std::string row = ModelTable[c.labels.model].listRow;
+    const size_t paren = row.find(" (");
+    model = "<span class=\"nowrap\">" + EscapeHtml(row.substr(0, paren)) + "</span>";
+    if (paren != std::string::npos) model += " <span class=\"nowrap\">" + EscapeHtml(row.substr(paren + 1)) + "</span>";
+  }
   // What was read before a failure (the version) is shown too.
   const std::string& version = run.reading.version;
   return std::string("<tr class=\"controller ") + StateClasses[k] + "\">" +
          Cell("name", "<a href=\"#" + Prefix(i) + "overview\">" + EscapeHtml(c.name) + "</a>") +
-         Cell("port", EscapeHtml(c.port)) + Cell("model", EscapeHtml(model)) +
+         Cell("port", EscapeHtml(c.port)) + Cell("model", model) +
          Cell("nowrap", version.empty() ? None : EscapeHtml(version)) +
          Cell("nowrap num", read ? Fixed(run.reading.drift) : None) +
          Cell("nowrap", read ? EscapeHtml(run.reading.correction) : None) +
@@ -152,8 +161,8 @@ std::string RenderSiteReport(const Site& site, const std::vector<ControllerRun>&
     ReportOptions o;
     o.title = c.name;
     o.fileName = c.settings;
-    o.running = c.port;
-    o.date = ShortTime(made);
+    // The time once, on the running line: the header keeps its room for the marks.
+    o.running = c.port + "　" + ShortTime(made);
     o.labels = c.labels;
     o.idPrefix = Prefix(i);
     o.signatures = false;

@@ -12,6 +12,7 @@
 #include "tools/dimctl/console.h"
 #include "tools/dimctl/diff.h"
 #include "tools/dimctl/file_identity.h"
+#include "tools/dimctl/help.h"
 #include "tools/dimctl/interrupt.h"
 #include "tools/dimctl/many_ports.h"
 #include "tools/dimctl/options.h"
@@ -49,7 +50,10 @@ constexpr const char* SiteUsage =
     "  --jobs N   controllers at once (default all, up to 16)\n"
     "  --yes      apply without asking (needed when not on a terminal)\n"
     "The journal SITE.journal.jsonl beside the site file gets a line per\n"
-    "controller for every backup, write and clock set.\n";
+    "controller for every backup, write and clock set.\n"
+    "The exit status is the worst controller's: 3 when one could not be reached\n"
+    "or read, else 1 when one does not hold its settings; 2 for a bad site file\n"
+    "or usage, before any device is touched.\n";
 
 constexpr size_t MaxJobs = 16;
 
@@ -63,7 +67,7 @@ bool LoadChecked(const std::string& path, Site& site) {
 int Check(const Args& args) {
   const CommandLine line = ParseCommandLine(args, {});
   if (line.help) {
-    Out(SiteUsage);
+    Out(SiteUsage + HelpTail("site"));
     return ExitDone;
   }
   if (!line.error.empty()) return UsageError("site check", line.error, SiteUsage);
@@ -88,7 +92,7 @@ int Prepare(const char* verb, const Args& args, const std::vector<OptionInfo>& e
   s.line = ParseCommandLine(args, options);
   const std::string name = std::string("site ") + verb;
   if (s.line.help) {
-    Out(SiteUsage);
+    Out(SiteUsage + HelpTail("site"));
     return -1;
   }
   if (!s.line.error.empty()) return UsageError(name.c_str(), s.line.error, SiteUsage);
@@ -449,7 +453,7 @@ int SiteVerb(const Args& args) {
   const std::string& verb = args[0];
   const Args rest(args.begin() + 1, args.end());
   if (verb == "--help" || verb == "-h") {
-    Out(SiteUsage);
+    Out(SiteUsage + HelpTail("site"));
     return ExitDone;
   }
   if (verb == "check") return Check(rest);
