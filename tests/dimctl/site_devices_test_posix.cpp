@@ -160,7 +160,7 @@ void SiteReports(SiteRig& rig, const std::string& good) {
       {good, 1, {"holds0 holds —", "holds1 holds —", "differs2 differs —", "differs1 differs —"}},
       {twoHold, 0, {"holds0 holds —", "holds1 holds —"}},
   };
-  const std::regex row(R"re(<tr class="controller (\w+)"><td class="name"><a href="#c\d+-overview">([^<]*)</a>.*?</td>(<td[^>]*>(?:(?!<td).)*</td>)</tr>)re");
+  const std::regex row(R"re(<tr class="controller (\w+)"><td class="name[^"]*"><a href="#c\d+-overview">([^<]*)</a>.*?</td>(<td[^>]*>(?:(?!<td).)*</td>)</tr>)re");
   // One after the other: a controller takes one reader at a time.
   for (size_t i = 0; i < std::size(reports); ++i) {
     const Outcome o = RunDimctl({"site", "report", reports[i].site, "-o", reports[i].site + ".html"});

@@ -242,9 +242,9 @@ TEST_F(ReportBrowser, SiteReportSummarisesEveryControllerAndGivesEachItsPages) {
   ASSERT_EQ(Shell(Chromium("--dump-dom " + Quote(url) + " >" + Quote(dom.string()))), 0);
   const std::string tree = ReadText(dom);
   EXPECT_EQ(Count(tree, "<tr class=\"controller "), 3);
-  for (const char* row : {"<tr class=\"controller holds\"><td class=\"name\"><a href=\"#c1-overview\">北ゲート</a>",
-                          "<tr class=\"controller differs\"><td class=\"name\"><a href=\"#c2-overview\">南広場&amp;2</a>",
-                          "<tr class=\"controller unread\"><td class=\"name\"><a href=\"#c3-overview\">旧管理棟</a>"})
+  for (const char* row : {"<tr class=\"controller holds\"><td class=\"name nowrap\"><a href=\"#c1-overview\">北ゲート</a>",
+                          "<tr class=\"controller differs\"><td class=\"name nowrap\"><a href=\"#c2-overview\">南広場&amp;2</a>",
+                          "<tr class=\"controller unread\"><td class=\"name nowrap\"><a href=\"#c3-overview\">旧管理棟</a>"})
     EXPECT_NE(tree.find(row), std::string::npos) << row;
   EXPECT_EQ(Count(tree, "<section class=\"page overview\" id=\"c"), 3);
   EXPECT_EQ(Count(tree, "<section class=\"page differences\""), 1);

@@ -44,9 +44,10 @@ constexpr const char* SiteStyle = R"CSS(
 .site-summary .lead{font-size:9pt;color:#5b6677;margin:0 0 3mm}
 dl.meta{font-size:9pt}
 table.site{font-size:8.5pt}
-table.site th:first-child{min-width:22mm}
 table.site th,table.site td{padding:1mm 1.6mm;vertical-align:top}
-table.site th,.nowrap{white-space:nowrap}
+table.site th{word-break:keep-all}
+table.site td.port{min-width:30mm}
+.nowrap{white-space:nowrap}
 table.site td.name{word-break:keep-all;overflow-wrap:break-word;font-weight:bold}
 table.site td.name a{color:inherit;text-decoration:none}
 table.site td.port{overflow-wrap:anywhere}
@@ -88,6 +89,13 @@ std::string Fixed(double v) {
   return text;
 }
 
+// A short name is never broken; a long one where it must.
+size_t Characters(const std::string& utf8) {
+  size_t n = 0;
+  for (unsigned char ch : utf8) n += (ch & 0xC0) != 0x80;
+  return n;
+}
+
 std::string Prefix(size_t i) { return "c" + std::to_string(i + 1) + "-"; }
 
 std::string SummaryRow(size_t i, const SiteController& c, const ControllerRun& run, const LastApplies& last) {
@@ -108,7 +116,7 @@ std::string SummaryRow(size_t i, const SiteController& c, const ControllerRun& r
   // What was read before a failure (the version) is shown too.
   const std::string& version = run.reading.version;
   return std::string("<tr class=\"controller ") + StateClasses[k] + "\">" +
-         Cell("name", "<a href=\"#" + Prefix(i) + "overview\">" + EscapeHtml(c.name) + "</a>") +
+         Cell(Characters(c.name) <= 10 ? "name nowrap" : "name", "<a href=\"#" + Prefix(i) + "overview\">" + EscapeHtml(c.name) + "</a>") +
          Cell("port", EscapeHtml(c.port)) + Cell("model", model) +
          Cell("nowrap", version.empty() ? None : EscapeHtml(version)) +
          Cell("nowrap num", read ? Fixed(run.reading.drift) : None) +
