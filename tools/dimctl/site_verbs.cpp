@@ -434,7 +434,8 @@ int Report(const Args& args) {
   for (size_t i = 0; i < runs.size(); ++i) {
     const SiteState state = StateOf(s.site.controllers[i], runs[i]);
     ++counts[static_cast<int>(state)];
-    if (state == SiteState::Unread) worst = Worse(worst, FailStatus(runs[i].result));
+    // Not read for whatever reason, a refusal too: the page could not show it.
+    if (state == SiteState::Unread) worst = Worse(worst, runs[i].result.status == ExitInterrupted ? ExitInterrupted : 3);
     if (state == SiteState::Differs) worst = Worse(worst, 1);
   }
   if (WriteTextFile(output, RenderSiteReport(s.site, runs, last, ArgText(sitePath), IsoNow())) != TextFileError::None) {
