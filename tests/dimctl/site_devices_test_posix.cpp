@@ -1,5 +1,6 @@
 // dimctl site against simulated controllers on ptys: what plan shows, what
-// apply backs up, writes and journals, and that a second apply writes nothing.
+// apply backs up, writes and journals, that a second apply writes nothing, and
+// what report finds.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -103,6 +104,82 @@ std::vector<nlohmann::json> JournalOf(const std::string& path) {
   return lines;
 }
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// site report on the four (before anything is written to them) and one on a
+// port nobody serves: each row's state and last apply, from a journal with a
+// cut line and a line without all its keys; the exit statuses; and an -o
+// that cannot be right refused before any port opens.
+void SiteReports(SiteRig& rig, const std::string& good) {
+  const auto& d = rig.devices;
+  const std::string site = rig.File("report.csv");
+  WriteText(site, ReadAll(good) + "gone," + rig.File("nobody-here") + ",0,,two.sdt,\r\n");
+  const std::string apply = R"(","port":"p","verb":"apply","before_sha256":null,"after_sha256":null,"backup":null,"result":")";
+  WriteText(rig.File("report.journal.jsonl"),
+            R"({"time":"2026-12-01T08:00:00+09:00","name":"holds0)" + apply + "written\"}\n" +
+                R"({"time":"2026-12-01T08:00:00+09:00","name":"differs2)" + apply + "written\"}\n" +
+                R"({"time":"2026-12-02T09:30:00+09:00","name":"differs2)" + apply + "refused: write D1\"}\n" +
+                R"({"time":"2026-12-03T08:00:00+09:00","name":"holds1","port":"p","verb":"apply","result":"written"})"
+                "\n" + R"({"time":"2026-12-04T08:00:00+09:00","name":"gone","port":"p","verb":"backup",)" + "\n" +
+                R"({"time":"2026-12-05T08:00:00+09:00","name":"differs1)" + apply.substr(0, 40));
+
+  // Refused before any port opens.
+  const std::string logs = d[0]->Log() + d[1]->Log() + d[2]->Log() + d[3]->Log();
+  struct Refused {
+    std::vector<std::string> args;
+    const char* says;
+  } refused[] = {
+      {{"site", "report", site}, "no output file given"},
+      {{"site", "report", site, "-o", site}, "is a file of the site"},
+      {{"site", "report", site, "-o", rig.File("two.sdt")}, "is a file of the site"},
+      {{"site", "report", site, "-o", rig.File("report.journal.jsonl")}, "is a file of the site"},
+      {{"site", "report", site, "-o", rig.File("no-such-folder/site.html")}, "cannot write the report"},
+      {{"site", "report", site, "-o", rig.File("x.html"), "--jobs", "0"}, "--jobs"},
+  };
+  for (const Refused& r : refused) {
+    const Outcome o = RunDimctl(r.args);
+    EXPECT_EQ(o.status, 2) << r.args.back() << o.err;
+    EXPECT_NE(o.err.find(r.says), std::string::npos) << r.args.back() << o.err;
+  }
+  EXPECT_EQ(d[0]->Log() + d[1]->Log() + d[2]->Log() + d[3]->Log(), logs);
+  EXPECT_FALSE(std::filesystem::exists(rig.File("x.html")));
+
+  // Each row: its name, its state and its last apply; and the worst of them as the status.
+  const std::string twoHold = rig.File("hold.csv");
+  WriteText(twoHold, ReadAll(good).substr(0, ReadAll(good).find("differs2")));
+  struct Report {
+    std::string site;
+    int status;
+    std::vector<std::string> rows;  // "name state last-apply"
+  } reports[] = {
+      {site, 3,
+       {"holds0 holds 2026-12-01 08:00 完了", "holds1 holds —", "differs2 differs 2026-12-02 09:30 失敗：refused: write D1",
+        "differs1 differs —", "gone unread —"}},
+      {good, 1, {"holds0 holds —", "holds1 holds —", "differs2 differs —", "differs1 differs —"}},
+      {twoHold, 0, {"holds0 holds —", "holds1 holds —"}},
+  };
+  const std::regex row(R"re(<tr class="controller (\w+)"><td class="name[^"]*"><a href="#c\d+-overview">([^<]*)</a>.*?</td>(<td[^>]*>(?:(?!<td).)*</td>)</tr>)re");
+  // One after the other: a controller takes one reader at a time.
+  for (size_t i = 0; i < std::size(reports); ++i) {
+    const Outcome o = RunDimctl({"site", "report", reports[i].site, "-o", reports[i].site + ".html"});
+    EXPECT_EQ(o.status, reports[i].status) << reports[i].site << o.out << o.err;
+    const std::string page = ReadAll(reports[i].site + ".html");
+    std::vector<std::string> rows;
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), row); it != std::sregex_iterator(); ++it) {
+      const std::string last = std::regex_replace((*it)[3].str(), std::regex("<[^>]+>"), " ");
+      rows.push_back((*it)[2].str() + " " + (*it)[1].str() +
+                     std::regex_replace(std::regex_replace(last, std::regex(" +"), " "), std::regex(" $"), ""));
+    }
+    EXPECT_EQ(rows, reports[i].rows) << reports[i].site;
+  }
+  // Nothing written: the page reads, it never writes or journals.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Writes(*d[i]), 0u);
+  EXPECT_FALSE(std::filesystem::exists(rig.File("good.journal.jsonl")));
+}
+
 // On a fresh site of four: status, backup -o DIR with --jobs 2, and an
 // apply whose journal cannot take a line.
 void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
@@ -120,6 +197,7 @@ void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
     EXPECT_EQ(c["version"], "1.02.0") << c.dump();
   }
   EXPECT_EQ(shown["controllers"][3]["differences"], 1);
+  SiteReports(rig, good);
 
   const std::string kept = rig.File("kept");
   const Outcome backup = RunDimctl({"site", "backup", good, "-o", kept, "--jobs", "2"});

@@ -438,7 +438,8 @@ TEST_F(DimctlProgram, EveryHelpNamesItsOptionsAndTheManualPageToo) {
   const std::regex option(R"((^|[\s\[|,(])(-o|-h|--[a-z][a-z0-9-]*))");
   const std::vector<std::string> device = {"read", "write", "verify", "clock", "correction", "version"};
   for (const std::string verb :
-       {"", "show", "diff", "export", "import", "report", "read", "write", "verify", "clock", "correction", "version"}) {
+       {"", "show", "diff", "export", "import", "report", "read", "write", "verify", "clock", "correction", "version",
+        "site"}) {
     const Outcome help = verb.empty() ? Dimctl({"--help"}) : Dimctl({verb, "--help"});
     EXPECT_EQ(help.status, 0) << verb;
     for (const char* part : {"usage: dimctl", "examples:\n  dimctl ", "exit status:\n", "  3 ", "  130 "})

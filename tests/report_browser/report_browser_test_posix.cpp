@@ -14,7 +14,9 @@
 #include <regex>
 #include <string>
 
+#include "dimctl/devsim_device_posix.h"
 #include "dimctl/report_fixture.h"
+#include "protocol/read_back.h"
 #include "settings/temp_dir.h"
 
 namespace {
@@ -73,9 +75,31 @@ class ReportBrowser : public ::testing::Test {
     if (chromium_.empty())
       GTEST_SKIP() << "chromium is not installed (scripts/setup.sh installs it): the report is not checked in a browser";
     ASSERT_FALSE(FindProgram("pdfinfo").empty()) << "pdfinfo is missing (poppler-utils, installed by scripts/setup.sh)";
-    out_ = fs::path(DIM_BINARY_DIR) / ".." / "screenshots" / "report";
-    fs::create_directories(out_);
-    out_ = fs::canonical(out_);
+    out_ = Screenshots("report");
+  }
+
+  // build/screenshots/NAME/, for a person to look at.
+  static fs::path Screenshots(const std::string& name) {
+    const fs::path dir = fs::path(DIM_BINARY_DIR) / ".." / "screenshots" / name;
+    fs::create_directories(dir);
+    return fs::canonical(dir);
+  }
+
+  // The number of pages of a PDF, and whether they are A4.
+  int PdfPages(const fs::path& pdf, bool& a4) const {
+    const std::string info = dir_.File("pdfinfo.txt");
+    if (Shell("pdfinfo " + Quote(pdf.string()) + " >" + Quote(info)) != 0) return -1;
+    const std::string text = ReadText(info);
+    std::smatch pages;
+    a4 = text.find("(A4)") != std::string::npos;
+    return std::regex_search(text, pages, std::regex("Pages:\\s+(\\d+)")) ? std::stoi(pages[1]) : -1;
+  }
+
+  std::string PdfText(const fs::path& pdf, int page) const {
+    const std::string text = dir_.File("page.txt");
+    const std::string n = std::to_string(page);
+    if (Shell("pdftotext -f " + n + " -l " + n + " " + Quote(pdf.string()) + " " + Quote(text)) != 0) return "";
+    return ReadText(text);
   }
 
   // Chromium with a profile of its own and no calls home; --no-sandbox
@@ -173,6 +197,89 @@ TEST_F(ReportBrowser, LoadsPrintsOnA4AndShowsChartsAndTexts) {
   }
   // The printed pages as pictures too, beside the screenshot.
   EXPECT_EQ(Shell("pdftoppm -r 60 -png " + Quote(pdf.string()) + " " + Quote((out_ / "page").string())), 0);
+}
+
+// A site of three on one page: one holds its settings, one differs in two
+// fields, one on a port nobody serves. One summary row and one section each;
+// each section's first page whole on its page.
+TEST_F(ReportBrowser, SiteReportSummarisesEveryControllerAndGivesEachItsPages) {
+  // The report's image without its overlap, since a site's files pass every rule.
+  SettingsImage file = dimctl::ReportFixture();
+  file.schedules[1].period.startMonth = 0x04;
+  file.schedules[1].period.startDay = 0x01;
+  SettingsImage held = AsReadBack(file), changed = held;
+  changed.schedules[0].steps[1].ringLevel = 90;
+  changed.inputs.contactOnLevel = 60;
+  ASSERT_TRUE(WriteSettingsFile(dir_.File("公園.SDT"), file).Ok());
+  ASSERT_TRUE(WriteSettingsFile(dir_.File("held.SDT"), held).Ok());
+  ASSERT_TRUE(WriteSettingsFile(dir_.File("changed.SDT"), changed).Ok());
+  program_test::Device holds(dir_, "north", {"--load", dir_.File("held.SDT")});
+  program_test::Device differs(dir_, "south", {"--load", dir_.File("changed.SDT")});
+  ASSERT_TRUE(holds.ready && differs.ready);
+  const std::string site = dir_.File("中央公園.csv");
+  WriteText(site, "name,port,model,colours,settings,note\n"
+                  "北ゲート," + holds.link + ",2,\"昼白色,電球色\",公園.SDT,入口の脇 <東側>\n"
+                  "南広場&2," + differs.link + ",2,\"昼白色,電球色\",公園.SDT,\n"
+                  "旧管理棟," + dir_.File("nobody-here") + ",2,\"昼白色,電球色\",公園.SDT,撤去予定\n");
+  WriteText(dir_.File("中央公園.journal.jsonl"),
+            R"({"time":"2026-12-20T10:15:00+09:00","name":"北ゲート","port":"p","verb":"apply","result":"written",)"
+            R"("before_sha256":null,"after_sha256":null,"backup":null})" "\n");
+
+  const fs::path out = Screenshots("site-report");
+  const fs::path html = out / "site.html", png = out / "site.png", pdf = out / "site.pdf", dom = out / "site-dom.html";
+  for (const auto& old : fs::directory_iterator(out)) fs::remove(old.path());
+  const std::string dimctl = std::string(DIM_BINARY_DIR) + "/tools/dimctl";
+  ASSERT_EQ(Shell("cd " + Quote(dir_.Path().string()) + " && " + Quote(dimctl) + " site report 中央公園.csv -o " +
+                  Quote(html.string()) + " 2>/dev/null"),
+            3);
+  const std::string url = "file://" + html.string();
+  ASSERT_EQ(Shell(Chromium("--window-size=1240,1754 --hide-scrollbars --screenshot=" + Quote(png.string()) + " " +
+                           Quote(url))),
+            0)
+      << ReadText(dir_.File("chromium.log"));
+  EXPECT_GT(fs::file_size(png), 40000u) << "a nearly empty screenshot";
+
+  ASSERT_EQ(Shell(Chromium("--dump-dom " + Quote(url) + " >" + Quote(dom.string()))), 0);
+  const std::string tree = ReadText(dom);
+  EXPECT_EQ(Count(tree, "<tr class=\"controller "), 3);
+  for (const char* row : {"<tr class=\"controller holds\"><td class=\"name nowrap\"><a href=\"#c1-overview\">北ゲート</a>",
+                          "<tr class=\"controller differs\"><td class=\"name nowrap\"><a href=\"#c2-overview\">南広場&amp;2</a>",
+                          "<tr class=\"controller unread\"><td class=\"name nowrap\"><a href=\"#c3-overview\">旧管理棟</a>"})
+    EXPECT_NE(tree.find(row), std::string::npos) << row;
+  EXPECT_EQ(Count(tree, "<section class=\"page overview\" id=\"c"), 3);
+  EXPECT_EQ(Count(tree, "<section class=\"page differences\""), 1);
+  EXPECT_EQ(Count(tree, "<svg class=\"day-curve\""), 3 * dimctl::ReportFixtureEnabled);
+  EXPECT_EQ(Count(tree, "<style>"), 1);
+  EXPECT_NE(tree.find("<dd>入口の脇 &lt;東側&gt;</dd>"), std::string::npos);
+  EXPECT_EQ(tree.find("<東側>"), std::string::npos);
+
+  // On paper: the summary, then each controller's first page, the one that
+  // differs a page of its differences, and a page for each enabled schedule.
+  ASSERT_EQ(Shell(Chromium("--no-pdf-header-footer --print-to-pdf=" + Quote(pdf.string()) + " " + Quote(url))), 0);
+  bool a4 = false;
+  const int each = 1 + dimctl::ReportFixtureEnabled;
+  EXPECT_EQ(PdfPages(pdf, a4), 1 + each + (each + 1) + each);
+  EXPECT_TRUE(a4);
+  struct Page {
+    int number;
+    std::vector<const char*> texts;
+  } expected[] = {
+      {1, {"現場レポート", "中央公園.csv", "名前", "ポート", "機種", "バージョン", "時計のずれ", "補正", "設定",
+           "最後の適用", "北ゲート", "一致", "2026-12-20 10:15", "完了", "南広場&2", "不一致（2 項目）", "旧管理棟",
+           "接続できず", "承認"}},
+      {2, {"北ゲート", "装置から読み出した内容", "入口の脇", "外部入力設定", "ＯＦＦ時 調光値"}},
+      {3, {"北ゲート", "スケジュール１"}},
+      {6, {"南広場&2", "装置の内容と異なる", "外部入力設定", "ＯＦＦ時 調光値"}},
+      {7, {"装置との違い", "2 項目", "リング部調光値", "90%", "100%", "ＯＮ時 調光値", "60%", "80%"}},
+      {8, {"南広場&2", "スケジュール１"}},
+      {11, {"旧管理棟", "読めなかった", "設定ファイルの内容", "撤去予定", "外部入力設定", "ＯＦＦ時 調光値"}},
+      {14, {"旧管理棟", "スケジュール４"}},
+  };
+  for (const Page& page : expected) {
+    const std::string words = PdfText(pdf, page.number);
+    for (const char* t : page.texts) EXPECT_NE(words.find(t), std::string::npos) << "page " << page.number << ": " << t;
+  }
+  EXPECT_EQ(Shell("pdftoppm -r 60 -png " + Quote(pdf.string()) + " " + Quote((out / "page").string())), 0);
 }
 
 }  // namespace

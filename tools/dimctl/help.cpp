@@ -103,6 +103,11 @@ constexpr Help Helps[] = {
     {"report", nullptr, nullptr, nullptr, false, false,
      "  dimctl report demo.SDT -o demo.html --title \"A棟\" --model 2 --colours 昼白色,電球色\n"
      "  dimctl report --from-port COM3 -o site.html\n"},
+    {"site", nullptr, nullptr, nullptr, false, false,
+     "  dimctl site check 公園.csv\n"
+     "  dimctl site status 公園.csv --json\n"
+     "  dimctl site apply 公園.csv --clock --yes\n"
+     "  dimctl site report 公園.csv -o 公園.html\n"},
     {"read", "dimctl read PORT -o FILE.SDT\n"
      "       dimctl read --port P [--port P ...] -o DIR/\n"
      "       dimctl read --ports LIST -o DIR/",

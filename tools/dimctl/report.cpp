@@ -131,15 +131,16 @@ std::string OverlapWords(const Overlap& o) {
 
 // The year strip: a row per schedule, the months across, and the days on
 // which periods overlap marked in red. highlight: the schedule of the page
-// (the others paler), or -1.
-std::string YearStrip(const ScheduleTable& table, int highlight) {
+// (the others paler), or -1. ids: before the pattern's id, unique on the page.
+std::string YearStrip(const ScheduleTable& table, int highlight, const std::string& ids) {
   constexpr double x0 = 104, x1 = 748, rowH = 22, top = 22;
   const double perDay = (x1 - x0) / 366.0;
   const double height = top + 5 * rowH + 30;
   auto x = [&](int day) { return x0 + day * perDay; };
   std::string s = "<svg class=\"year-strip\" viewBox=\"0 0 760 " + Fmt(height) +
                   "\" role=\"img\" aria-label=\"適用期間の年間表示\" xmlns=\"http://www.w3.org/2000/svg\">";
-  s += "<defs><pattern id=\"hatch" + std::to_string(highlight + 1) +
+  const std::string hatch = EscapeHtml(ids) + "hatch" + std::to_string(highlight + 1);
+  s += "<defs><pattern id=\"" + hatch +
        "\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" patternTransform=\"rotate(45)\">"
        "<rect width=\"6\" height=\"6\" fill=\"#e03131\" fill-opacity=\"0.12\"/>"
        "<line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"6\" stroke=\"#e03131\" stroke-width=\"2.5\" stroke-opacity=\"0.55\"/>"
@@ -187,8 +188,7 @@ std::string YearStrip(const ScheduleTable& table, int highlight) {
     const double a = x(o.days.first), w = std::max(x(o.days.last + 1) - a, 2.0);
     s += "<rect class=\"overlap\" data-first=\"" + std::to_string(o.days.first) + "\" data-last=\"" +
          std::to_string(o.days.last) + "\" x=\"" + Fmt(a) + "\" y=\"" + Fmt(top) + "\" width=\"" + Fmt(w) +
-         "\" height=\"" + Fmt(5 * rowH) + "\" fill=\"url(#hatch" + std::to_string(highlight + 1) +
-         ")\" stroke=\"#e03131\" stroke-width=\"1\"><title>重複 " + OverlapWords(o) + "</title></rect>";
+         "\" height=\"" + Fmt(5 * rowH) + "\" fill=\"url(#" + hatch + ")\" stroke=\"#e03131\" stroke-width=\"1\"><title>重複 " + OverlapWords(o) + "</title></rect>";
     s += "<rect x=\"" + Fmt(a) + "\" y=\"" + Fmt(bottom + 6) + "\" width=\"" + Fmt(w) +
          "\" height=\"6\" fill=\"#e03131\"/>";
   }
@@ -529,16 +529,6 @@ std::string SourceMeta(const ReportOptions& o) {
   return s;
 }
 
-// Stamp boxes at the foot of the overview, highest first as Japanese forms
-// have them, so the printed report can be signed off when it is handed over.
-std::string SignatureBoxes() {
-  std::string s = "<div class=\"sign\"><table class=\"sign\"><tr>";
-  for (const char* role : {"承認", "確認", "作成"}) s += std::string("<th>") + role + "</th>";
-  s += "</tr><tr>";
-  for (int i = 0; i < 3; ++i) s += "<td class=\"stamp\"></td>";
-  return s + "</tr></table></div>";
-}
-
 constexpr const char* Style = R"CSS(
 *{box-sizing:border-box}
 html{-webkit-print-color-adjust:exact;print-color-adjust:exact}
@@ -576,6 +566,7 @@ table.summary td:not(:last-child),table.summary th{white-space:nowrap}
 tr.off td{color:#9aa5b4}
 .state-on{color:#17a589;font-weight:bold}.state-off{color:#9aa5b4}
 .swatch{display:inline-block;width:3mm;height:3mm;border-radius:1mm;margin-right:1.5mm;vertical-align:-.3mm}
+h1 .mark{display:inline-block;margin-left:4mm;padding:.4mm 3mm;border-radius:1mm;background:#e03131;color:#fff;font-size:11pt;font-weight:bold;letter-spacing:0;vertical-align:.25em}
 .notice{margin:2mm 0;padding:2mm 3mm;border-left:4px solid #e03131;background:#fff1f1;font-size:9.5pt}
 .overlaps{margin:1mm 0 0;color:#c92a2a;font-size:9pt}
 .running{margin:0 0 2mm;font-size:8.5pt;color:#5b6677;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
@@ -601,6 +592,16 @@ table.sign td.stamp{height:15mm}
 )CSS";
 
 }  // namespace
+
+// Stamp boxes at the foot of the overview, highest first as Japanese forms
+// have them, so the printed report can be signed off when it is handed over.
+std::string SignatureBoxes() {
+  std::string s = "<div class=\"sign\"><table class=\"sign\"><tr>";
+  for (const char* role : {"承認", "確認", "作成"}) s += std::string("<th>") + role + "</th>";
+  s += "</tr><tr>";
+  for (int i = 0; i < 3; ++i) s += "<td class=\"stamp\"></td>";
+  return s + "</tr></table></div>";
+}
 
 std::string EscapeHtml(const std::string& text) {
   std::string out;
@@ -647,25 +648,39 @@ std::string EscapeHtml(const std::string& text) {
   return out;
 }
 
-std::string RenderReport(const SettingsImage& image, const ReportOptions& o) {
-  const std::string title = EscapeHtml(o.title.empty() ? "調光コントローラ 設定レポート" : o.title);
-  // The schedule pages' running line names the source, a file or a port.
-  const std::string file = EscapeHtml(o.fileName.empty() ? o.port : o.fileName);
+std::string ReportHead(const std::string& title, const char* moreStyle) {
+  return "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+         "<title>" + EscapeHtml(title) + "</title><style>" + Style + moreStyle + "</style></head><body>\n";
+}
+
+std::string ReportFoot() { return "</body></html>\n"; }
+
+namespace {
+std::string ReportTitle(const ReportOptions& o) { return o.title.empty() ? "調光コントローラ 設定レポート" : o.title; }
+}  // namespace
+
+std::string ReportOverview(const SettingsImage& image, const ReportOptions& o) {
+  const std::string title = EscapeHtml(ReportTitle(o));
   const ScheduleTable& table = image.schedules;
   const ExternalInputBlock& in = image.inputs;
-
-  std::string page = "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
-                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-                     "<title>" + title + "</title><style>" + Style + "</style></head><body>\n";
+  std::string meta;
+  for (const auto& [name, value] : o.meta) meta += "<dt>" + EscapeHtml(name) + "</dt><dd>" + EscapeHtml(value) + "</dd>";
 
   // Page 1: what the file holds at a glance.
   // A long title takes a smaller type, so the overview keeps to its page.
   const bool longTitle = o.title.size() > 90;
-  page += std::string("<section class=\"page overview\"><header><h1") + (longTitle ? " class=\"long\"" : "") + ">" + title +
-          "</h1><dl class=\"meta\">" + SourceMeta(o) + "<dt>作成日</dt><dd class=\"date\">" + EscapeHtml(o.date) + "</dd><dt>機種</dt><dd>" +
-          ModelWords(o) + "</dd></dl></header>\n";
+  // An id only on a page of many, for the links of its table.
+  const std::string id = o.idPrefix.empty() ? "" : " id=\"" + EscapeHtml(o.idPrefix) + "overview\"";
+  std::string page = "<section class=\"page overview\"" + id + "><header><h1" +
+                     (longTitle ? " class=\"long\"" : "") + ">" + title +
+                     (o.mark.empty() ? "" : "<span class=\"mark\">" + EscapeHtml(o.mark) + "</span>") +
+                     "</h1><dl class=\"meta\">" +
+                     SourceMeta(o) + meta +
+                     (o.date.empty() ? "" : "<dt>作成日</dt><dd class=\"date\">" + EscapeHtml(o.date) + "</dd>") +
+                     "<dt>機種</dt><dd>" + ModelWords(o) + "</dd></dl></header>\n";
 
-  page += "<h2>スケジュール設定（優先度：低）<span class=\"sub\">適用期間</span></h2>" + YearStrip(table, -1);
+  page += "<h2>スケジュール設定（優先度：低）<span class=\"sub\">適用期間</span></h2>" + YearStrip(table, -1, o.idPrefix);
   const std::vector<Overlap> overlaps = Overlaps(table);
   if (!overlaps.empty()) {
     page += "<p class=\"overlaps\"><b>期間の重複</b>";
@@ -693,24 +708,41 @@ std::string RenderReport(const SettingsImage& image, const ReportOptions& o) {
   // Kept whole: where a long title and many overlaps leave too little room,
   // the external inputs move to a page of their own rather than split.
   page += "<div class=\"keep\"><h2>外部入力設定</h2>" + BandChart(in, o.labels) + RuleNotice(CheckExternalInputs(in)) +
-          InputTable(in, o.labels) + "</div>" + SignatureBoxes() + "</section>\n";
+          InputTable(in, o.labels) + "</div>" + (o.signatures ? SignatureBoxes() : "") + "</section>\n";
+  return page;
+}
 
-  // A page for each enabled schedule.
+std::string RunningLine(const ReportOptions& o) {
+  // The schedule pages' running line names the source, a file or a port.
+  const std::string source = !o.running.empty() ? o.running : o.fileName.empty() ? o.port : o.fileName;
+  std::string line = EscapeHtml(ReportTitle(o));
+  for (const std::string* part : {&source, &o.date})
+    if (!part->empty()) line += "　" + EscapeHtml(*part);
+  return "<p class=\"running\">" + line + "</p>";
+}
+
+std::string ReportSchedulePages(const SettingsImage& image, const ReportOptions& o) {
+  const ScheduleTable& table = image.schedules;
+  const ExternalInputBlock& in = image.inputs;
+  std::string page;
   for (int n = 0; n < ScheduleCount; ++n) {
     const ScheduleBlock& b = table[n];
     if (!Enabled(b)) continue;
-    page += "<section class=\"page schedule\" id=\"schedule" + std::to_string(n + 1) + "\"><p class=\"running\">" +
-            title + "　" + file + "　" + EscapeHtml(o.date) + "</p><h2>" + ScheduleName(n) + "</h2>";
+    page += "<section class=\"page schedule\" id=\"" + EscapeHtml(o.idPrefix) + "schedule" + std::to_string(n + 1) +
+            "\">" + RunningLine(o) + "<h2>" + ScheduleName(n) + "</h2>";
     page += "<p class=\"period\">適用期間　<b>" + PeriodText(b.period, Ja) + "</b></p>";
-    page += YearStrip(table, n);
+    page += YearStrip(table, n, o.idPrefix);
     page += RuleNotice(CheckSchedule(b, n, table, in.changeThreshold));
     page += "<h2>一日の調光値<span class=\"sub\">ステップ数 " + std::to_string(StepCount(b)) + "</span></h2>";
     page += Legend(o) + DayCurve(b, o);
     page += StepTable(b, o);
     page += "</section>\n";
   }
-  page += "</body></html>\n";
   return page;
+}
+
+std::string RenderReport(const SettingsImage& image, const ReportOptions& o) {
+  return ReportHead(ReportTitle(o)) + ReportOverview(image, o) + ReportSchedulePages(image, o) + ReportFoot();
 }
 
 }  // namespace dimctl

@@ -3,7 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/dimctl/append_file.h"
+#include "tools/dimctl/file_identity.h"
 #include "tools/dimctl/many_ports.h"
+#include "protocol/read_back.h"
+#include "settings/settings_file_io.h"
 #include "tools/dimctl/sha256.h"
 
 namespace dimctl {
@@ -26,6 +29,10 @@ std::vector<ControllerRun> ProbeSite(const Site& site, size_t jobs, const std::s
     out.push_back(run);
   }
   return out;
+}
+
+std::vector<Difference> SiteDifferences(const SiteController& c, const ControllerRun& run) {
+  return Compare(run.held, AsReadBack(c.image), c.labels);
 }
 
 std::string JournalPath(const std::string& sitePath) {
@@ -52,6 +59,43 @@ std::string JournalLine(const JournalEntry& e) {
 
 bool AppendJournal(const std::string& sitePath, const JournalEntry& e) {
   return AppendLine(JournalPath(sitePath), JournalLine(e));
+}
+
+void TakeJournalLine(const std::string& line, LastApplies& last) {
+  const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return;
+  for (const char* key : {"time", "name", "port", "verb", "result", "before_sha256", "after_sha256", "backup"})
+    if (!j.contains(key)) return;
+  for (const char* key : {"time", "name", "verb", "result"})
+    if (!j[key].is_string()) return;
+  if (j["verb"] != "apply") return;
+  last[j["name"].get<std::string>()] = {j["time"].get<std::string>(), j["result"].get<std::string>()};
+}
+
+bool ReadLastApplies(const std::string& sitePath, LastApplies& last) {
+  const std::string path = JournalPath(sitePath);
+  SettingsFileIo& io = PlatformFileIo();
+  auto file = io.OpenForReading(path);
+  // Missing (never journalled) is no journal; there but unreadable is said.
+  if (IsFolder(path)) return false;
+  if (!file) return !SameFile(path, path);
+  // Line by line: a journal of years is far larger than any text file read whole.
+  std::string line;
+  uint8_t chunk[16384];
+  for (;;) {
+    const int n = file->Read(chunk, sizeof chunk);
+    for (int i = 0; i < n; ++i) {
+      if (chunk[i] != '\n') {
+        line += static_cast<char>(chunk[i]);
+        continue;
+      }
+      TakeJournalLine(line, last);
+      line.clear();
+    }
+    if (n < static_cast<int>(sizeof chunk)) break;
+  }
+  TakeJournalLine(line, last);  // a last line without its newline, whole or cut
+  return true;
 }
 
 std::string ImageSha(const SettingsImage& image) { return Sha256Hex(&image, sizeof image); }

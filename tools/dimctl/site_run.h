@@ -2,10 +2,12 @@
 // and the journal of what was done to them.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tools/dimctl/device_job.h"
+#include "tools/dimctl/diff.h"
 #include "tools/dimctl/site_device.h"
 #include "tools/dimctl/site_file.h"
 
@@ -21,6 +23,10 @@ struct ControllerRun {
 // Every controller probed, at most jobs at once; backupDir "" takes no backup.
 std::vector<ControllerRun> ProbeSite(const Site& site, size_t jobs, const std::string& backupDir);
 
+// Where a controller that was read differs from its settings file, the
+// device's side first.
+std::vector<Difference> SiteDifferences(const SiteController& c, const ControllerRun& run);
+
 // "north.csv" -> "north.journal.jsonl", beside it.
 std::string JournalPath(const std::string& sitePath);
 struct JournalEntry {
@@ -30,6 +36,18 @@ struct JournalEntry {
 };
 std::string JournalLine(const JournalEntry& e);  // one JSON line, its newline included
 bool AppendJournal(const std::string& sitePath, const JournalEntry& e);
+
+// The last "apply" line of each name in a journal, as site report shows it.
+struct JournalApply {
+  std::string time, result;
+};
+using LastApplies = std::map<std::string, JournalApply>;  // by name
+// One line taken in: a line that is not JSON or lacks a key (a journal cut
+// short, a line edited by hand) is passed over.
+void TakeJournalLine(const std::string& line, LastApplies& last);
+// The whole journal of a site; a missing journal is an empty one. False when
+// the file is there but cannot be read.
+bool ReadLastApplies(const std::string& sitePath, LastApplies& last);
 
 std::string ImageSha(const SettingsImage& image);
 

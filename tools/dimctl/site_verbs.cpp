@@ -12,12 +12,14 @@
 #include "tools/dimctl/console.h"
 #include "tools/dimctl/diff.h"
 #include "tools/dimctl/file_identity.h"
+#include "tools/dimctl/help.h"
 #include "tools/dimctl/interrupt.h"
 #include "tools/dimctl/many_ports.h"
 #include "tools/dimctl/options.h"
 #include "tools/dimctl/path_names.h"
 #include "tools/dimctl/site_device.h"
 #include "tools/dimctl/site_file.h"
+#include "tools/dimctl/site_report.h"
 #include "tools/dimctl/site_run.h"
 #include "tools/dimctl/text_file.h"
 
@@ -30,6 +32,7 @@ constexpr const char* SiteUsage =
     "       dimctl site backup SITE.csv [-o DIR] [--jobs N]\n"
     "       dimctl site plan SITE.csv [--jobs N]\n"
     "       dimctl site apply SITE.csv [--clock] [--clock-drift S] [--yes] [--jobs N]\n"
+    "       dimctl site report SITE.csv -o SITE.html [--jobs N]\n"
     "\n"
     "  SITE.csv   a header row (name,port,model,colours,settings[,note]), then a\n"
     "             controller a row; UTF-8 (with or without BOM) or Shift-JIS\n"
@@ -40,10 +43,17 @@ constexpr const char* SiteUsage =
     "  plan       what apply would change, the device's side and the file's\n"
     "  apply      backup, write, verify each controller that differs; --clock also\n"
     "             sets clocks off by more than S seconds (default 30)\n"
+    "  report     reads every controller as status does and writes one HTML page,\n"
+    "             A4: a table of them all (with each one's last apply from the\n"
+    "             journal), then each one's settings as dimctl report draws them\n"
+    "  -o         backup: the folder; report: the page (written whole, at the end)\n"
     "  --jobs N   controllers at once (default all, up to 16)\n"
     "  --yes      apply without asking (needed when not on a terminal)\n"
     "The journal SITE.journal.jsonl beside the site file gets a line per\n"
-    "controller for every backup, write and clock set.\n";
+    "controller for every backup, write and clock set.\n"
+    "The exit status is the worst controller's: 3 when one could not be reached\n"
+    "or read, else 1 when one does not hold its settings; 2 for a bad site file\n"
+    "or usage, before any device is touched.\n";
 
 constexpr size_t MaxJobs = 16;
 
@@ -57,7 +67,7 @@ bool LoadChecked(const std::string& path, Site& site) {
 int Check(const Args& args) {
   const CommandLine line = ParseCommandLine(args, {});
   if (line.help) {
-    Out(SiteUsage);
+    Out(SiteUsage + HelpTail("site"));
     return ExitDone;
   }
   if (!line.error.empty()) return UsageError("site check", line.error, SiteUsage);
@@ -82,7 +92,7 @@ int Prepare(const char* verb, const Args& args, const std::vector<OptionInfo>& e
   s.line = ParseCommandLine(args, options);
   const std::string name = std::string("site ") + verb;
   if (s.line.help) {
-    Out(SiteUsage);
+    Out(SiteUsage + HelpTail("site"));
     return -1;
   }
   if (!s.line.error.empty()) return UsageError(name.c_str(), s.line.error, SiteUsage);
@@ -106,10 +116,6 @@ int Worse(int a, int b) {
 
 // A failed controller's status: a line or a silent device is 3.
 int FailStatus(const JobResult& r) { return r.status == 1 || r.status == ExitInterrupted ? r.status : 3; }
-
-std::vector<Difference> Differences(const SiteController& c, const ControllerRun& run) {
-  return Compare(run.held, AsReadBack(c.image), c.labels);
-}
 
 std::string Fixed(const char* format, double v) {
   char text[32];
@@ -153,7 +159,7 @@ int Status(const Args& args) {
       j["message"] = run.result.message;
       line += run.result.result + ": " + run.result.message;
     } else {
-      const size_t n = Differences(c, run).size();
+      const size_t n = SiteDifferences(c, run).size();
       worst = Worse(worst, n ? 1 : 0);
       j["version"] = run.reading.version;
       j["clock"] = run.reading.clock;
@@ -264,7 +270,7 @@ int ShowPlan(const SiteLine& s, const std::vector<ControllerRun>& runs) {
       text += c.name + " (" + c.port + "): cannot be read: " + run.result.message + "\n";
       continue;
     }
-    const std::vector<Difference> d = Differences(c, run);
+    const std::vector<Difference> d = SiteDifferences(c, run);
     if (d.empty()) {
       text += c.name + " (" + c.port + "): holds " + c.settings + "\n";
       continue;
@@ -327,7 +333,7 @@ int Apply(const Args& args) {
     SiteChildArgs a;
     a.action = "apply";
     a.port = c.port;
-    if (!Differences(c, run).empty()) a.imageHex = ImageHex(c.image);
+    if (!SiteDifferences(c, run).empty()) a.imageHex = ImageHex(c.image);
     a.setClock = s.line.Has("--clock") && std::fabs(run.reading.drift) > threshold;
     if (a.imageHex.empty() && !a.setClock) continue;
     if (a.setClock) Out(c.name + " (" + c.port + "): clock off by " + Fixed("%+.0f s", run.reading.drift) + ": to set\n");
@@ -411,6 +417,52 @@ int Apply(const Args& args) {
   }
   return worst;
 }
+
+int Report(const Args& args) {
+  SiteLine s;
+  if (const int r = Prepare("report", args, {{"-o", true}}, s)) return r < 0 ? ExitDone : r;
+  if (!s.line.Has("-o")) return UsageError("site report", "no output file given (-o SITE.html)", SiteUsage);
+  const std::string& output = s.line.options.at("-o");
+  const std::string& sitePath = s.line.operands[0];
+  // Known before any port opens: the page never takes the place of a file
+  // the site is made of, and it can be written.
+  bool own = SameFile(sitePath, output) || SameFile(JournalPath(sitePath), output);
+  for (const SiteController& c : s.site.controllers) own = own || SameFile(c.settingsPath, output);
+  if (own) {
+    Err("dimctl site report: " + ArgText(output) + ": is a file of the site; the report needs a file of its own\n");
+    return ExitUsage;
+  }
+  if (!CanWriteTextFile(output)) {
+    Err("dimctl site report: " + ArgText(output) + ": cannot write the report\n");
+    return ExitUsage;
+  }
+  const std::vector<ControllerRun> runs = ProbeSite(s.site, s.jobs, "");
+  if (Interrupted()) {
+    Err("dimctl site report: interrupted: no report written\n");
+    return ExitInterrupted;
+  }
+  LastApplies last;
+  if (!ReadLastApplies(sitePath, last))
+    Err("dimctl site report: the journal " + ArgText(JournalPath(sitePath)) +
+        " cannot be read: no last apply is shown\n");
+  int worst = 0;
+  size_t counts[3] = {};
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const SiteState state = StateOf(s.site.controllers[i], runs[i]);
+    ++counts[static_cast<int>(state)];
+    // Not read for whatever reason, a refusal too: the page could not show it.
+    if (state == SiteState::Unread) worst = Worse(worst, runs[i].result.status == ExitInterrupted ? ExitInterrupted : 3);
+    if (state == SiteState::Differs) worst = Worse(worst, 1);
+  }
+  if (WriteTextFile(output, RenderSiteReport(s.site, runs, last, ArgText(sitePath), IsoNow())) != TextFileError::None) {
+    Err("dimctl site report: " + ArgText(output) + ": cannot write the report\n");
+    return Worse(worst, ExitUsage);
+  }
+  Out(ArgText(output) + ": " + std::to_string(runs.size()) + " controller(s): " + std::to_string(counts[0]) +
+      " hold their settings, " + std::to_string(counts[1]) + " differ, " + std::to_string(counts[2]) +
+      " could not be read\n");
+  return worst;
+}
 }  // namespace
 
 int SiteVerb(const Args& args) {
@@ -418,7 +470,7 @@ int SiteVerb(const Args& args) {
   const std::string& verb = args[0];
   const Args rest(args.begin() + 1, args.end());
   if (verb == "--help" || verb == "-h") {
-    Out(SiteUsage);
+    Out(SiteUsage + HelpTail("site"));
     return ExitDone;
   }
   if (verb == "check") return Check(rest);
@@ -426,6 +478,7 @@ int SiteVerb(const Args& args) {
   if (verb == "backup") return Backup(rest);
   if (verb == "plan") return Plan(rest);
   if (verb == "apply") return Apply(rest);
+  if (verb == "report") return Report(rest);
   if (verb == SiteChildWord) return RunSiteChild(rest);
   return UsageError("site", "unknown site verb '" + ArgText(verb) + "'", SiteUsage);
 }

@@ -20,7 +20,7 @@ const std::vector<Verb>& Verbs() {
       {"clock", "read or set (--set) a controller's clock", ClockVerb},
       {"correction", "read or set (--set) a controller's monthly time correction", CorrectionVerb},
       {"version", "read a controller's version", VersionVerb},
-      {"site", "a site's controllers from a CSV list: check, status, backup, plan, apply", SiteVerb},
+      {"site", "a site's controllers from a CSV list: check, status, backup, plan, apply, report", SiteVerb},
   };
   return verbs;
 }
