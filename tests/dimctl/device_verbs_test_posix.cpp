@@ -108,7 +108,7 @@ TEST_F(DeviceVerbs, WriteVerifyReadAgreeWithTheDeviceByteForByte) {
   Device device(dir, "com");
   ASSERT_TRUE(device.ready);
 
-  Outcome r = RunDimctl({"write", device.link, file, "--verify"});
+  Outcome r = RunDimctl(En({"write", device.link, file, "--verify"}));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("verified"), std::string::npos) << r.out;
   r = RunDimctl({"verify", device.link, file});
@@ -206,14 +206,14 @@ TEST_F(DeviceVerbs, ClockCorrectionAndVersion) {
       {{"clock", device.link, "--set", "2000-02-29T12:00"}, device.link + ": clock set to 2000-02-29T12:00\n",
        "T1 20000229120000"},
       {{"clock", device.link}, "2000-02-29T12:00:00\n", "T2"},
-      {{"correction", device.link}, "0 s (FF) 補正無し\n", "T5"},
+      {{"correction", device.link}, "0 s (FF) none\n", "T5"},
       {{"correction", device.link, "--set", "+3"}, device.link + ": correction set to +3 s (C7)\n", "T4 C7"},
       {{"correction", device.link, "--set", "- 9秒"}, device.link + ": correction set to -9 s (7B)\n", "T4 7B"},
       {{"correction", device.link}, "-9 s (7B)\n", "T5"},
   };
   std::string log;
   for (const auto& c : cases) {
-    const Outcome r = RunDimctl(c.args);
+    const Outcome r = RunDimctl(En(c.args));
     EXPECT_EQ(r.status, 0) << c.args[0] << " " << r.err;
     EXPECT_EQ(r.out, c.out) << c.args[0];
     log += c.logged + "\n";
@@ -399,7 +399,9 @@ TEST_F(DeviceVerbs, TraceHoldsTheFramesAndAnUnopenableTraceStopsNothing) {
   const Outcome untraced = RunDimctl({"version", device.link, "--trace", dir.File("none/wire.txt")});
   EXPECT_EQ(untraced.status, 0);
   EXPECT_EQ(untraced.out, "1.02.0\n");
-  EXPECT_NE(untraced.err.find("cannot be opened"), std::string::npos) << untraced.err;
+  EXPECT_NE(untraced.err.find("dimctl version: トレースファイル " + dir.File("none/wire.txt") + " を開けません"),
+            std::string::npos)
+      << untraced.err;
 }
 
 // Every failure: the status, the one line naming the port and the request,
@@ -590,7 +592,7 @@ TEST_F(DeviceVerbs, TwoPortsReadingIntoOneFileAreRefusedBeforeAnyIsOpened) {
       {"read", "--ports", list},
   };
   for (const auto& args : runs) {
-    const Outcome r = RunDimctl(args);
+    const Outcome r = RunDimctl(En(args));
     EXPECT_EQ(r.status, 2) << args[1];
     EXPECT_NE(r.err.find(a.link + " and " + b.link + " would both be read into "), std::string::npos) << r.err;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 0);
@@ -969,7 +971,7 @@ TEST_F(DeviceVerbs, AnUnknownCorrectionIsShownWithTheToolsNotice) {
   ASSERT_TRUE(device.ready);
   const Outcome r = RunDimctl({"correction", device.link});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "not one of the seven codes (00) 時刻補正値が不定値の為、「補正無し」を表示します。\n");
+  EXPECT_EQ(r.out, "不定値 (00) 時刻補正値が不定値の為、「補正無し」を表示します。\n");
 }
 
 // stdout holds the result alone; what the verb does goes to stderr, and off
@@ -984,7 +986,7 @@ TEST_F(DeviceVerbs, ResultsOnStdoutProgressOnStderrWithoutEscapesOffATerminal) {
   EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
   r = RunDimctl({"version", "--port", a.link, "--port", b.link});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("port ", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("ポート ", 0), 0u) << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;  // the table alone
   EXPECT_NE(r.err.find(b.link + ": バージョンの読込\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
@@ -1066,7 +1068,7 @@ TEST_F(DeviceVerbs, ATerminalGetsALiveLineUnlessItIsDumbOrNoColourIsSet) {
     const PtyOutcome many = RunOnPty({"version", "--port", quick.link}, env);
     EXPECT_EQ(many.status, 0) << many.terminal;
     EXPECT_EQ(many.terminal.find('\x1b'), std::string::npos) << env.back() << "\n" << many.terminal;
-    EXPECT_EQ(many.out.rfind("port ", 0), 0u) << many.out;
+    EXPECT_EQ(many.out.rfind("ポート ", 0), 0u) << many.out;
   }
 }
 
