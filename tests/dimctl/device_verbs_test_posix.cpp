@@ -1,6 +1,7 @@
 // dimctl's device verbs, the programs themselves: dimctl against devsim on
 // ptys, the files it writes and the device's contents compared byte for byte.
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -1070,6 +1071,135 @@ TEST_F(DeviceVerbs, ATerminalGetsALiveLineUnlessItIsDumbOrNoColourIsSet) {
     EXPECT_EQ(many.terminal.find('\x1b'), std::string::npos) << env.back() << "\n" << many.terminal;
     EXPECT_EQ(many.out.rfind("ポート ", 0), 0u) << many.out;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Each device verb's result, and the many-port table's words, in Japanese
+// (the main window's and the date/time dialog's words) unless --lang en;
+// the usage error too, though --lang comes after the fault.
+TEST_F(DeviceVerbs, ResultsAndTheTableAreJapaneseUnlessLangEn) {
+  const std::string file = dir.File("site.SDT"), read = dir.File("read.SDT"), missing = dir.File("missing");
+  ASSERT_TRUE(WriteSettingsFile(file, SiteImage(6)).Ok());
+  Device device(dir, "com", {"--version", "2.34.5"});
+  ASSERT_TRUE(device.ready);
+  const std::string port = device.link;
+  struct Case {
+    std::vector<std::string> args;  // PORT filled in
+    bool onStderr;
+    std::vector<std::string> ja, en;  // the first is never in the other language's run
+  } cases[] = {
+      {{"read", "PORT", "-o", read}, false,
+       {port + ": 設定読込が完了しました（6ブロックを " + read + " に保存）\n"}, {port + ": read 6 blocks into " + read + "\n"}},
+      {{"write", "PORT", file}, false,
+       {port + ": 設定書込が完了しました（" + file + " の6ブロック）\n"}, {port + ": wrote 6 blocks from " + file + "\n"}},
+      {{"verify", "PORT", file}, false,
+       {port + ": 照合しました。制御装置の設定は " + file + " と同じです\n"}, {port + ": verified: the device holds " + file + "\n"}},
+      {{"clock", "PORT", "--set", "2031-02-28T07:05"}, false,
+       {port + ": 時計を 2031-02-28T07:05 に設定しました\n"}, {port + ": clock set to 2031-02-28T07:05\n"}},
+      {{"correction", "PORT"}, false, {"補正無し (FF)\n"}, {"0 s (FF) none\n"}},
+      {{"correction", "PORT", "--set", "-6"}, false,
+       {port + ": 時刻補正値を - 6秒 (FB) に設定しました\n"}, {port + ": correction set to -6 s (FB)\n"}},
+      {{"correction", "PORT"}, false, {"- 6秒 (FB)\n"}, {"-6 s (FB)\n"}},
+      {{"version", "--port", "PORT", "--port", missing}, false,
+       {"ポート", "バージョン", "結果", "秒", "違い", "2.34.5", "完了", "通信エラー"},
+       {"port", "version", "result", "seconds", "differences", "2.34.5", "done", "comms failed"}},
+      {{"verify", "PORT", file, "--retries", "x"}, true,
+       {"dimctl verify: --retries には 0～100 の数を指定してください\nusage: dimctl verify PORT FILE.SDT"},
+       {"dimctl verify: --retries takes a number 0-100\nusage: dimctl verify PORT FILE.SDT"}},
+      {{"read", "PORT", "--frobnicate"}, true, {"dimctl read: 不明なオプション --frobnicate\nusage: dimctl read PORT"},
+       {"dimctl read: unknown option --frobnicate\nusage: dimctl read PORT"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> args = WithPort(c.args, port);
+    const Outcome ja = RunDimctl(args), en = RunDimctl(En(args));
+    const std::string& jaText = c.onStderr ? ja.err : ja.out;
+    const std::string& enText = c.onStderr ? en.err : en.out;
+    for (const std::string& part : c.ja) EXPECT_NE(jaText.find(part), std::string::npos) << part << "\n" << jaText;
+    for (const std::string& part : c.en) EXPECT_NE(enText.find(part), std::string::npos) << part << "\n" << enText;
+    EXPECT_EQ(jaText.find(c.en[0]), std::string::npos) << jaText;
+    EXPECT_EQ(enText.find(c.ja[0]), std::string::npos) << enText;
+    EXPECT_EQ(ja.status, en.status) << args[0];
+  }
+  // The table's columns line up on a terminal, where a Japanese character
+  // takes two columns: the result column starts at one place in every row.
+  const Outcome table = RunDimctl({"version", "--port", port, "--port", missing});
+  const size_t header = table.out.find('\n');
+  ASSERT_NE(header, std::string::npos) << table.out;
+  std::vector<std::string> rows;
+  for (size_t at = 0; at < table.out.size(); at = table.out.find('\n', at) + 1)
+    rows.push_back(table.out.substr(at, table.out.find('\n', at) - at));
+  ASSERT_EQ(rows.size(), 3u) << table.out;
+  auto columnOf = [](const std::string& row, const std::string& word) {
+    const std::string before = row.substr(0, row.find(word));
+    size_t columns = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+      const unsigned char b = static_cast<unsigned char>(before[i]);
+      if ((b & 0xC0) == 0x80) continue;
+      columns += b >= 0xE0 ? 2 : 1;  // the header's words are all wide
+    }
+    return columns;
+  };
+  EXPECT_EQ(columnOf(rows[0], "結果"), columnOf(rows[1], "完了")) << table.out;
+  EXPECT_EQ(columnOf(rows[0], "結果"), columnOf(rows[2], "通信エラー")) << table.out;
+
+  // The live lines of a many-port run on a terminal: each port's result word
+  // and its seconds.
+  const PtyOutcome live = RunOnPty({"version", "--port", port}, {"TERM=xterm"});
+  EXPECT_EQ(live.status, 0) << live.terminal;
+  const size_t done = live.terminal.find(port + ": 完了  ");
+  ASSERT_NE(done, std::string::npos) << live.terminal;
+  EXPECT_NE(live.terminal.find(" 秒", done), std::string::npos) << live.terminal;
+  const PtyOutcome liveEn = RunOnPty({"version", "--port", port, "--lang", "en"}, {"TERM=xterm"});
+  const size_t doneEn = liveEn.terminal.find(port + ": done  ");
+  ASSERT_NE(doneEn, std::string::npos) << liveEn.terminal;
+  EXPECT_NE(liveEn.terminal.find(" s", doneEn), std::string::npos) << liveEn.terminal;
+}
+
+// A port the user may not open: the system's reason and, on Linux, that the
+// user must be in the dialout group, in both languages. A pty with no
+// permissions stands for the serial port; as root, dimctl runs as nobody,
+// for whom the permissions hold.
+TEST_F(DeviceVerbs, APortTheUserMayNotOpenSaysToJoinTheDialoutGroup) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string slave = ::ptsname(master);
+  ASSERT_EQ(::chmod(slave.c_str(), 0), 0);
+  const std::string setpriv = "/usr/bin/setpriv";
+  const bool root = ::geteuid() == 0;
+  if (root && ::access(setpriv.c_str(), X_OK) != 0) {
+    ::close(master);
+    GTEST_SKIP() << "running as root, where permission checks do not apply, and no setpriv to run dimctl as nobody";
+  }
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"version", slave},
+       "dimctl version: " + slave + ": ポートを開けません: Permission denied。ポートを使うには、ユーザーが dialout "
+       "グループに入っている必要があります（sudo usermod -aG dialout $USER の後、ログインし直す）。\n"},
+      {{"read", slave, "-o", "-", "--lang", "en"},
+       "dimctl read: " + slave + ": cannot open the port: Permission denied; the user must be in the dialout group "
+       "to use the port (sudo usermod -aG dialout $USER, then log in again)\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    std::string path = Dimctl;
+    if (root) {
+      args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", Dimctl});
+      path = setpriv;
+    }
+    Program p(path, args);
+    EXPECT_EQ(p.Wait(), 3) << p.err;
+    EXPECT_NE(p.err.find(c.err), std::string::npos) << p.err;
+    EXPECT_EQ(FailureLines(p.err), 1) << p.err;
+    EXPECT_EQ(p.out, "");
+  }
+  ::close(master);
 }
 
 }  // namespace
