@@ -92,7 +92,7 @@ verbs() {  # log, url, devsim name
   local log="$1" url="$2" name="$3"
   check "$log" "version through $url" 0 "$dimctl" version "$url"
   [ "$name" != a ] || contains "$log" "the version is the device's" "2.10.5" "$work/$log.out"
-  check "$log" "write --verify through $url" 0 "$dimctl" write "$url" "$work/site.SDT" --verify
+  check "$log" "write --verify through $url" 0 "$dimctl" write "$url" "$work/site.SDT" --verify --lang en
   contains "$log" "write --verify verified" "verified: the device holds" "$work/$log.out"
   check "$log" "verify through $url" 0 "$dimctl" verify "$url" "$work/site.SDT"
   check "$log" "read through $url" 0 "$dimctl" read "$url" -o "$work/$log.read.SDT"
