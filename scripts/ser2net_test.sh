@@ -167,7 +167,7 @@ waits+=($!)
   check fast "IPv6: version through rfc2217://[::1]:$p_v6" 0 "$dimctl" version "rfc2217://[::1]:$p_v6"
   contains fast "the version of the device behind ::1" "6.06.6" "$work/fast.out"
   check fast "a bad URL is a usage error" 2 "$dimctl" version "rfc2217://127.0.0.1"
-  contains fast "says what is missing" "no TCP port" "$work/fast.err" ) &
+  contains fast "says what is missing" "TCP ポートがありません" "$work/fast.err" ) &
 waits+=($!)
 for w in "${waits[@]}"; do wait "$w"; done
 

@@ -1111,6 +1111,8 @@ TEST_F(DeviceVerbs, ResultsAndTheTableAreJapaneseUnlessLangEn) {
        {"dimctl verify: --retries takes a number 0-100\nusage: dimctl verify PORT FILE.SDT"}},
       {{"read", "PORT", "--frobnicate"}, true, {"dimctl read: 不明なオプション --frobnicate\nusage: dimctl read PORT"},
        {"dimctl read: unknown option --frobnicate\nusage: dimctl read PORT"}},
+      {{"version", "rfc2217://127.0.0.1"}, true, {"dimctl version: 'rfc2217://127.0.0.1': TCP ポートがありません"},
+       {"dimctl version: 'rfc2217://127.0.0.1': no TCP port"}},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> args = WithPort(c.args, port);

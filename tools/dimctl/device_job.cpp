@@ -207,7 +207,14 @@ bool CheckOutputFile(const std::string& path, Lang lang, std::string& message) {
 
 bool CheckJob(const Job& job, std::string& message) {
   PortUrl url;
-  if (!job.port.empty() && !ParsePortUrl(job.port, url, message)) return false;
+  std::string host;
+  if (!job.port.empty()) {
+    const PortUrlFault fault = FindPortUrlFault(job.port, url, host);
+    if (fault != PortUrlFault::None) {
+      message = texts::PortUrlFaultIn(job.port, fault, host, job.labels.lang);
+      return false;
+    }
+  }
   if (job.verb == "clock" && !job.set.empty()) {
     SystemTime t;
     if (!ParseClock(job.set, t)) {

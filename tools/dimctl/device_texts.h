@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "link/port_url.h"
 #include "tools/dimctl/labels.h"
 
 namespace dimctl::texts {
@@ -136,6 +137,31 @@ constexpr Text BadCorrectionSet = {"correction --set: '{1}' は +9 +6 +3 0 -3 -6
                                    "correction --set: '{1}' is none of +9 +6 +3 0 -3 -6 -9"};
 constexpr Text NoSettingsFile = {"設定ファイルが指定されていません", "no settings file given"};
 constexpr Text NoOutputFile = {"出力ファイルが指定されていません（-o FILE.SDT）", "no output file given (-o FILE.SDT)"};
+// A port URL as written: {1} the URL, {2} the host. In English the link's own words.
+struct PortUrlWord {
+  PortUrlFault fault;
+  const char* ja;
+};
+constexpr PortUrlWord PortUrlWords[] = {
+    {PortUrlFault::NoPort, "PORT が指定されていません"},
+    {PortUrlFault::UnknownScheme, "'{1}': 知らないポート URL です（socket://HOST:PORT または rfc2217://HOST:PORT）"},
+    {PortUrlFault::Ipv6Unclosed, "'{1}': IPv6 アドレスを閉じる ] がありません"},
+    {PortUrlFault::NotIpv6, "'{1}': '{2}' は IPv6 アドレスではありません"},
+    {PortUrlFault::Ipv6Unbracketed, "'{1}': IPv6 アドレスは角かっこで囲んでください（例: rfc2217://[::1]:2001）"},
+    {PortUrlFault::NoHost, "'{1}': ホストがありません（socket://HOST:PORT または rfc2217://HOST:PORT）"},
+    {PortUrlFault::BadHost, "'{1}': '{2}' はホスト名でもアドレスでもありません"},
+    {PortUrlFault::NoTcpPort, "'{1}': TCP ポートがありません（socket://HOST:PORT または rfc2217://HOST:PORT）"},
+    {PortUrlFault::TcpPortTrailing, "'{1}': TCP ポートは 1～65535 の数で、その後ろには何も書けません"},
+    {PortUrlFault::TcpPortRange, "'{1}': TCP ポートは 1～65535 の数です"},
+};
+
+inline std::string PortUrlFaultIn(const std::string& url, PortUrlFault fault, const std::string& host, Lang lang) {
+  if (lang != Lang::En)
+    for (const PortUrlWord& w : PortUrlWords)
+      if (w.fault == fault) return Fill(w.ja, {url, host});
+  return PortUrlFaultText(url, fault, host);
+}
+
 constexpr Text DamagedImage = {"親プロセスから渡された設定データが壊れています", "a damaged image from the parent"};
 
 // Notices that stop nothing.
