@@ -174,6 +174,8 @@ constexpr Text CannotReadPortList = {"ポート一覧 {1} を読めません{2}"
 constexpr Text NoPorts = {"ポートが指定されていません", "no ports given"};
 constexpr Text OneReadFile = {"{1} と {2} がどちらも {3} に読み込まれます。ポート一覧（--ports）でそれぞれに別のファイルを指定してください",
                               "{1} and {2} would both be read into {3}; give each its own file in a port list (--ports)"};
+// {1} the system's words.
+constexpr Text ChildNotStarted = {"子プロセスを開始できません（{1}）", "{1}"};
 constexpr Text NoChildResult = {"子プロセスが結果を返さずに終了しました", "the child process ended without a result"};
 constexpr Text InterruptedBeforeStart = {"開始前に中断しました", "interrupted before it started"};
 

@@ -135,7 +135,7 @@ void Serve(Slot& slot, std::mutex& mutex, bool plain) {
     std::lock_guard<std::mutex> lock(mutex);
     slot.result.status = 3;
     slot.result.result = "not started";
-    slot.result.message = slot.job.port + ": " + error;
+    slot.result.message = slot.job.port + ": " + texts::Fill(texts::ChildNotStarted.In(slot.job.labels.lang), {error});
     slot.ended = true;
     return;
   }
