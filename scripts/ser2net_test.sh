@@ -156,7 +156,7 @@ done
   saved ref ) &
 waits+=($!)
 ( check fast "a port nobody listens on" 3 "$dimctl" read "rfc2217://127.0.0.1:$p_refused" -o "$work/refused.SDT"
-  contains fast "says refused" "rfc2217://127.0.0.1:$p_refused: connection refused" "$work/fast.err"
+  contains fast "says refused" "rfc2217://127.0.0.1:$p_refused: ポートを開けません: connection refused。サーバのアドレス" "$work/fast.err"
   faster fast "the refusal" 1
   check fast "an unknown host" 3 "$dimctl" version "rfc2217://controller.invalid:2001"
   contains fast "says unknown host" "unknown host controller.invalid" "$work/fast.err"

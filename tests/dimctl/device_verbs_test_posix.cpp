@@ -1,8 +1,11 @@
 // dimctl's device verbs, the programs themselves: dimctl against devsim on
 // ptys, the files it writes and the device's contents compared byte for byte.
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
 
@@ -1077,6 +1080,19 @@ TEST_F(DeviceVerbs, ATerminalGetsALiveLineUnlessItIsDumbOrNoColourIsSet) {
 
 namespace {
 
+// A TCP port on 127.0.0.1 that nothing listens on: one the system gave and took back.
+int FreeLocalPort() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof a;
+  const bool bound = s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                     ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) == 0;
+  if (s >= 0) ::close(s);
+  return bound ? ntohs(a.sin_port) : 0;
+}
+
 // Each device verb's result, and the many-port table's words, in Japanese
 // (the main window's and the date/time dialog's words) unless --lang en;
 // the usage error too, though --lang comes after the fault.
@@ -1086,6 +1102,9 @@ TEST_F(DeviceVerbs, ResultsAndTheTableAreJapaneseUnlessLangEn) {
   Device device(dir, "com", {"--version", "2.34.5"});
   ASSERT_TRUE(device.ready);
   const std::string port = device.link;
+  const int free = FreeLocalPort();
+  ASSERT_NE(free, 0);
+  const std::string refused = "socket://127.0.0.1:" + std::to_string(free);
   struct Case {
     std::vector<std::string> args;  // PORT filled in
     bool onStderr;
@@ -1113,6 +1132,10 @@ TEST_F(DeviceVerbs, ResultsAndTheTableAreJapaneseUnlessLangEn) {
        {"dimctl read: unknown option --frobnicate\nusage: dimctl read PORT"}},
       {{"version", "rfc2217://127.0.0.1"}, true, {"dimctl version: 'rfc2217://127.0.0.1': TCP ポートがありません"},
        {"dimctl version: 'rfc2217://127.0.0.1': no TCP port"}},
+      // A server's refusal in the link's words, framed and with what to check.
+      {{"version", refused}, true,
+       {"dimctl version: " + refused + ": ポートを開けません: connection refused。サーバのアドレスとポート番号"},
+       {"dimctl version: " + refused + ": connection refused; check the server's address and port"}},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> args = WithPort(c.args, port);

@@ -89,6 +89,11 @@ constexpr Text OpenCheck = {"ポート名と、他のプログラムがそのポ
                             "check the port's name and that no other program has it open"};
 constexpr Text DialoutCheck = {"ポートを使うには、ユーザーが dialout グループに入っている必要があります（sudo usermod -aG dialout $USER の後、ログインし直す）。",
                                "the user must be in the dialout group to use the port (sudo usermod -aG dialout $USER, then log in again)"};
+// A port URL whose server would not take the connection; {1} the network
+// link's reason, kept as it says it, as the system's is.
+constexpr Text CannotConnect = {"ポートを開けません: {1}", "{1}"};
+constexpr Text ServerCheck = {"サーバのアドレスとポート番号、サーバが動いていて他で使われていないかを確認してください。",
+                              "check the server's address and port, and that it runs and no one else has the port"};
 
 // Files, before or after the slow work.
 constexpr Text NoFolder = {"{1}: フォルダ {2} がありません（先に作成してください）",
