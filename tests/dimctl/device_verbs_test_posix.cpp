@@ -1097,38 +1097,55 @@ int FreeLocalPort() {
 // (the main window's and the date/time dialog's words) unless --lang en;
 // the usage error too, though --lang comes after the fault.
 TEST_F(DeviceVerbs, ResultsAndTheTableAreJapaneseUnlessLangEn) {
-  const std::string file = dir.File("site.SDT"), read = dir.File("read.SDT"), missing = dir.File("missing");
-  ASSERT_TRUE(WriteSettingsFile(file, SiteImage(6)).Ok());
-  Device device(dir, "com", {"--version", "2.34.5"});
-  ASSERT_TRUE(device.ready);
-  const std::string port = device.link;
+  // A device, a settings file and an output file for each language, so that
+  // both runs of a case go at once; <port>, <file> and <out> name them.
+  struct Side {
+    std::unique_ptr<Device> device;
+    std::string file, out;
+  } sides[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = i == 0 ? "ja" : "en";
+    sides[i].device = std::make_unique<Device>(dir, name, std::vector<std::string>{"--version", "2.34.5"});
+    ASSERT_TRUE(sides[i].device->ready);
+    sides[i].file = dir.File(name + ".SDT");
+    sides[i].out = dir.File(name + ".read.SDT");
+    ASSERT_TRUE(WriteSettingsFile(sides[i].file, SiteImage(6)).Ok());
+  }
+  auto filled = [](std::string text, const Side& side) {
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"<port>", side.device->link},
+                                      {"<file>", side.file}, {"<out>", side.out}})
+      for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
+        text.replace(at, name.size(), value);
+    return text;
+  };
+  const std::string missing = dir.File("missing");
   const int free = FreeLocalPort();
   ASSERT_NE(free, 0);
   const std::string refused = "socket://127.0.0.1:" + std::to_string(free);
   struct Case {
-    std::vector<std::string> args;  // PORT filled in
+    std::vector<std::string> args;
     bool onStderr;
     std::vector<std::string> ja, en;  // the first is never in the other language's run
   } cases[] = {
-      {{"read", "PORT", "-o", read}, false,
-       {port + ": 設定読込が完了しました（6ブロックを " + read + " に保存）\n"}, {port + ": read 6 blocks into " + read + "\n"}},
-      {{"write", "PORT", file}, false,
-       {port + ": 設定書込が完了しました（" + file + " の6ブロック）\n"}, {port + ": wrote 6 blocks from " + file + "\n"}},
-      {{"verify", "PORT", file}, false,
-       {port + ": 照合しました。制御装置の設定は " + file + " と同じです\n"}, {port + ": verified: the device holds " + file + "\n"}},
-      {{"clock", "PORT", "--set", "2031-02-28T07:05"}, false,
-       {port + ": 時計を 2031-02-28T07:05 に設定しました\n"}, {port + ": clock set to 2031-02-28T07:05\n"}},
-      {{"correction", "PORT"}, false, {"補正無し (FF)\n"}, {"0 s (FF) none\n"}},
-      {{"correction", "PORT", "--set", "-6"}, false,
-       {port + ": 時刻補正値を - 6秒 (FB) に設定しました\n"}, {port + ": correction set to -6 s (FB)\n"}},
-      {{"correction", "PORT"}, false, {"- 6秒 (FB)\n"}, {"-6 s (FB)\n"}},
-      {{"version", "--port", "PORT", "--port", missing}, false,
+      {{"read", "<port>", "-o", "<out>"}, false,
+       {"<port>: 設定読込が完了しました（6ブロックを <out> に保存）\n"}, {"<port>: read 6 blocks into <out>\n"}},
+      {{"write", "<port>", "<file>"}, false,
+       {"<port>: 設定書込が完了しました（<file> の6ブロック）\n"}, {"<port>: wrote 6 blocks from <file>\n"}},
+      {{"verify", "<port>", "<file>"}, false,
+       {"<port>: 照合しました。制御装置の設定は <file> と同じです\n"}, {"<port>: verified: the device holds <file>\n"}},
+      {{"clock", "<port>", "--set", "2031-02-28T07:05"}, false,
+       {"<port>: 時計を 2031-02-28T07:05 に設定しました\n"}, {"<port>: clock set to 2031-02-28T07:05\n"}},
+      {{"correction", "<port>"}, false, {"補正無し (FF)\n"}, {"0 s (FF) none\n"}},
+      {{"correction", "<port>", "--set", "-6"}, false,
+       {"<port>: 時刻補正値を - 6秒 (FB) に設定しました\n"}, {"<port>: correction set to -6 s (FB)\n"}},
+      {{"correction", "<port>"}, false, {"- 6秒 (FB)\n"}, {"-6 s (FB)\n"}},
+      {{"version", "--port", "<port>", "--port", missing}, false,
        {"ポート", "バージョン", "結果", "秒", "違い", "2.34.5", "完了", "通信エラー"},
        {"port", "version", "result", "seconds", "differences", "2.34.5", "done", "comms failed"}},
-      {{"verify", "PORT", file, "--retries", "x"}, true,
+      {{"verify", "<port>", "<file>", "--retries", "x"}, true,
        {"dimctl verify: --retries には 0～100 の数を指定してください\nusage: dimctl verify PORT FILE.SDT"},
        {"dimctl verify: --retries takes a number 0-100\nusage: dimctl verify PORT FILE.SDT"}},
-      {{"read", "PORT", "--frobnicate"}, true, {"dimctl read: 不明なオプション --frobnicate\nusage: dimctl read PORT"},
+      {{"read", "<port>", "--frobnicate"}, true, {"dimctl read: 不明なオプション --frobnicate\nusage: dimctl read PORT"},
        {"dimctl read: unknown option --frobnicate\nusage: dimctl read PORT"}},
       {{"version", "rfc2217://127.0.0.1"}, true, {"dimctl version: 'rfc2217://127.0.0.1': TCP ポートがありません"},
        {"dimctl version: 'rfc2217://127.0.0.1': no TCP port"}},
@@ -1137,26 +1154,32 @@ TEST_F(DeviceVerbs, ResultsAndTheTableAreJapaneseUnlessLangEn) {
        {"dimctl version: " + refused + ": ポートを開けません: connection refused。サーバのアドレスとポート番号"},
        {"dimctl version: " + refused + ": connection refused; check the server's address and port"}},
   };
+  std::string table;  // the Japanese many-port table
   for (const Case& c : cases) {
-    const std::vector<std::string> args = WithPort(c.args, port);
-    const Outcome ja = RunDimctl(args), en = RunDimctl(En(args));
+    std::vector<std::string> args[2];
+    for (int i = 0; i < 2; ++i)
+      for (const std::string& a : c.args) args[i].push_back(filled(a, sides[i]));
+    Program ja(Dimctl, args[0]), en(Dimctl, En(args[1]));
+    const int jaStatus = ja.Wait(), enStatus = en.Wait();
     const std::string& jaText = c.onStderr ? ja.err : ja.out;
     const std::string& enText = c.onStderr ? en.err : en.out;
-    for (const std::string& part : c.ja) EXPECT_NE(jaText.find(part), std::string::npos) << part << "\n" << jaText;
-    for (const std::string& part : c.en) EXPECT_NE(enText.find(part), std::string::npos) << part << "\n" << enText;
-    EXPECT_EQ(jaText.find(c.en[0]), std::string::npos) << jaText;
-    EXPECT_EQ(enText.find(c.ja[0]), std::string::npos) << enText;
-    EXPECT_EQ(ja.status, en.status) << args[0];
+    for (const std::string& part : c.ja) {
+      EXPECT_NE(jaText.find(filled(part, sides[0])), std::string::npos) << filled(part, sides[0]) << "\n" << jaText;
+    }
+    for (const std::string& part : c.en) {
+      EXPECT_NE(enText.find(filled(part, sides[1])), std::string::npos) << filled(part, sides[1]) << "\n" << enText;
+    }
+    EXPECT_EQ(jaText.find(filled(c.en[0], sides[0])), std::string::npos) << jaText;
+    EXPECT_EQ(enText.find(filled(c.ja[0], sides[1])), std::string::npos) << enText;
+    EXPECT_EQ(jaStatus, enStatus) << c.args[0];
+    if (c.args[1] == "--port") table = ja.out;
   }
   // The table's columns line up on a terminal, where a Japanese character
   // takes two columns: the result column starts at one place in every row.
-  const Outcome table = RunDimctl({"version", "--port", port, "--port", missing});
-  const size_t header = table.out.find('\n');
-  ASSERT_NE(header, std::string::npos) << table.out;
   std::vector<std::string> rows;
-  for (size_t at = 0; at < table.out.size(); at = table.out.find('\n', at) + 1)
-    rows.push_back(table.out.substr(at, table.out.find('\n', at) - at));
-  ASSERT_EQ(rows.size(), 3u) << table.out;
+  for (size_t at = 0; at < table.size(); at = table.find('\n', at) + 1)
+    rows.push_back(table.substr(at, table.find('\n', at) - at));
+  ASSERT_EQ(rows.size(), 3u) << table;
   auto columnOf = [](const std::string& row, const std::string& word) {
     const std::string before = row.substr(0, row.find(word));
     size_t columns = 0;
@@ -1167,11 +1190,12 @@ TEST_F(DeviceVerbs, ResultsAndTheTableAreJapaneseUnlessLangEn) {
     }
     return columns;
   };
-  EXPECT_EQ(columnOf(rows[0], "結果"), columnOf(rows[1], "完了")) << table.out;
-  EXPECT_EQ(columnOf(rows[0], "結果"), columnOf(rows[2], "通信エラー")) << table.out;
+  EXPECT_EQ(columnOf(rows[0], "結果"), columnOf(rows[1], "完了")) << table;
+  EXPECT_EQ(columnOf(rows[0], "結果"), columnOf(rows[2], "通信エラー")) << table;
 
   // The live lines of a many-port run on a terminal: each port's result word
   // and its seconds.
+  const std::string port = sides[0].device->link;
   const PtyOutcome live = RunOnPty({"version", "--port", port}, {"TERM=xterm"});
   EXPECT_EQ(live.status, 0) << live.terminal;
   const size_t done = live.terminal.find(port + ": 完了  ");
