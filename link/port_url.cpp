@@ -57,76 +57,69 @@ bool GoodIpv6(const std::string& host) {
 
 bool LooksLikePortUrl(const std::string& text) { return text.find("://") != std::string::npos; }
 
-bool ParsePortUrl(const std::string& text, PortUrl& out, std::string& error) {
+PortUrlFault FindPortUrlFault(const std::string& text, PortUrl& out, std::string& host) {
   out = PortUrl{};
-  if (!LooksLikePortUrl(text)) {
-    if (text.empty()) {
-      error = "no port given";
-      return false;
-    }
-    return true;
-  }
+  host.clear();
+  if (!LooksLikePortUrl(text)) return text.empty() ? PortUrlFault::NoPort : PortUrlFault::None;
   const Scheme* scheme = nullptr;
   for (const Scheme& s : Schemes)
     if (StartsWithNoCase(text, s.prefix)) scheme = &s;
-  const std::string usage = " (socket://HOST:PORT or rfc2217://HOST:PORT)";
-  if (!scheme) {
-    error = "'" + text + "': not a port URL we know" + usage;
-    return false;
-  }
+  if (!scheme) return PortUrlFault::UnknownScheme;
   const std::string rest = text.substr(std::char_traits<char>::length(scheme->prefix));
-  std::string host;
   size_t after;  // where ":PORT" begins
   if (!rest.empty() && rest[0] == '[') {
     const size_t close = rest.find(']');
-    if (close == std::string::npos) {
-      error = "'" + text + "': the IPv6 address has no closing ]";
-      return false;
-    }
+    if (close == std::string::npos) return PortUrlFault::Ipv6Unclosed;
     host = rest.substr(1, close - 1);
-    if (!GoodIpv6(host)) {
-      error = "'" + text + "': '" + host + "' is not an IPv6 address";
-      return false;
-    }
+    if (!GoodIpv6(host)) return PortUrlFault::NotIpv6;
     after = close + 1;
   } else {
     after = rest.rfind(':');
     if (after == std::string::npos) after = rest.size();
     host = rest.substr(0, after);
-    if (host.find(':') != std::string::npos) {
-      error = "'" + text + "': an IPv6 address goes in brackets, e.g. rfc2217://[::1]:2001";
-      return false;
-    }
-    if (host.empty()) {
-      error = "'" + text + "': no host" + usage;
-      return false;
-    }
-    if (!GoodName(host)) {
-      error = "'" + text + "': '" + host + "' is not a host name or address";
-      return false;
-    }
+    if (host.find(':') != std::string::npos) return PortUrlFault::Ipv6Unbracketed;
+    if (host.empty()) return PortUrlFault::NoHost;
+    if (!GoodName(host)) return PortUrlFault::BadHost;
   }
-  if (after >= rest.size() || rest[after] != ':' || after + 1 == rest.size()) {
-    error = "'" + text + "': no TCP port" + usage;
-    return false;
-  }
+  if (after >= rest.size() || rest[after] != ':' || after + 1 == rest.size()) return PortUrlFault::NoTcpPort;
   const std::string digits = rest.substr(after + 1);
   unsigned long port = 0;
   for (char c : digits) {
-    if (c < '0' || c > '9' || port > 65535) {
-      error = "'" + text + "': the TCP port must be a number 1-65535 and nothing may follow it";
-      return false;
-    }
+    if (c < '0' || c > '9' || port > 65535) return PortUrlFault::TcpPortTrailing;
     port = port * 10 + static_cast<unsigned long>(c - '0');
   }
-  if (port == 0 || port > 65535) {
-    error = "'" + text + "': the TCP port must be a number 1-65535";
-    return false;
-  }
+  if (port == 0 || port > 65535) return PortUrlFault::TcpPortRange;
   out.kind = scheme->kind;
   out.host = host;
   out.port = static_cast<uint16_t>(port);
-  return true;
+  return PortUrlFault::None;
+}
+
+std::string PortUrlFaultText(const std::string& text, PortUrlFault fault, const std::string& host) {
+  const std::string url = "'" + text + "': ";
+  const std::string usage = " (socket://HOST:PORT or rfc2217://HOST:PORT)";
+  switch (fault) {
+    case PortUrlFault::None: return "";
+    case PortUrlFault::NoPort: return "no port given";
+    case PortUrlFault::UnknownScheme: return url + "not a port URL we know" + usage;
+    case PortUrlFault::Ipv6Unclosed: return url + "the IPv6 address has no closing ]";
+    case PortUrlFault::NotIpv6: return url + "'" + host + "' is not an IPv6 address";
+    case PortUrlFault::Ipv6Unbracketed: return url + "an IPv6 address goes in brackets, e.g. rfc2217://[::1]:2001";
+    case PortUrlFault::NoHost: return url + "no host" + usage;
+    case PortUrlFault::BadHost: return url + "'" + host + "' is not a host name or address";
+    case PortUrlFault::NoTcpPort: return url + "no TCP port" + usage;
+    case PortUrlFault::TcpPortTrailing: return url + "the TCP port must be a number 1-65535 and nothing may follow it";
+    case PortUrlFault::TcpPortRange: return url + "the TCP port must be a number 1-65535";
+  }
+  return "";
+}
+
+bool ParsePortUrl(const std::string& text, PortUrl& out, std::string& error) {
+  std::string host;
+  const PortUrlFault fault = FindPortUrlFault(text, out, host);
+  if (fault == PortUrlFault::None) return true;
+  error = PortUrlFaultText(text, fault, host);
+  return false;
 }
 
 std::string PortUrlFileName(const PortUrl& url) {

@@ -17,6 +17,15 @@ struct PortUrl {
 // Anything with "://" is meant as a URL, and must be a good one.
 bool LooksLikePortUrl(const std::string& text);
 
+// What is wrong with a port as written; the host is the one it concerns.
+enum class PortUrlFault {
+  None, NoPort, UnknownScheme, Ipv6Unclosed, NotIpv6, Ipv6Unbracketed, NoHost, BadHost, NoTcpPort,
+  TcpPortTrailing, TcpPortRange,
+};
+PortUrlFault FindPortUrlFault(const std::string& text, PortUrl& out, std::string& host);
+// The fault in English on one line: "'rfc2217://a': no TCP port (...)".
+std::string PortUrlFaultText(const std::string& text, PortUrlFault fault, const std::string& host);
+
 // A serial device name comes back as PortKind::Serial; a URL is checked
 // whole. false with a one-line reason when it is not one we can open.
 bool ParsePortUrl(const std::string& text, PortUrl& out, std::string& error);

@@ -100,7 +100,7 @@ verbs() {  # log, url, devsim name
   local log="$1" url="$2" name="$3"
   check "$log" "version through $url" 0 "$dimctl" version "$url"
   [ "$name" != a ] || contains "$log" "the version is the device's" "2.10.5" "$work/$log.out"
-  check "$log" "write --verify through $url" 0 "$dimctl" write "$url" "$work/site.SDT" --verify
+  check "$log" "write --verify through $url" 0 "$dimctl" write "$url" "$work/site.SDT" --verify --lang en
   contains "$log" "write --verify verified" "verified: the device holds" "$work/$log.out"
   check "$log" "verify through $url" 0 "$dimctl" verify "$url" "$work/site.SDT"
   check "$log" "read through $url" 0 "$dimctl" read "$url" -o "$work/$log.read.SDT"
@@ -232,7 +232,7 @@ waits+=($!)
   saved ref ) &
 waits+=($!)
 ( check fast "a port nobody listens on" 3 "$dimctl" read "rfc2217://127.0.0.1:$p_refused" -o "$work/refused.SDT"
-  contains fast "says refused" "rfc2217://127.0.0.1:$p_refused: connection refused" "$work/fast.err"
+  contains fast "says refused" "rfc2217://127.0.0.1:$p_refused: ポートを開けません: connection refused。サーバのアドレス" "$work/fast.err"
   faster fast "the refusal" 1
   check fast "an unknown host" 3 "$dimctl" version "rfc2217://controller.invalid:2001"
   contains fast "says unknown host" "unknown host controller.invalid" "$work/fast.err"
@@ -243,7 +243,7 @@ waits+=($!)
   check fast "IPv6: version through rfc2217://[::1]:$p_v6" 0 "$dimctl" version "rfc2217://[::1]:$p_v6"
   contains fast "the version of the device behind ::1" "6.06.6" "$work/fast.out"
   check fast "a bad URL is a usage error" 2 "$dimctl" version "rfc2217://127.0.0.1"
-  contains fast "says what is missing" "no TCP port" "$work/fast.err" ) &
+  contains fast "says what is missing" "TCP ポートがありません" "$work/fast.err" ) &
 waits+=($!)
 for w in "${waits[@]}"; do wait "$w"; done
 

@@ -63,11 +63,16 @@ check() {  # what, wanted status, command...
 contains() {  # what, text, file
   if grep -qF -- "$2" "$3"; then echo "  ok: $1"; else echo "  FAILED: $1: no '$2' in" >&2; cat "$3" >&2; failures=$((failures + 1)); fi
 }
+# The verbs' Japanese reaches a file or pipe in the console's code page.
+contains_cp932() {  # what, text (UTF-8), file
+  if iconv -f CP932 -t UTF-8 "$3" | grep -qF -- "$2"; then echo "  ok: $1"
+  else echo "  FAILED: $1: no '$2' in CP932 in" >&2; iconv -f CP932 -t UTF-8 "$3" >&2 || cat "$3" >&2; failures=$((failures + 1)); fi
+}
 
 check "version on COM7" 0 wine "$exe" version COM7
 contains "the version is the device's" "2.10.5" "$work/out"
 check "write --verify on COM7" 0 wine "$exe" write COM7 "$site" --verify
-contains "verified" "verified: the device holds" "$work/out"
+contains_cp932 "verified, in Japanese" "COM7: 照合しました。制御装置の設定は $site と同じです" "$work/out"
 check "read COM7" 0 wine "$exe" read COM7 -o "$(win_path "$work/read.SDT")"
 kill -USR1 "${pids[0]}"
 for _ in $(seq 100); do grep -q saved "$work/a.out" && break; sleep 0.05; done
@@ -78,6 +83,14 @@ contains "names the port and the verify" "COM12: verify: the device holds" "$wor
 check "both ports in one run: the worst status" 1 wine "$exe" verify --port COM7 --port COM12 "$site" --json
 contains "COM7 done in the JSON" '"result": "done"' "$work/out"
 contains "COM12 differs in the JSON" '"result": "differs"' "$work/out"
+check "both ports in one run: the table" 1 wine "$exe" verify --port COM7 --port COM12 "$site"
+contains_cp932 "the table's header in Japanese" "ポート  バージョン  結果" "$work/out"
+contains_cp932 "COM7 done in the table" "完了" "$work/out"
+contains_cp932 "COM12 differs in the table" "違いあり" "$work/out"
+check "a usage error, before --lang" 2 wine "$exe" version COM7 --frobnicate --lang en
+contains "a usage error in English" "dimctl version: unknown option --frobnicate" "$work/err"
+check "a usage error" 2 wine "$exe" version COM7 --frobnicate
+contains_cp932 "a usage error in Japanese" "dimctl version: 不明なオプション --frobnicate" "$work/err"
 # Ports that fail at once end at once, however long another port takes: no
 # child may hold a copy of another child's pipe.
 check "a slow port and two missing ones: the worst status" 3 wine "$exe" verify --port COM13 --port COM250 --port COM251 "$site" --json
@@ -108,7 +121,7 @@ if file -b "$exe" | grep -q 'Intel 80386' && command -v ser2net >/dev/null; then
     sleep 0.05
   done
   url="rfc2217://127.0.0.1:$port"
-  check "write --verify through $url" 0 wine "$exe" write "$url" "$site" --verify
+  check "write --verify through $url" 0 wine "$exe" write "$url" "$site" --verify --lang en
   contains "verified through the network" "$url: verified: the device holds" "$work/out"
   check "read through $url" 0 wine "$exe" read "$url" -o "$(win_path "$work/net.SDT")"
   kill -USR1 "${pids[3]}"

@@ -1,7 +1,11 @@
 // dimctl's device verbs, the programs themselves: dimctl against devsim on
 // ptys, the files it writes and the device's contents compared byte for byte.
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
 
@@ -108,7 +112,7 @@ TEST_F(DeviceVerbs, WriteVerifyReadAgreeWithTheDeviceByteForByte) {
   Device device(dir, "com");
   ASSERT_TRUE(device.ready);
 
-  Outcome r = RunDimctl({"write", device.link, file, "--verify"});
+  Outcome r = RunDimctl(En({"write", device.link, file, "--verify"}));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("verified"), std::string::npos) << r.out;
   r = RunDimctl({"verify", device.link, file});
@@ -226,14 +230,14 @@ TEST_F(DeviceVerbs, ClockCorrectionAndVersion) {
       {{"clock", device.link, "--set", "2000-02-29T12:00"}, device.link + ": clock set to 2000-02-29T12:00\n",
        "T1 20000229120000"},
       {{"clock", device.link}, "2000-02-29T12:00:00\n", "T2"},
-      {{"correction", device.link}, "0 s (FF) 補正無し\n", "T5"},
+      {{"correction", device.link}, "0 s (FF) none\n", "T5"},
       {{"correction", device.link, "--set", "+3"}, device.link + ": correction set to +3 s (C7)\n", "T4 C7"},
       {{"correction", device.link, "--set", "- 9秒"}, device.link + ": correction set to -9 s (7B)\n", "T4 7B"},
       {{"correction", device.link}, "-9 s (7B)\n", "T5"},
   };
   std::string log;
   for (const auto& c : cases) {
-    const Outcome r = RunDimctl(c.args);
+    const Outcome r = RunDimctl(En(c.args));
     EXPECT_EQ(r.status, 0) << c.args[0] << " " << r.err;
     EXPECT_EQ(r.out, c.out) << c.args[0];
     log += c.logged + "\n";
@@ -419,7 +423,9 @@ TEST_F(DeviceVerbs, TraceHoldsTheFramesAndAnUnopenableTraceStopsNothing) {
   const Outcome untraced = RunDimctl({"version", device.link, "--trace", dir.File("none/wire.txt")});
   EXPECT_EQ(untraced.status, 0);
   EXPECT_EQ(untraced.out, "1.02.0\n");
-  EXPECT_NE(untraced.err.find("cannot be opened"), std::string::npos) << untraced.err;
+  EXPECT_NE(untraced.err.find("dimctl version: トレースファイル " + dir.File("none/wire.txt") + " を開けません"),
+            std::string::npos)
+      << untraced.err;
 }
 
 // Every failure: the status, the one line naming the port and the request,
@@ -610,7 +616,7 @@ TEST_F(DeviceVerbs, TwoPortsReadingIntoOneFileAreRefusedBeforeAnyIsOpened) {
       {"read", "--ports", list},
   };
   for (const auto& args : runs) {
-    const Outcome r = RunDimctl(args);
+    const Outcome r = RunDimctl(En(args));
     EXPECT_EQ(r.status, 2) << args[1];
     EXPECT_NE(r.err.find(a.link + " and " + b.link + " would both be read into "), std::string::npos) << r.err;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 0);
@@ -989,7 +995,7 @@ TEST_F(DeviceVerbs, AnUnknownCorrectionIsShownWithTheToolsNotice) {
   ASSERT_TRUE(device.ready);
   const Outcome r = RunDimctl({"correction", device.link});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "not one of the seven codes (00) 時刻補正値が不定値の為、「補正無し」を表示します。\n");
+  EXPECT_EQ(r.out, "不定値 (00) 時刻補正値が不定値の為、「補正無し」を表示します。\n");
 }
 
 // stdout holds the result alone; what the verb does goes to stderr, and off
@@ -1004,7 +1010,7 @@ TEST_F(DeviceVerbs, ResultsOnStdoutProgressOnStderrWithoutEscapesOffATerminal) {
   EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
   r = RunDimctl({"version", "--port", a.link, "--port", b.link});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("port ", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("ポート ", 0), 0u) << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;  // the table alone
   EXPECT_NE(r.err.find(b.link + ": バージョンの読込\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
@@ -1086,8 +1092,183 @@ TEST_F(DeviceVerbs, ATerminalGetsALiveLineUnlessItIsDumbOrNoColourIsSet) {
     const PtyOutcome many = RunOnPty({"version", "--port", quick.link}, env);
     EXPECT_EQ(many.status, 0) << many.terminal;
     EXPECT_EQ(many.terminal.find('\x1b'), std::string::npos) << env.back() << "\n" << many.terminal;
-    EXPECT_EQ(many.out.rfind("port ", 0), 0u) << many.out;
+    EXPECT_EQ(many.out.rfind("ポート ", 0), 0u) << many.out;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A TCP port on 127.0.0.1 that nothing listens on: one the system gave and took back.
+int FreeLocalPort() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof a;
+  const bool bound = s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                     ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) == 0;
+  if (s >= 0) ::close(s);
+  return bound ? ntohs(a.sin_port) : 0;
+}
+
+// Each device verb's result, and the many-port table's words, in Japanese
+// (the main window's and the date/time dialog's words) unless --lang en;
+// the usage error too, though --lang comes after the fault.
+TEST_F(DeviceVerbs, ResultsAndTheTableAreJapaneseUnlessLangEn) {
+  // A device, a settings file and an output file for each language, so that
+  // both runs of a case go at once; <port>, <file> and <out> name them.
+  struct Side {
+    std::unique_ptr<Device> device;
+    std::string file, out;
+  } sides[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = i == 0 ? "ja" : "en";
+    sides[i].device = std::make_unique<Device>(dir, name, std::vector<std::string>{"--version", "2.34.5"});
+    ASSERT_TRUE(sides[i].device->ready);
+    sides[i].file = dir.File(name + ".SDT");
+    sides[i].out = dir.File(name + ".read.SDT");
+    ASSERT_TRUE(WriteSettingsFile(sides[i].file, SiteImage(6)).Ok());
+  }
+  auto filled = [](std::string text, const Side& side) {
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"<port>", side.device->link},
+                                      {"<file>", side.file}, {"<out>", side.out}})
+      for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
+        text.replace(at, name.size(), value);
+    return text;
+  };
+  const std::string missing = dir.File("missing");
+  const int free = FreeLocalPort();
+  ASSERT_NE(free, 0);
+  const std::string refused = "socket://127.0.0.1:" + std::to_string(free);
+  struct Case {
+    std::vector<std::string> args;
+    bool onStderr;
+    std::vector<std::string> ja, en;  // the first is never in the other language's run
+  } cases[] = {
+      {{"read", "<port>", "-o", "<out>"}, false,
+       {"<port>: 設定読込が完了しました（6ブロックを <out> に保存）\n"}, {"<port>: read 6 blocks into <out>\n"}},
+      {{"write", "<port>", "<file>"}, false,
+       {"<port>: 設定書込が完了しました（<file> の6ブロック）\n"}, {"<port>: wrote 6 blocks from <file>\n"}},
+      {{"verify", "<port>", "<file>"}, false,
+       {"<port>: 照合しました。制御装置の設定は <file> と同じです\n"}, {"<port>: verified: the device holds <file>\n"}},
+      {{"clock", "<port>", "--set", "2031-02-28T07:05"}, false,
+       {"<port>: 時計を 2031-02-28T07:05 に設定しました\n"}, {"<port>: clock set to 2031-02-28T07:05\n"}},
+      {{"correction", "<port>"}, false, {"補正無し (FF)\n"}, {"0 s (FF) none\n"}},
+      {{"correction", "<port>", "--set", "-6"}, false,
+       {"<port>: 時刻補正値を - 6秒 (FB) に設定しました\n"}, {"<port>: correction set to -6 s (FB)\n"}},
+      {{"correction", "<port>"}, false, {"- 6秒 (FB)\n"}, {"-6 s (FB)\n"}},
+      {{"version", "--port", "<port>", "--port", missing}, false,
+       {"ポート", "バージョン", "結果", "秒", "違い", "2.34.5", "完了", "通信エラー"},
+       {"port", "version", "result", "seconds", "differences", "2.34.5", "done", "comms failed"}},
+      {{"verify", "<port>", "<file>", "--retries", "x"}, true,
+       {"dimctl verify: --retries には 0～100 の数を指定してください\nusage: dimctl verify PORT FILE.SDT"},
+       {"dimctl verify: --retries takes a number 0-100\nusage: dimctl verify PORT FILE.SDT"}},
+      {{"read", "<port>", "--frobnicate"}, true, {"dimctl read: 不明なオプション --frobnicate\nusage: dimctl read PORT"},
+       {"dimctl read: unknown option --frobnicate\nusage: dimctl read PORT"}},
+      {{"version", "rfc2217://127.0.0.1"}, true, {"dimctl version: 'rfc2217://127.0.0.1': TCP ポートがありません"},
+       {"dimctl version: 'rfc2217://127.0.0.1': no TCP port"}},
+      // A server's refusal in the link's words, framed and with what to check.
+      {{"version", refused}, true,
+       {"dimctl version: " + refused + ": ポートを開けません: connection refused。サーバのアドレスとポート番号"},
+       {"dimctl version: " + refused + ": connection refused; check the server's address and port"}},
+  };
+  std::string table;  // the Japanese many-port table
+  for (const Case& c : cases) {
+    std::vector<std::string> args[2];
+    for (int i = 0; i < 2; ++i)
+      for (const std::string& a : c.args) args[i].push_back(filled(a, sides[i]));
+    Program ja(Dimctl, args[0]), en(Dimctl, En(args[1]));
+    const int jaStatus = ja.Wait(), enStatus = en.Wait();
+    const std::string& jaText = c.onStderr ? ja.err : ja.out;
+    const std::string& enText = c.onStderr ? en.err : en.out;
+    for (const std::string& part : c.ja) {
+      EXPECT_NE(jaText.find(filled(part, sides[0])), std::string::npos) << filled(part, sides[0]) << "\n" << jaText;
+    }
+    for (const std::string& part : c.en) {
+      EXPECT_NE(enText.find(filled(part, sides[1])), std::string::npos) << filled(part, sides[1]) << "\n" << enText;
+    }
+    EXPECT_EQ(jaText.find(filled(c.en[0], sides[0])), std::string::npos) << jaText;
+    EXPECT_EQ(enText.find(filled(c.ja[0], sides[1])), std::string::npos) << enText;
+    EXPECT_EQ(jaStatus, enStatus) << c.args[0];
+    if (c.args[1] == "--port") table = ja.out;
+  }
+  // The table's columns line up on a terminal, where a Japanese character
+  // takes two columns: the result column starts at one place in every row.
+  std::vector<std::string> rows;
+  for (size_t at = 0; at < table.size(); at = table.find('\n', at) + 1)
+    rows.push_back(table.substr(at, table.find('\n', at) - at));
+  ASSERT_EQ(rows.size(), 3u) << table;
+  auto columnOf = [](const std::string& row, const std::string& word) {
+    const std::string before = row.substr(0, row.find(word));
+    size_t columns = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+      const unsigned char b = static_cast<unsigned char>(before[i]);
+      if ((b & 0xC0) == 0x80) continue;
+      columns += b >= 0xE0 ? 2 : 1;  // the header's words are all wide
+    }
+    return columns;
+  };
+  EXPECT_EQ(columnOf(rows[0], "結果"), columnOf(rows[1], "完了")) << table;
+  EXPECT_EQ(columnOf(rows[0], "結果"), columnOf(rows[2], "通信エラー")) << table;
+
+  // The live lines of a many-port run on a terminal: each port's result word
+  // and its seconds.
+  const std::string port = sides[0].device->link;
+  const PtyOutcome live = RunOnPty({"version", "--port", port}, {"TERM=xterm"});
+  EXPECT_EQ(live.status, 0) << live.terminal;
+  const size_t done = live.terminal.find(port + ": 完了  ");
+  ASSERT_NE(done, std::string::npos) << live.terminal;
+  EXPECT_NE(live.terminal.find(" 秒", done), std::string::npos) << live.terminal;
+  const PtyOutcome liveEn = RunOnPty({"version", "--port", port, "--lang", "en"}, {"TERM=xterm"});
+  const size_t doneEn = liveEn.terminal.find(port + ": done  ");
+  ASSERT_NE(doneEn, std::string::npos) << liveEn.terminal;
+  EXPECT_NE(liveEn.terminal.find(" s", doneEn), std::string::npos) << liveEn.terminal;
+}
+
+// A port the user may not open: the system's reason and, on Linux, that the
+// user must be in the dialout group, in both languages. A pty with no
+// permissions stands for the serial port; as root, dimctl runs as nobody,
+// for whom the permissions hold.
+TEST_F(DeviceVerbs, APortTheUserMayNotOpenSaysToJoinTheDialoutGroup) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string slave = ::ptsname(master);
+  ASSERT_EQ(::chmod(slave.c_str(), 0), 0);
+  const std::string setpriv = "/usr/bin/setpriv";
+  const bool root = ::geteuid() == 0;
+  if (root && ::access(setpriv.c_str(), X_OK) != 0) {
+    ::close(master);
+    GTEST_SKIP() << "running as root, where permission checks do not apply, and no setpriv to run dimctl as nobody";
+  }
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"version", slave},
+       "dimctl version: " + slave + ": ポートを開けません: Permission denied。ポートを使うには、ユーザーが dialout "
+       "グループに入っている必要があります（sudo usermod -aG dialout $USER の後、ログインし直す）。\n"},
+      {{"read", slave, "-o", "-", "--lang", "en"},
+       "dimctl read: " + slave + ": cannot open the port: Permission denied; the user must be in the dialout group "
+       "to use the port (sudo usermod -aG dialout $USER, then log in again)\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    std::string path = Dimctl;
+    if (root) {
+      args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", Dimctl});
+      path = setpriv;
+    }
+    Program p(path, args);
+    EXPECT_EQ(p.Wait(), 3) << p.err;
+    EXPECT_NE(p.err.find(c.err), std::string::npos) << p.err;
+    EXPECT_EQ(FailureLines(p.err), 1) << p.err;
+    EXPECT_EQ(p.out, "");
+  }
+  ::close(master);
 }
 
 }  // namespace

@@ -458,6 +458,7 @@ TEST_F(DimctlProgram, EveryHelpNamesItsOptionsAndTheManualPageToo) {
       if (verb.empty()) continue;
       const Outcome run = Dimctl({verb, name});
       EXPECT_EQ(run.err.find("unknown option"), std::string::npos) << verb << " " << name << ": " << run.err;
+      EXPECT_EQ(run.err.find("不明なオプション"), std::string::npos) << verb << " " << name << ": " << run.err;
     }
   }
 }

@@ -151,19 +151,21 @@ bool ParseCorrection(const std::string& text, uint8_t& code) {
 // Beside a read correction: 補正無し in words, and for a code outside the
 // table the notice the date/time dialog shows for it.
 std::string CorrectionWord(uint8_t code, Lang lang) {
-  if (code == 0xFF) return lang == Lang::En ? " none" : " 補正無し";
+  if (code == 0xFF) return texts::CorrectionNone.In(lang);
   for (const CorrectionCode& c : Corrections)
     if (c.code == code) return "";
   return std::string(" ") + texts::CorrectionUnknown.In(lang);
 }
 
-std::string CorrectionText(uint8_t code) {
+std::string CorrectionText(uint8_t code, Lang lang) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "%02X", code);
   for (const CorrectionCode& c : Corrections)
-    if (c.code == code) return std::string(c.seconds) + " s (" + hex + ")";
-  return std::string("not one of the seven codes (") + hex + ")";
+    if (c.code == code) return texts::Fill(texts::CorrectionCodeText.In(lang), {lang == Lang::En ? c.seconds : c.label, hex});
+  return texts::Fill(texts::CorrectionOutside.In(lang), {hex});
 }
+
+std::string CorrectionText(uint8_t code) { return CorrectionText(code, Lang::En); }
 
 bool CorrectionSeconds(uint8_t code, int& seconds) {
   for (const CorrectionCode& c : Corrections) {
@@ -205,27 +207,34 @@ bool CheckOutputFile(const std::string& path, Lang lang, std::string& message) {
 
 bool CheckJob(const Job& job, std::string& message) {
   PortUrl url;
-  if (!job.port.empty() && !ParsePortUrl(job.port, url, message)) return false;
+  std::string host;
+  if (!job.port.empty()) {
+    const PortUrlFault fault = FindPortUrlFault(job.port, url, host);
+    if (fault != PortUrlFault::None) {
+      message = texts::PortUrlFaultIn(job.port, fault, host, job.labels.lang);
+      return false;
+    }
+  }
   if (job.verb == "clock" && !job.set.empty()) {
     SystemTime t;
     if (!ParseClock(job.set, t)) {
-      message = "clock --set: '" + job.set + "' is not now or YYYY-MM-DDThh:mm in 2000-2099";
+      message = texts::Fill(texts::BadClockSet.In(job.labels.lang), {job.set});
       return false;
     }
   }
   if (job.verb == "correction" && !job.set.empty()) {
     uint8_t code;
     if (!ParseCorrection(job.set, code)) {
-      message = "correction --set: '" + job.set + "' is none of +9 +6 +3 0 -3 -6 -9";
+      message = texts::Fill(texts::BadCorrectionSet.In(job.labels.lang), {job.set});
       return false;
     }
   }
   if ((job.verb == "write" || job.verb == "verify") && job.file.empty()) {
-    message = "no settings file given";
+    message = texts::NoSettingsFile.In(job.labels.lang);
     return false;
   }
   if (job.verb == "read" && job.file.empty()) {
-    message = "no output file given (-o FILE.SDT)";
+    message = texts::NoOutputFile.In(job.labels.lang);
     return false;
   }
   // The read takes seconds; a file it could not put in place is known first.
@@ -235,6 +244,7 @@ bool CheckJob(const Job& job, std::string& message) {
 
 JobResult RunJob(const Job& job, const ProgressFn& progress) {
   JobResult r;
+  const Lang lang = job.labels.lang;
   const auto start = std::chrono::steady_clock::now();
   auto finish = [&](int status, const std::string& message) {
     r.status = status;
@@ -274,13 +284,13 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
     const FileResult saved = WriteSettingsFile(job.file, read, nullptr, StreamFileIo());
     if (!saved.Ok()) return finish(2, job.port + ": " + job.file + ": " + OneLineText(FileErrorText(saved)));
     // With -o - stdout holds the file's bytes alone.
-    if (!IsStandardStream(job.file)) r.output = job.port + ": read 6 blocks into " + job.file + "\n";
+    if (!IsStandardStream(job.file)) r.output = texts::Fill(texts::ReadInto.In(lang), {job.port, job.file}) + "\n";
   } else if (job.verb == "write" || job.verb == "verify") {
     if (job.verb == "write") {
       status = session.WriteAll(image);
       if (status == 1) r.result = "refused";
       if (status != 0) return finish(status, session.Message());
-      r.output = job.port + ": wrote 6 blocks from " + job.file + "\n";
+      r.output = texts::Fill(texts::WroteFrom.In(lang), {job.port, job.file}) + "\n";
       if (!job.verify) return finish(0, "");
     }
     SettingsImage read;
@@ -294,7 +304,7 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
                            texts::Fill(texts::VerifyDiffers.In(job.labels.lang),
                                        {job.file, std::to_string(differences.size())}));
     }
-    r.output += job.port + ": verified: the device holds " + job.file + "\n";
+    r.output += texts::Fill(texts::Verified.In(lang), {job.port, job.file}) + "\n";
   } else if (job.verb == "clock") {
     if (job.set.empty()) {
       SystemTime t;
@@ -311,7 +321,7 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
       if (status != 0) return finish(status, session.Message());
       r.hasClock = true;
       r.clock = t;
-      r.output = job.port + ": clock set to " + ClockText(t, false) + "\n";
+      r.output = texts::Fill(texts::ClockSet.In(lang), {job.port, ClockText(t, false)}) + "\n";
     }
   } else if (job.verb == "correction") {
     uint8_t code = 0;
@@ -320,7 +330,7 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
       if (status != 0) return finish(status, session.Message());
       r.hasCorrection = true;
       r.correction = code;
-      r.output = CorrectionText(code) + CorrectionWord(code, job.labels.lang) + "\n";
+      r.output = CorrectionText(code, lang) + CorrectionWord(code, lang) + "\n";
     } else {
       ParseCorrection(job.set, code);
       status = session.SetCorrection(code);
@@ -328,7 +338,7 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
       if (status != 0) return finish(status, session.Message());
       r.hasCorrection = true;
       r.correction = code;
-      r.output = job.port + ": correction set to " + CorrectionText(code) + "\n";
+      r.output = texts::Fill(texts::CorrectionSet.In(lang), {job.port, CorrectionText(code, lang)}) + "\n";
     }
   }
   return finish(0, "");

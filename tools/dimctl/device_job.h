@@ -66,7 +66,9 @@ bool CheckOutputFile(const std::string& path, Lang lang, std::string& message);
 
 // The correction codes: "+9" ... "-9", "0"/"none", the dialog's labels, or two hex digits.
 bool ParseCorrection(const std::string& text, uint8_t& code);
-std::string CorrectionText(uint8_t code);
+std::string CorrectionText(uint8_t code);  // "+3 s (C7)", as JSON has it
+// As a verb prints it: "+ 3秒 (C7)" as the dialog lists it, "+3 s (C7)" in English.
+std::string CorrectionText(uint8_t code, Lang lang);
 // The code's seconds (+9 ... -9, 0 for FF); false for none of the seven.
 bool CorrectionSeconds(uint8_t code, int& seconds);
 std::string ClockText(const SystemTime& t, bool seconds);

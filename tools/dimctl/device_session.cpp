@@ -150,7 +150,9 @@ int DeviceSession::Open() {
     const std::string why = g_controllerLink->FailureText();
     if (why.empty()) return Fail(3, texts::CannotOpenNoReason.In(lang_));
     // A server's refusal or silence is worded by the network link already.
-    if (LooksLikePortUrl(port_)) return Fail(3, why);
+    if (LooksLikePortUrl(port_))
+      return Fail(3, texts::Fill(texts::CannotConnect.In(lang_), {why}) + texts::ClauseJoin.In(lang_) +
+                         texts::ServerCheck.In(lang_));
     const std::string advice = PortOpenAdvice(why, lang_);
     return Fail(3, texts::Fill(texts::CannotOpen.In(lang_), {why}) + texts::ClauseJoin.In(lang_) +
                        (advice.empty() ? texts::OpenCheck.In(lang_) : advice));

@@ -6,6 +6,7 @@
 #include "protocol/wire_trace.h"
 #include "tools/dimctl/console.h"
 #include "tools/dimctl/device_job.h"
+#include "tools/dimctl/device_texts.h"
 #include "tools/dimctl/help.h"
 #include "tools/dimctl/interrupt.h"
 #include "tools/dimctl/live_progress.h"
@@ -35,9 +36,19 @@ const char* UsageOf(const std::string& verb) {
   return "";
 }
 
+// The synopsis as the help prints it, in either language.
 int BadUsage(const std::string& verb, const std::string& message) {
   Err("dimctl " + verb + ": " + message + "\nusage: " + UsageOf(verb) + "\n");
   return ExitUsage;
+}
+
+// The language the whole command line asks for, so that a usage error
+// before --lang is read is in it too; Japanese unless the last --lang says en.
+Lang LangOf(const Args& args) {
+  Lang lang = Lang::Ja;
+  for (size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == "--lang") lang = args[i + 1] == "en" ? Lang::En : Lang::Ja;
+  return lang;
 }
 
 // PORT [FILE] and the options of every device verb.
@@ -50,11 +61,12 @@ struct Parsed {
 
 bool ParseArgs(const std::string& verb, const Args& args, Job& job, Parsed& p, std::string& error) {
   CommandLine labelOptions;  // read as show and diff read them
+  const Lang lang = job.labels.lang;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
       if (i + 1 >= args.size()) {
-        error = a + " needs a value";
+        error = texts::Fill(texts::NeedsValue.In(lang), {ArgText(a)});
         return false;
       }
       out = args[++i];
@@ -75,7 +87,7 @@ bool ParseArgs(const std::string& verb, const Args& args, Job& job, Parsed& p, s
       char* end = nullptr;
       const long n = std::strtol(v.c_str(), &end, 10);
       if (v.empty() || *end || n < 0 || n > 100) {
-        error = "--retries takes a number 0-100";
+        error = texts::RetriesValue.In(lang);
         return false;
       }
       job.retries = static_cast<int>(n);
@@ -84,7 +96,7 @@ bool ParseArgs(const std::string& verb, const Args& args, Job& job, Parsed& p, s
       char* end = nullptr;
       const double s = std::strtod(v.c_str(), &end);
       if (v.empty() || *end || !(s >= 0.1 && s <= 600)) {
-        error = "--connect-timeout takes seconds, 0.1-600";
+        error = texts::ConnectTimeoutValue.In(lang);
         return false;
       }
       job.connectTimeoutMs = static_cast<int>(s * 1000 + 0.5);
@@ -100,13 +112,13 @@ bool ParseArgs(const std::string& verb, const Args& args, Job& job, Parsed& p, s
     } else if (a == "--lang" || a == "--model" || a == "--colours") {
       if (!value(labelOptions.options[a])) return false;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-      error = "unknown option " + a;
+      error = texts::Fill(texts::UnknownOption.In(lang), {ArgText(a)});
       return false;
     } else {
       p.positional.push_back(a);
     }
   }
-  return LabelsFrom(labelOptions, job.labels, error);
+  return LabelsFrom(labelOptions, job.labels, error, lang);
 }
 
 int RunVerb(const std::string& verb, const Args& given) {
@@ -124,6 +136,8 @@ int RunVerb(const std::string& verb, const Args& given) {
   }
   Job job;
   job.verb = verb;
+  job.labels.lang = LangOf(args);
+  const Lang lang = job.labels.lang;
   Parsed p;
   std::string error;
   if (!ParseArgs(verb, args, job, p, error)) {
@@ -136,30 +150,29 @@ int RunVerb(const std::string& verb, const Args& given) {
   const bool takesFile = verb == "write" || verb == "verify";
   const bool many = !p.ports.empty() || !p.portsFile.empty();
   if (verb == "read" && IsStandardStream(job.file) && (many || p.json))
-    return BadUsage(verb, many ? "-o - takes one port; many ports are read into a folder (-o DIR/)"
-                               : "-o - and --json would both be standard output");
+    return BadUsage(verb, (many ? texts::DashOnePort : texts::DashAndJson).In(lang));
   if (many) {
-    if (p.positional.size() > (takesFile ? 1u : 0u)) return BadUsage(verb, "too many arguments");
+    if (p.positional.size() > (takesFile ? 1u : 0u)) return BadUsage(verb, texts::TooManyArguments.In(lang));
     if (takesFile && !p.positional.empty()) job.file = p.positional[0];
     return RunManyPorts(job, p.ports, p.portsFile, p.json);
   }
-  if (p.positional.empty()) return BadUsage(verb, "no PORT given");
-  if (p.positional.size() != (takesFile ? 2u : 1u)) return BadUsage(verb, "wrong number of arguments");
+  if (p.positional.empty()) return BadUsage(verb, texts::NoPortGiven.In(lang));
+  if (p.positional.size() != (takesFile ? 2u : 1u)) return BadUsage(verb, texts::WrongArguments.In(lang));
   job.port = ArgText(p.positional[0]);
   if (takesFile) job.file = p.positional[1];
   if (!CheckJob(job, error)) return BadUsage(verb, error);
   // A trace that cannot be opened never stops the transfer.
   if (!job.trace.empty() && !StartWireTrace(job.trace))
-    Err("dimctl " + verb + ": the trace file " + ArgText(job.trace) + " cannot be opened; going on without it\n");
+    Err("dimctl " + verb + ": " + texts::Fill(texts::TraceUnopenable.In(lang), {ArgText(job.trace)}) + "\n");
   if (child) {
     job.askVersion = true;
     if (!imageHex.empty()) {
-      if (!ImageFromHex(imageHex, job.image)) return BadUsage(verb, "a damaged image from the parent");
+      if (!ImageFromHex(imageHex, job.image)) return BadUsage(verb, texts::DamagedImage.In(lang));
       job.loaded = true;
     }
     return RunChild(job);
   }
-  if (!CatchInterrupts()) Err("dimctl: Ctrl+C cannot be caught here\n");
+  if (!CatchInterrupts()) Err(std::string("dimctl: ") + texts::NoCtrlC.In(lang) + "\n");
   JobResult r;
   {
     LiveProgress progress(job.port, job.labels.lang, LiveTerminal());

@@ -38,7 +38,10 @@ constexpr const char* DeviceOptionsHelp =
     "  --trace FILE     every frame sent and received, with its time, in FILE\n"
     "                   (with many ports, FILE.<port> for each)\n"
     "  --json           the result as JSON on stdout (docs/dimctl-json.md)\n"
-    "  --lang, --model, --colours\n"
+    "  --lang ja|en     what the verb prints, its results, messages, usage errors and\n"
+    "                   table, in Japanese (the default) or English; JSON keeps its\n"
+    "                   English keys and words\n"
+    "  --model, --colours\n"
     "                   how differences are worded, as for dimctl show\n";
 
 constexpr const char* PortsFileHelp =

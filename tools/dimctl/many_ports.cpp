@@ -135,7 +135,7 @@ void Serve(Slot& slot, std::mutex& mutex, bool plain) {
     std::lock_guard<std::mutex> lock(mutex);
     slot.result.status = 3;
     slot.result.result = "not started";
-    slot.result.message = slot.job.port + ": " + error;
+    slot.result.message = slot.job.port + ": " + texts::Fill(texts::ChildNotStarted.In(slot.job.labels.lang), {error});
     slot.ended = true;
     return;
   }
@@ -167,24 +167,55 @@ void Serve(Slot& slot, std::mutex& mutex, bool plain) {
   if (!gotResult) {
     slot.result.status = status == 0 ? 3 : status;
     slot.result.result = "no report";
-    slot.result.message = slot.job.port + ": the child process ended without a result";
+    slot.result.message = slot.job.port + ": " + texts::NoChildResult.In(slot.job.labels.lang);
   }
   slot.result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - slot.start).count();
   slot.ended = true;
 }
 
+// The columns a text takes on a terminal: East Asian wide characters two.
+size_t Columns(const std::string& text) {
+  size_t columns = 0;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+    for (size_t k = 1; k < n && i + k < text.size(); ++k) cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    const bool wide = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) ||
+                      (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+                      (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+                      (cp >= 0xFFE0 && cp <= 0xFFE6) || cp >= 0x20000;
+    columns += wide ? 2 : 1;
+    i += n;
+  }
+  return columns;
+}
+
+// Padded to `width` columns, on the left or the right.
+std::string Column(const std::string& text, size_t width, bool right = false) {
+  const std::string pad(width > Columns(text) ? width - Columns(text) : 0, ' ');
+  return right ? pad + text : text + pad;
+}
+
 void PrintTable(const std::vector<std::unique_ptr<Slot>>& slots) {
-  size_t width = 4;
-  for (const auto& s : slots) width = std::max(width, s->job.port.size());
-  char row[512];
-  std::snprintf(row, sizeof row, "%-*s  %-8s  %-12s  %7s  %s\n", static_cast<int>(width), "port", "version", "result",
-                "seconds", "differences");
-  std::string text = row;
+  const Lang lang = slots.empty() ? Lang::En : slots[0]->job.labels.lang;
+  using namespace texts;
+  size_t port = Columns(TablePort.In(lang)), version = std::max<size_t>(8, Columns(TableVersion.In(lang)));
+  size_t result = 12, seconds = std::max<size_t>(7, Columns(TableSeconds.In(lang)));
+  for (const auto& s : slots) {
+    port = std::max(port, Columns(s->job.port));
+    result = std::max(result, Columns(ResultText(s->result.result, lang)));
+  }
+  std::string text = Column(TablePort.In(lang), port) + "  " + Column(TableVersion.In(lang), version) + "  " +
+                     Column(TableResult.In(lang), result) + "  " + Column(TableSeconds.In(lang), seconds, true) + "  " +
+                     TableDifferences.In(lang) + "\n";
   for (const auto& s : slots) {
     const JobResult& r = s->result;
-    std::snprintf(row, sizeof row, "%-*s  %-8s  %-12s  %7.1f  %zu\n", static_cast<int>(width), s->job.port.c_str(),
-                  r.version.empty() ? "-" : r.version.c_str(), r.result.c_str(), r.seconds, r.differences.size());
-    text += row;
+    char figure[32];
+    std::snprintf(figure, sizeof figure, "%.1f", r.seconds);
+    text += Column(s->job.port, port) + "  " + Column(r.version.empty() ? "-" : r.version, version) + "  " +
+            Column(ResultText(r.result, lang), result) + "  " + Column(figure, seconds, true) + "  " +
+            std::to_string(r.differences.size()) + "\n";
   }
   for (const auto& s : slots) {
     if (s->result.differences.empty()) continue;
@@ -217,7 +248,7 @@ void RunSlots(std::vector<std::unique_ptr<Slot>>& slots, size_t maxJobs, bool li
           // No controller is started after a Ctrl+C.
           s->result.status = ExitInterrupted;
           s->result.result = "not started";
-          s->result.message = s->job.port + ": interrupted before it started";
+          s->result.message = s->job.port + ": " + texts::InterruptedBeforeStart.In(s->job.labels.lang);
           s->ended = true;
           return;
         }
@@ -251,10 +282,12 @@ void RunSlots(std::vector<std::unique_ptr<Slot>>& slots, size_t maxJobs, bool li
         if (drawn) text = "\x1b[" + std::to_string(slots.size()) + "A";
         for (const auto& s : slots) {
           const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - s->start).count();
+          const Lang lang = s->job.labels.lang;
           char seconds[32];
-          std::snprintf(seconds, sizeof seconds, "  %.1f s\n", s->ended ? s->result.seconds : t);
+          std::snprintf(seconds, sizeof seconds, "%.1f", s->ended ? s->result.seconds : t);
           text += "\x1b[2K" + s->label + ": " +
-                  (s->ended ? s->result.result : texts::StepText(s->step, s->job.labels.lang)) + seconds;
+                  (s->ended ? texts::ResultText(s->result.result, lang) : texts::StepText(s->step, lang)) +
+                  texts::Fill(texts::LiveSeconds.In(lang), {seconds}) + "\n";
         }
         Err(text);
         drawn = true;
@@ -315,8 +348,10 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
   if (!portsFile.empty()) {
     std::string text;
     if (ReadTextFile(portsFile, text, StreamFileIo()) != TextFileError::None) {
-      Err("dimctl " + job.verb + ": cannot read the port list " + ArgText(portsFile) +
-          OpenFailureReason(portsFile, Lang::En) + "\n");
+      Err("dimctl " + job.verb + ": " +
+          texts::Fill(texts::CannotReadPortList.In(job.labels.lang),
+                      {ArgText(portsFile), OpenFailureReason(portsFile, job.labels.lang)}) +
+          "\n");
       return 2;
     }
     // One port a line, then optionally its own settings file; # a comment.
@@ -341,7 +376,7 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
     }
   }
   if (ports.empty()) {
-    Err("dimctl " + job.verb + ": no ports given\n");
+    Err("dimctl " + job.verb + ": " + texts::NoPorts.In(job.labels.lang) + "\n");
     return 2;
   }
   std::vector<std::unique_ptr<Slot>> slots;
@@ -362,8 +397,10 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
     if (job.verb == "read") {
       for (const auto& earlier : slots) {
         if (!SamePathName(earlier->job.file, slot->job.file)) continue;
-        Err("dimctl read: " + ArgText(earlier->job.port) + " and " + ArgText(ports[i]) + " would both be read into " +
-            ArgText(slot->job.file) + "; give each its own file in a port list (--ports)\n");
+        Err("dimctl read: " +
+            texts::Fill(texts::OneReadFile.In(job.labels.lang),
+                        {ArgText(earlier->job.port), ArgText(ports[i]), ArgText(slot->job.file)}) +
+            "\n");
         return 2;
       }
     }

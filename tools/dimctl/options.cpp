@@ -1,6 +1,7 @@
 #include "tools/dimctl/options.h"
 
 #include "tools/dimctl/console.h"
+#include "tools/dimctl/device_texts.h"
 
 namespace dimctl {
 
@@ -39,19 +40,19 @@ CommandLine ParseCommandLine(const Args& args, const std::vector<OptionInfo>& op
   return line;
 }
 
-bool LabelsFrom(const CommandLine& line, Labels& labels, std::string& error) {
+bool LabelsFrom(const CommandLine& line, Labels& labels, std::string& error, Lang messages) {
   if (line.Has("--lang") && !ParseLang(line.options.at("--lang"), labels.lang)) {
-    error = "--lang takes ja or en";
+    error = texts::LangValue.In(messages);
     return false;
   }
   if (line.Has("--model") && !ParseModel(line.options.at("--model"), labels.model)) {
-    error = "--model takes 0, 1 or 2";
+    error = texts::ModelValue.In(messages);
     return false;
   }
   // The colours are named as the start-up dialog offers them, in the
   // console's text; on Windows that arrives in the ANSI code page.
   if (line.Has("--colours") && !ParseColours(ArgText(line.options.at("--colours")), labels.colours)) {
-    error = "--colours takes one or two of 昼白色 電球色 青色 緑色 その他 (daylight bulb blue green other), e.g. 昼白色,電球色";
+    error = texts::ColoursValue.In(messages);
     return false;
   }
   if (!SameColourRule(labels, error)) {

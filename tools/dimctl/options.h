@@ -26,8 +26,9 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(const Args& args, const std::vector<OptionInfo>& options);
 
-// --lang, --model and --colours; false with error set when one is wrong.
-bool LabelsFrom(const CommandLine& line, Labels& labels, std::string& error);
+// --lang, --model and --colours; false with error set, in `messages`, when
+// one is wrong.
+bool LabelsFrom(const CommandLine& line, Labels& labels, std::string& error, Lang messages = Lang::En);
 // The start-up dialog's rule on the two colours; false with its text.
 bool SameColourRule(const Labels& labels, std::string& error);
 
