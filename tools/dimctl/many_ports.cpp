@@ -16,6 +16,7 @@
 #include "tools/dimctl/interrupt.h"
 #include "tools/dimctl/result_json.h"
 #include "tools/dimctl/standard_streams.h"
+#include "tools/dimctl/text_columns.h"
 #include "tools/dimctl/text_file.h"
 
 namespace dimctl {
@@ -173,48 +174,24 @@ void Serve(Slot& slot, std::mutex& mutex, bool plain) {
   slot.ended = true;
 }
 
-// The columns a text takes on a terminal: East Asian wide characters two.
-size_t Columns(const std::string& text) {
-  size_t columns = 0;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    uint32_t cp = n == 1 ? c : c & (0x7F >> n);
-    for (size_t k = 1; k < n && i + k < text.size(); ++k) cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    const bool wide = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) ||
-                      (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-                      (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
-                      (cp >= 0xFFE0 && cp <= 0xFFE6) || cp >= 0x20000;
-    columns += wide ? 2 : 1;
-    i += n;
-  }
-  return columns;
-}
-
-// Padded to `width` columns, on the left or the right.
-std::string Column(const std::string& text, size_t width, bool right = false) {
-  const std::string pad(width > Columns(text) ? width - Columns(text) : 0, ' ');
-  return right ? pad + text : text + pad;
-}
-
 void PrintTable(const std::vector<std::unique_ptr<Slot>>& slots) {
   const Lang lang = slots.empty() ? Lang::En : slots[0]->job.labels.lang;
   using namespace texts;
-  size_t port = Columns(TablePort.In(lang)), version = std::max<size_t>(8, Columns(TableVersion.In(lang)));
-  size_t result = 12, seconds = std::max<size_t>(7, Columns(TableSeconds.In(lang)));
+  size_t port = TextColumns(TablePort.In(lang)), version = std::max<size_t>(8, TextColumns(TableVersion.In(lang)));
+  size_t result = 12, seconds = std::max<size_t>(7, TextColumns(TableSeconds.In(lang)));
   for (const auto& s : slots) {
-    port = std::max(port, Columns(s->job.port));
-    result = std::max(result, Columns(ResultText(s->result.result, lang)));
+    port = std::max(port, TextColumns(s->job.port));
+    result = std::max(result, TextColumns(ResultText(s->result.result, lang)));
   }
-  std::string text = Column(TablePort.In(lang), port) + "  " + Column(TableVersion.In(lang), version) + "  " +
-                     Column(TableResult.In(lang), result) + "  " + Column(TableSeconds.In(lang), seconds, true) + "  " +
+  std::string text = PadColumns(TablePort.In(lang), port) + "  " + PadColumns(TableVersion.In(lang), version) + "  " +
+                     PadColumns(TableResult.In(lang), result) + "  " + PadColumns(TableSeconds.In(lang), seconds, true) + "  " +
                      TableDifferences.In(lang) + "\n";
   for (const auto& s : slots) {
     const JobResult& r = s->result;
     char figure[32];
     std::snprintf(figure, sizeof figure, "%.1f", r.seconds);
-    text += Column(s->job.port, port) + "  " + Column(r.version.empty() ? "-" : r.version, version) + "  " +
-            Column(ResultText(r.result, lang), result) + "  " + Column(figure, seconds, true) + "  " +
+    text += PadColumns(s->job.port, port) + "  " + PadColumns(r.version.empty() ? "-" : r.version, version) + "  " +
+            PadColumns(ResultText(r.result, lang), result) + "  " + PadColumns(figure, seconds, true) + "  " +
             std::to_string(r.differences.size()) + "\n";
   }
   for (const auto& s : slots) {

@@ -21,6 +21,7 @@
 #include "tools/dimctl/site_file.h"
 #include "tools/dimctl/site_report.h"
 #include "tools/dimctl/site_run.h"
+#include "tools/dimctl/text_columns.h"
 #include "tools/dimctl/text_file.h"
 
 namespace dimctl {
@@ -114,8 +115,11 @@ int Worse(int a, int b) {
   return rank(a) >= rank(b) ? a : b;
 }
 
-// A failed controller's status: a line or a silent device is 3.
+// A failed write's status: refused is 1, a line or a silent device 3.
 int FailStatus(const JobResult& r) { return r.status == 1 || r.status == ExitInterrupted ? r.status : 3; }
+
+// A controller that was not read (or not backed up), whatever the reason, is 3.
+int UnreadStatus(const JobResult& r) { return r.status == ExitInterrupted ? r.status : 3; }
 
 std::string Fixed(const char* format, double v) {
   char text[32];
@@ -123,20 +127,9 @@ std::string Fixed(const char* format, double v) {
   return text;
 }
 
-std::string Column(const std::string& text, size_t width) {
-  // Width in characters, not bytes: a Japanese name is three bytes a character.
-  size_t chars = 0;
-  for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
-  return text + std::string(width > chars ? width - chars : 0, ' ');
-}
-
 size_t NameWidth(const Site& site) {
   size_t width = 4;
-  for (const auto& c : site.controllers) {
-    size_t chars = 0;
-    for (unsigned char ch : c.name) chars += (ch & 0xC0) != 0x80;
-    width = std::max(width, chars);
-  }
+  for (const auto& c : site.controllers) width = std::max(width, TextColumns(c.name));
   return width;
 }
 
@@ -152,9 +145,9 @@ int Status(const Args& args) {
     const SiteController& c = s.site.controllers[i];
     const ControllerRun& run = runs[i];
     nlohmann::json j = {{"name", c.name}, {"port", c.port}, {"model", c.labels.model}};
-    std::string line = Column(c.name, width) + "  " + c.port + "  ";
+    std::string line = PadColumns(c.name, width) + "  " + c.port + "  ";
     if (!run.read) {
-      worst = Worse(worst, FailStatus(run.result));
+      worst = Worse(worst, UnreadStatus(run.result));
       j["result"] = run.result.result;
       j["message"] = run.result.message;
       line += run.result.result + ": " + run.result.message;
@@ -250,8 +243,8 @@ int Backup(const Args& args) {
   for (size_t i = 0; i < runs.size(); ++i) {
     const ControllerRun& run = runs[i];
     const bool ok = run.read && run.reading.backedUp;
-    if (!ok) worst = Worse(worst, FailStatus(run.result));
-    Out(Column(s.site.controllers[i].name, NameWidth(s.site)) + "  " +
+    if (!ok) worst = Worse(worst, UnreadStatus(run.result));
+    Out(PadColumns(s.site.controllers[i].name, NameWidth(s.site)) + "  " +
         (ok ? "backed up" : "FAILED " + run.result.result + ": " + run.result.message) + "\n");
   }
   Out("backup: " + ArgText(dir) + "\n");
@@ -266,7 +259,7 @@ int ShowPlan(const SiteLine& s, const std::vector<ControllerRun>& runs) {
     const SiteController& c = s.site.controllers[i];
     const ControllerRun& run = runs[i];
     if (!run.read) {
-      worst = Worse(worst, FailStatus(run.result));
+      worst = Worse(worst, UnreadStatus(run.result));
       text += c.name + " (" + c.port + "): cannot be read: " + run.result.message + "\n";
       continue;
     }
@@ -373,7 +366,7 @@ int Apply(const Args& args) {
   }
   worst = 0;
   for (size_t i = 0; i < runs.size(); ++i)
-    if (!runs[i].read || !runs[i].reading.backedUp) worst = Worse(worst, FailStatus(runs[i].result));
+    if (!runs[i].read || !runs[i].reading.backedUp) worst = Worse(worst, UnreadStatus(runs[i].result));
 
   bool journalFailed = false;
   std::vector<std::string> lines(todo.size());
@@ -450,8 +443,7 @@ int Report(const Args& args) {
   for (size_t i = 0; i < runs.size(); ++i) {
     const SiteState state = StateOf(s.site.controllers[i], runs[i]);
     ++counts[static_cast<int>(state)];
-    // Not read for whatever reason, a refusal too: the page could not show it.
-    if (state == SiteState::Unread) worst = Worse(worst, runs[i].result.status == ExitInterrupted ? ExitInterrupted : 3);
+    if (state == SiteState::Unread) worst = Worse(worst, UnreadStatus(runs[i].result));
     if (state == SiteState::Differs) worst = Worse(worst, 1);
   }
   if (WriteTextFile(output, RenderSiteReport(s.site, runs, last, ArgText(sitePath), IsoNow())) != TextFileError::None) {
