@@ -18,6 +18,9 @@ class Win32DialogTest : public WineGuiTest {
   HWND Open(int templateId) {
     HWND window = CreateDialogParamA(Instance(), MAKEINTRESOURCEA(templateId), nullptr, Passive, 0);
     EXPECT_NE(window, nullptr) << "template " << templateId;
+    // The test's own windows: shown for longer than the watcher waits on a
+    // busy machine, they are no stray modal window to close.
+    if (window) Watcher().Ignore(window);
     windows_.push_back(window);
     return window;
   }
