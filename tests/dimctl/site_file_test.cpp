@@ -47,7 +47,7 @@ TEST(SiteCsv, BrokenQuotesNameTheirLine) {
   CsvError error;
   Fields("a,b\n\"open,x\ny\n", error);
   EXPECT_EQ(error.line, 2);
-  EXPECT_NE(error.text.find("never closed"), std::string::npos);
+  EXPECT_NE(std::string(error.text.en).find("never closed"), std::string::npos);
   Fields("a\n\"x\"y,z\n", error);
   EXPECT_EQ(error.line, 2);
 }
@@ -108,7 +108,7 @@ class SiteCheck : public ::testing::Test {
     WriteText(dir_.File("short.sdt"), "not a settings file");
   }
   std::vector<dimctl::SiteProblem> Check(const std::string& text, dimctl::Site& site) {
-    return dimctl::ParseSite(text, dir_.Path().string(), site);
+    return dimctl::ParseSite(text, dir_.Path().string(), site, dimctl::Lang::En);
   }
   TempDir dir_;
 };
