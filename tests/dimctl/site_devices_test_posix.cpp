@@ -392,6 +392,40 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
 
 }
 
+// site check and the usage errors of the site verbs: Japanese unless the
+// command line says --lang en (anywhere on it); no device is touched.
+TEST(SiteDevices, CheckAndUsageErrorsAreInTheVerbsLanguage) {
+  TempDir dir;
+  ASSERT_TRUE(WriteSettingsFile(dir.File("park.sdt"), dimctl::Sound()).Ok());
+  const std::string good = dir.File("good.csv"), bad = dir.File("bad.csv");
+  WriteText(good, "name,port,model,colours,settings\npark,/dev/null,0,,park.sdt\n");
+  WriteText(bad, "name,port,model,colours,settings\npark,/dev/null,0,,park.sdt\ngate,/dev/zero,7,,park.sdt\n");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;  // what it begins with
+  } cases[] = {
+      {{"site", "check", good}, 0, good + ": 制御装置 1 台、問題はありません\n", ""},
+      {{"site", "check", good, "--lang", "en"}, 0, good + ": 1 controller(s), no problems\n", ""},
+      {{"site", "check", bad}, 2, "", bad + ":3: model: 不明な機種 '7'（0、1、2 か、"},
+      {{"site", "check", "--lang", "en", bad}, 2, "", bad + ":3: model: unknown model '7': 0, 1, 2 or"},
+      {{"site", "plan"}, 2, "", "dimctl site plan: サイトファイルを1つ指定してください\nusage: dimctl site check"},
+      {{"site", "plan", "--lang", "en"}, 2, "", "dimctl site plan: give one site file\n"},
+      {{"site", "status", good, "--jbos", "2"}, 2, "", "dimctl site status: 不明なオプション --jbos\n"},
+      {{"site", "status", good, "--jbos", "2", "--lang", "en"}, 2, "", "dimctl site status: unknown option --jbos\n"},
+      {{"site", "apply", good, "--clock-drift", "5", "--lang", "en"}, 2, "", "dimctl site apply: --clock-drift takes seconds"},
+      {{"site", "apply", good, "--clock-drift", "5"}, 2, "", "dimctl site apply: --clock-drift には 30～86400 の秒数を"},
+      {{"site", "frob"}, 2, "", "dimctl site: 'frob' は site の動詞ではありません"},
+      {{"site", "frob", "--lang", "en"}, 2, "", "dimctl site: unknown site verb 'frob'\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = RunDimctl(c.args);
+    EXPECT_EQ(o.status, c.status) << c.args.back() << o.err;
+    EXPECT_EQ(o.out.rfind(c.out, 0), 0u) << c.args[1] << " " << c.args.back() << "\n" << o.out;
+    EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << c.args[1] << " " << c.args.back() << "\n" << o.err;
+  }
+}
+
 // On a terminal apply shows the plan and asks once: anything but yes, the
 // end of input (Ctrl+D) or Ctrl+C writes nothing; yes writes, verifies and
 // journals. Each answer has a controller of its own, so all run at once;
