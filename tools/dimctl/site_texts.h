@@ -78,6 +78,7 @@ constexpr Text ClockOff = {"時計が {1} ずれています: 合わせます", 
 constexpr Text DriftSeconds = {"{1} 秒", "{1} s"};
 constexpr Text Written = {"設定書込と照合が完了しました", "written"};
 constexpr Text ClockWasSet = {"時計を合わせました", "clock set"};
+constexpr Text WrittenClockSet = {"設定書込と照合が完了し、時計を合わせました", "written, clock set"};
 constexpr Text VerifyFields = {"照合: {1} 項目が異なります", "verify: {1} field(s) differ"};
 constexpr Text FailedWith = {"{1}: {2}", "{1}: {2}"};  // the result word, the message
 

@@ -402,7 +402,10 @@ int Apply(const Args& args) {
     // The journal's result stays English (site report reads it); the line is in the run's language.
     const std::string failed = Fill(texts::FailedWith.In(s.lang), {texts::ResultText(r.result, s.lang), r.message});
     std::string result = r.status != 0 ? r.result + ": " + r.message : writes ? "written" : "clock set";
-    std::string said = r.status != 0 ? failed : (writes ? texts::Written : texts::ClockWasSet).In(s.lang);
+    std::string said = r.status != 0 ? failed
+                       : !writes         ? texts::ClockWasSet.In(s.lang)
+                       : reading.clockSet ? texts::WrittenClockSet.In(s.lang)
+                                          : texts::Written.In(s.lang);
     if (read) {
       const std::vector<Difference> d = Compare(AsReadBack(c.image), after, c.labels);
       if (!d.empty() && r.status == 0) {
