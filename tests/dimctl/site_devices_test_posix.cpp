@@ -187,6 +187,14 @@ void SiteReports(SiteRig& rig, const std::string& good) {
 // apply whose journal cannot take a line.
 void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
   const auto& d = rig.devices;
+  // Written and its clock set, on a device of its own while the rest runs:
+  // the line says both, the journal has a line for each.
+  Device blank(rig.dir, "blank", {"--clock", "20200101000000"});
+  ASSERT_TRUE(blank.ready);
+  const std::string blankSite = rig.File("blank.csv");
+  WriteText(blankSite, "name,port,model,colours,settings\nblank," + blank.link + ",0,,two.sdt\n");
+  auto both = std::async(std::launch::async,
+                         [&] { return RunDimctl({"site", "apply", blankSite, "--yes", "--clock", "--lang", "en"}); });
   const std::string good = rig.Site(false);
   const Outcome status = RunDimctl({"site", "status", good, "--json"});
   EXPECT_EQ(status.status, 1) << status.err;
@@ -253,20 +261,6 @@ void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
   EXPECT_EQ(JournalOf(rig.File("late.journal.jsonl")).size(), 3u);  // a backup line alone
   EXPECT_EQ(RunDimctl({"site", "apply", late, "--yes", "--clock-drift", "10"}).status, 2);
 
-  // Written and its clock set: the line says both, the journal has a line for each.
-  rig.devices.push_back(std::make_unique<Device>(
-      rig.dir, "blank", std::vector<std::string>{"--clock", "20200101000000"}));
-  ASSERT_TRUE(d.back()->ready);
-  const std::string blank = rig.File("blank.csv");
-  WriteText(blank, "name,port,model,colours,settings\nblank," + d.back()->link + ",0,,two.sdt\n");
-  const Outcome both = RunDimctl({"site", "apply", blank, "--yes", "--clock", "--lang", "en"});
-  EXPECT_EQ(both.status, 0) << both.out << both.err;
-  EXPECT_NE(both.out.find("blank (" + d.back()->link + "): written, clock set\n"), std::string::npos) << both.out;
-  const auto bothLines = JournalOf(rig.File("blank.journal.jsonl"));
-  ASSERT_EQ(bothLines.size(), 3u);
-  EXPECT_EQ(bothLines[1]["result"], "written");
-  EXPECT_EQ(bothLines[2]["result"], "set");
-
   // A write the device acknowledges but does not keep: the verify finds it.
   rig.devices.push_back(std::make_unique<Device>(rig.dir, "forgets", std::vector<std::string>{"--fault", "ack-keep"}));
   ASSERT_TRUE(d.back()->ready);
@@ -293,6 +287,14 @@ void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
   const auto whole = JournalOf(rig.File("two.journal.jsonl"));
   EXPECT_GE(whole.size(), 2u);  // both backups, and the interrupted write when it ended
   EXPECT_LE(whole.size(), 3u);
+
+  const Outcome written = both.get();
+  EXPECT_EQ(written.status, 0) << written.out << written.err;
+  EXPECT_NE(written.out.find("blank (" + blank.link + "): written, clock set\n"), std::string::npos) << written.out;
+  const auto bothLines = JournalOf(rig.File("blank.journal.jsonl"));
+  ASSERT_EQ(bothLines.size(), 3u);
+  EXPECT_EQ(bothLines[1]["result"], "written");
+  EXPECT_EQ(bothLines[2]["result"], "set");
 }
 
 TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothing) {
