@@ -123,24 +123,29 @@ hostile_input() {
 [[ "$(file -b "$exe")" == *"Intel 80386"* ]] && hostile_input
 
 # Site files: Shift-JIS through MultiByteToWideChar, Japanese names reaching
-# the narrow file calls in the ANSI code page; i686 alone.
+# the narrow file calls in the ANSI code page; the verbs' Japanese in CP932,
+# English with --lang en; i686 alone.
 site_files() {
   mkdir site
   cp "$fixtures"/site-cp932.csv "$fixtures"/site-utf8bom.csv site/
   cp sample.sdt site/sample.sdt
   cp sample.sdt site/北門.sdt
-  for csv in site-cp932 site-utf8bom; do
-    dimctl site check site/$csv.csv > site/$csv.out || fail "site check $csv exited with $?"
-    grep -qF '3 controller(s), no problems' site/$csv.out || fail "site check $csv: $(cat site/$csv.out)"
-  done
+  dimctl site check site/site-cp932.csv > site/site-cp932.out || fail "site check site-cp932 exited with $?"
+  from_cp932 < site/site-cp932.out | grep -qF ': 制御装置 3 台、問題はありません' ||
+    fail "site check site-cp932: $(from_cp932 < site/site-cp932.out)"
+  dimctl site check site/site-utf8bom.csv --lang en > site/site-utf8bom.out || fail "site check site-utf8bom exited with $?"
+  grep -qF '3 controller(s), no problems' site/site-utf8bom.out || fail "site check site-utf8bom: $(cat site/site-utf8bom.out)"
   printf 'name,port,model,colours,settings\r\n東口,COM3,2,"昼白色,電球色",北門.sdt\r\n西口,COM4,7,,無い.sdt\r\n' |
     iconv -f UTF-8 -t CP932 > site/jp.csv
   dimctl site check site/jp.csv 2> site/jp.err
   status=$?
   [ $status -eq 2 ] || fail "site check of a bad CP932 site exited with $status, not 2"
-  from_cp932 < site/jp.err | grep -qF ":3: model: unknown model '7'" || fail "site model message: $(from_cp932 < site/jp.err)"
+  from_cp932 < site/jp.err | grep -qF ":3: model: 不明な機種 '7'（0、1、2 か" || fail "site model message: $(from_cp932 < site/jp.err)"
   from_cp932 < site/jp.err | grep -qF ':3: settings: 無い.sdt: ' || fail "site settings message: $(from_cp932 < site/jp.err)"
   from_cp932 < site/jp.err | grep -qF ':2:' && fail "the good row was refused: $(from_cp932 < site/jp.err)"
+  dimctl site check site/jp.csv --lang en 2> site/jp-en.err
+  from_cp932 < site/jp-en.err | grep -qF ":3: model: unknown model '7': 0, 1, 2 or" ||
+    fail "site model message in English: $(from_cp932 < site/jp-en.err)"
   rm -rf site
 }
 [[ "$(file -b "$exe")" == *"Intel 80386"* ]] && site_files

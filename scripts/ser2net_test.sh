@@ -161,7 +161,7 @@ for d in 50 200; do
 done
 # A site behind URLs: status, plan (park alone differs), apply (park backed
 # up, written, verified; journalled with its URL), and a second apply that
-# writes nothing.
+# writes nothing; in Japanese, the verbs' default, or with --lang en.
 site_run() {
   local log=site
   mkdir "$work/site"
@@ -171,23 +171,23 @@ site_run() {
     "$p_gate" "$p_park" "$p_east" >>"$work/site/park.csv"
   local csv="$work/site/park.csv"
   check site "site status through URLs" 1 "$dimctl" site status "$csv"
-  for want in "gate  rfc2217://127.0.0.1:$p_gate  1.02.0" "holds park.SDT" "park  socket://127.0.0.1:$p_park  1.02.0" \
-      "differs from park.SDT" "east  rfc2217://[::1]:$p_east  1.02.0"; do
+  for want in "gate  rfc2217://127.0.0.1:$p_gate  1.02.0" "park.SDT と同じ" "park  socket://127.0.0.1:$p_park  1.02.0" \
+      "項目が異なる" "east  rfc2217://[::1]:$p_east  1.02.0"; do
     contains site "status shows '$want'" "$want" "$work/site.out"
   done
   check site "site plan through URLs" 1 "$dimctl" site plan "$csv"
   cp "$work/site.out" "$work/site.plan"
-  contains site "plan: gate holds" "gate (rfc2217://127.0.0.1:$p_gate): holds park.SDT" "$work/site.plan"
+  contains site "plan: gate holds" "gate (rfc2217://127.0.0.1:$p_gate): 制御装置の設定は park.SDT と同じです" "$work/site.plan"
   contains site "plan: park to write" "park (socket://127.0.0.1:$p_park): " "$work/site.plan"
-  contains site "plan: east holds" "east (rfc2217://[::1]:$p_east): holds park.SDT" "$work/site.plan"
-  [ "$(grep -c 'to write' "$work/site.plan")" == 1 ] && echo "  ok: plan lists one to write" >>"$work/site.results" \
+  contains site "plan: east holds" "east (rfc2217://[::1]:$p_east): 制御装置の設定は park.SDT と同じです" "$work/site.plan"
+  [ "$(grep -c '項目を書き込みます' "$work/site.plan")" == 1 ] && echo "  ok: plan lists one to write" >>"$work/site.results" \
     || { echo "  FAILED: plan lists other than one to write:"; cat "$work/site.plan"; } >>"$work/site.results"
   [ ! -e "$work/site/park.journal.jsonl" ] && echo "  ok: plan journals nothing" >>"$work/site.results" \
     || echo "  FAILED: plan wrote a journal" >>"$work/site.results"
-  check site "site apply --yes through URLs" 0 "$dimctl" site apply "$csv" --yes
+  check site "site apply --yes through URLs" 0 "$dimctl" site apply "$csv" --yes --lang en
   contains site "apply wrote park" "park (socket://127.0.0.1:$p_park): written" "$work/site.out"
   check site "a second apply --yes" 0 "$dimctl" site apply "$csv" --yes
-  contains site "the second apply has nothing to write" "nothing to write" "$work/site.out"
+  contains site "the second apply has nothing to write" "書き込むものはありません" "$work/site.out"
   saved park
   python3 - "$work/site/park.journal.jsonl" "$work/park.saved.SDT" "$p_gate" "$p_park" "$p_east" >>"$work/site.results" <<'PY'
 import hashlib, json, os, sys
@@ -218,7 +218,7 @@ PY
   # A controller whose server refuses: a communication failure, the others still shown.
   printf 'name,port,model,colours,settings\ngate,rfc2217://127.0.0.1:%s,0,,park.SDT\nshed,socket://127.0.0.1:%s,0,,park.SDT\n' \
     "$p_gate" "$p_refused" >"$work/site/down.csv"
-  check site "site status with a server that refuses" 3 "$dimctl" site status "$work/site/down.csv"
+  check site "site status with a server that refuses" 3 "$dimctl" site status "$work/site/down.csv" --lang en
   contains site "the refusal named" "shed  socket://127.0.0.1:$p_refused  " "$work/site.out"
   contains site "the others shown" "holds park.SDT" "$work/site.out"
   if cmp -s "$work/park.saved.SDT" "$work/gate.saved.SDT" || { saved gate; cmp -s "$work/park.saved.SDT" "$work/gate.saved.SDT"; }; then

@@ -132,12 +132,15 @@ void SiteReports(SiteRig& rig, const std::string& good) {
     std::vector<std::string> args;
     const char* says;
   } refused[] = {
-      {{"site", "report", site}, "no output file given"},
-      {{"site", "report", site, "-o", site}, "is a file of the site"},
-      {{"site", "report", site, "-o", rig.File("two.sdt")}, "is a file of the site"},
-      {{"site", "report", site, "-o", rig.File("report.journal.jsonl")}, "is a file of the site"},
-      {{"site", "report", site, "-o", rig.File("no-such-folder/site.html")}, "cannot write the report"},
-      {{"site", "report", site, "-o", rig.File("x.html"), "--jobs", "0"}, "--jobs"},
+      {{"site", "report", site}, "出力ファイルが指定されていません（-o SITE.html）"},
+      {{"site", "report", site, "--lang", "en"}, "no output file given"},
+      {{"site", "report", site, "-o", site}, ": サイトのファイルです。レポートには別のファイルを指定してください"},
+      {{"site", "report", site, "-o", rig.File("two.sdt"), "--lang", "en"}, "is a file of the site"},
+      {{"site", "report", site, "-o", rig.File("report.journal.jsonl")}, "サイトのファイルです"},
+      {{"site", "report", site, "-o", rig.File("no-such-folder/site.html")}, ": レポートを書き込めません"},
+      {{"site", "report", "--lang", "en", site, "-o", rig.File("no-such-folder/site.html")}, ": cannot write the report"},
+      {{"site", "report", site, "-o", rig.File("x.html"), "--jobs", "0"}, "--jobs には 1～64 の数を指定してください"},
+      {{"site", "report", site, "-o", rig.File("x.html"), "--lang", "fr"}, "--lang には ja か en を指定してください"},
   };
   for (const Refused& r : refused) {
     const Outcome o = RunDimctl(r.args);
@@ -184,6 +187,14 @@ void SiteReports(SiteRig& rig, const std::string& good) {
 // apply whose journal cannot take a line.
 void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
   const auto& d = rig.devices;
+  // Written and its clock set, on a device of its own while the rest runs:
+  // the line says both, the journal has a line for each.
+  Device blank(rig.dir, "blank", {"--clock", "20200101000000"});
+  ASSERT_TRUE(blank.ready);
+  const std::string blankSite = rig.File("blank.csv");
+  WriteText(blankSite, "name,port,model,colours,settings\nblank," + blank.link + ",0,,two.sdt\n");
+  auto both = std::async(std::launch::async,
+                         [&] { return RunDimctl({"site", "apply", blankSite, "--yes", "--clock", "--lang", "en"}); });
   const std::string good = rig.Site(false);
   const Outcome status = RunDimctl({"site", "status", good, "--json"});
   EXPECT_EQ(status.status, 1) << status.err;
@@ -221,7 +232,8 @@ void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
   const size_t writes = Writes(*d[0]);
   const Outcome blocked = RunDimctl({"site", "apply", flip, "--yes"});
   EXPECT_EQ(blocked.status, 2);
-  EXPECT_NE(blocked.err.find("journal"), std::string::npos) << blocked.err;
+  EXPECT_NE(blocked.err.find("作業記録 "), std::string::npos) << blocked.err;
+  EXPECT_NE(blocked.err.find(" に書き込めません。中止しました"), std::string::npos) << blocked.err;
   EXPECT_EQ(Writes(*d[0]), writes);
 
   // --clock sets a clock that is off, and only the clock.
@@ -232,7 +244,7 @@ void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
   WriteText(late, "name,port,model,colours,settings\nlate," + d.back()->link + ",0,,two.sdt\n");
   const Outcome clock = RunDimctl({"site", "apply", late, "--yes", "--clock"});
   EXPECT_EQ(clock.status, 0) << clock.out << clock.err;
-  EXPECT_NE(clock.out.find("late (" + d.back()->link + "): clock set\n"), std::string::npos) << clock.out;
+  EXPECT_NE(clock.out.find("late (" + d.back()->link + "): 時計を合わせました\n"), std::string::npos) << clock.out;
   EXPECT_EQ(Writes(*d.back()), 0u);
   EXPECT_NE(("\n" + d.back()->Log()).find("\nT1 20"), std::string::npos) << d.back()->Log();
   const auto lines = JournalOf(rig.File("late.journal.jsonl"));
@@ -268,13 +280,21 @@ void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
                      d[3]->link + ",0,,one.sdt\n");
   const size_t before2 = Writes(*d[2]), before3 = Writes(*d[3]);
   Program apply(Dimctl, {"site", "apply", two, "--yes", "--jobs", "1"});
-  ASSERT_TRUE(apply.ErrorHas(": write D1"));
+  ASSERT_TRUE(apply.ErrorHas(": 書込 D1"));
   apply.Signal(SIGINT);
   EXPECT_EQ(apply.WaitAtMost(30000), 130) << apply.out << apply.err;
   EXPECT_EQ((Writes(*d[2]) > before2) + (Writes(*d[3]) > before3), 1) << apply.err;
   const auto whole = JournalOf(rig.File("two.journal.jsonl"));
   EXPECT_GE(whole.size(), 2u);  // both backups, and the interrupted write when it ended
   EXPECT_LE(whole.size(), 3u);
+
+  const Outcome written = both.get();
+  EXPECT_EQ(written.status, 0) << written.out << written.err;
+  EXPECT_NE(written.out.find("blank (" + blank.link + "): written, clock set\n"), std::string::npos) << written.out;
+  const auto bothLines = JournalOf(rig.File("blank.journal.jsonl"));
+  ASSERT_EQ(bothLines.size(), 3u);
+  EXPECT_EQ(bothLines[1]["result"], "written");
+  EXPECT_EQ(bothLines[2]["result"], "set");
 }
 
 TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothing) {
@@ -292,7 +312,7 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
   SiteRig third;
   third.Start(two, one);
   auto others = std::async(std::launch::async, [&] { StatusBackupAndBlockedJournal(third, two); });
-  const Outcome a = RunDimctl({"site", "apply", applySite, "--yes"});
+  const Outcome a = RunDimctl({"site", "apply", applySite, "--yes", "--lang", "en"});
   const Outcome p = planRun.get();
   others.get();
 
@@ -300,10 +320,15 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
   EXPECT_EQ(p.status, 3) << p.err;
   for (const char* name : {"differs2", "differs1", "refuses"})
     EXPECT_NE(p.out.find(std::string(name) + " (" ), std::string::npos) << p.out;
-  EXPECT_NE(p.out.find("holds0 (" + planned.devices[0]->link + "): holds two.sdt"), std::string::npos) << p.out;
-  EXPECT_NE(p.out.find("holds1 (" + planned.devices[1]->link + "): holds one.sdt"), std::string::npos) << p.out;
-  EXPECT_NE(p.out.find("silent (" + planned.devices[4]->link + "): cannot be read"), std::string::npos) << p.out;
-  EXPECT_NE(p.out.find("differs1 (" + planned.devices[3]->link + "): 1 field(s) to write, device -> one.sdt"),
+  // In Japanese, the verb's default.
+  EXPECT_NE(p.out.find("holds0 (" + planned.devices[0]->link + "): 制御装置の設定は two.sdt と同じです\n"),
+            std::string::npos)
+      << p.out;
+  EXPECT_NE(p.out.find("holds1 (" + planned.devices[1]->link + "): 制御装置の設定は one.sdt と同じです\n"),
+            std::string::npos)
+      << p.out;
+  EXPECT_NE(p.out.find("silent (" + planned.devices[4]->link + "): 設定読込ができません: "), std::string::npos) << p.out;
+  EXPECT_NE(p.out.find("differs1 (" + planned.devices[3]->link + "): 1 項目を書き込みます（制御装置 -> one.sdt）:\n"),
             std::string::npos)
       << p.out;
   // A one-colour model shows colour 1 in either slot: the bytes tell them apart, as diff shows them.
@@ -311,7 +336,7 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
   for (const auto& d : planned.devices) EXPECT_EQ(Writes(*d), 0u) << d->link;
   EXPECT_FALSE(std::filesystem::exists(planned.File("site.journal.jsonl")));
 
-  // apply: the silent one is a communication failure, the refusal reported, the rest written.
+  // apply (--lang en): the silent one is a communication failure, the refusal reported, the rest written.
   EXPECT_EQ(a.status, 3) << a.out << a.err;
   const auto& d = applied.devices;
   EXPECT_EQ(Writes(*d[0]), 0u);
@@ -320,7 +345,10 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
   EXPECT_GT(Writes(*d[3]), 0u);
   EXPECT_GT(Writes(*d[5]), 0u);
   EXPECT_NE(a.out.find("differs2 (" + d[2]->link + "): written"), std::string::npos) << a.out;
-  EXPECT_NE(a.out.find("refuses (" + d[5]->link + "): refused"), std::string::npos) << a.out;
+  // The child's own words in the run's language too.
+  EXPECT_NE(a.out.find("refuses (" + d[5]->link + "): refused: " + d[5]->link + ": write: the device refused "),
+            std::string::npos)
+      << a.out;
   // Each was read whole (its backup) before its first write.
   for (int i : {2, 3, 5}) {
     const std::string log = d[i]->Log();
@@ -364,7 +392,7 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
   const size_t before[4] = {Writes(*d[0]), Writes(*d[1]), Writes(*d[2]), Writes(*d[3])};
   const Outcome again = RunDimctl({"site", "apply", applied.Site(false), "--yes"});
   EXPECT_EQ(again.status, 0) << again.out << again.err;
-  EXPECT_NE(again.out.find("nothing to write"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("\n書き込むものはありません\n"), std::string::npos) << again.out;
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Writes(*d[i]), before[i]) << d[i]->link;
   const auto second = JournalOf(applied.File("good.journal.jsonl"));
   EXPECT_EQ(second.size(), 4u);
@@ -373,31 +401,73 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
   // Not on a terminal and no --yes: nothing touched, the reason said.
   const Outcome refused = RunDimctl({"site", "apply", applied.Site(false)});
   EXPECT_EQ(refused.status, 2);
-  EXPECT_NE(refused.err.find("--yes"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("dimctl site apply: 端末ではないため、何も書き込みませんでした。確認なしで書き込むには --yes を指定してください"),
+            std::string::npos)
+      << refused.err;
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Writes(*d[i]), before[i]);
 
 }
 
+// site check and the usage errors of the site verbs: Japanese unless the
+// command line says --lang en (anywhere on it); no device is touched.
+TEST(SiteDevices, CheckAndUsageErrorsAreInTheVerbsLanguage) {
+  TempDir dir;
+  ASSERT_TRUE(WriteSettingsFile(dir.File("park.sdt"), dimctl::Sound()).Ok());
+  const std::string good = dir.File("good.csv"), bad = dir.File("bad.csv");
+  WriteText(good, "name,port,model,colours,settings\npark,/dev/null,0,,park.sdt\n");
+  WriteText(bad, "name,port,model,colours,settings\npark,/dev/null,0,,park.sdt\ngate,/dev/zero,7,,park.sdt\n");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;  // what it begins with
+  } cases[] = {
+      {{"site", "check", good}, 0, good + ": 制御装置 1 台、問題はありません\n", ""},
+      {{"site", "check", good, "--lang", "en"}, 0, good + ": 1 controller(s), no problems\n", ""},
+      {{"site", "check", bad}, 2, "", bad + ":3: model: 不明な機種 '7'（0、1、2 か、"},
+      {{"site", "check", "--lang", "en", bad}, 2, "", bad + ":3: model: unknown model '7': 0, 1, 2 or"},
+      {{"site", "plan"}, 2, "", "dimctl site plan: サイトファイルを1つ指定してください\nusage: dimctl site check"},
+      {{"site", "plan", "--lang", "en"}, 2, "", "dimctl site plan: give one site file\n"},
+      {{"site", "status", good, "--jbos", "2"}, 2, "", "dimctl site status: 不明なオプション --jbos\n"},
+      {{"site", "status", good, "--jbos", "2", "--lang", "en"}, 2, "", "dimctl site status: unknown option --jbos\n"},
+      {{"site", "apply", good, "--clock-drift", "5", "--lang", "en"}, 2, "", "dimctl site apply: --clock-drift takes seconds"},
+      {{"site", "apply", good, "--clock-drift", "5"}, 2, "", "dimctl site apply: --clock-drift には 30～86400 の秒数を"},
+      {{"site", "frob"}, 2, "", "dimctl site: 'frob' は site の動詞ではありません"},
+      {{"site", "frob", "--lang", "en"}, 2, "", "dimctl site: unknown site verb 'frob'\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = RunDimctl(c.args);
+    EXPECT_EQ(o.status, c.status) << c.args.back() << o.err;
+    EXPECT_EQ(o.out.rfind(c.out, 0), 0u) << c.args[1] << " " << c.args.back() << "\n" << o.out;
+    EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << c.args[1] << " " << c.args.back() << "\n" << o.err;
+  }
+}
+
 // On a terminal apply shows the plan and asks once: anything but yes, the
 // end of input (Ctrl+D) or Ctrl+C writes nothing; yes writes, verifies and
-// journals. Each answer has a controller of its own, so all run at once.
+// journals. Each answer has a controller of its own, so all run at once;
+// half of them with --lang en, so that the question, the plan and the
+// answer's line show in both languages.
 TEST(SiteDevices, OnATerminalApplyAsksOnceAndWritesOnlyOnYes) {
   SiteRig rig;
   const SettingsImage file = dimctl::Sound();
   ASSERT_TRUE(WriteSettingsFile(rig.File("park.sdt"), file).Ok());
-  const std::string question = "write 1 controller(s)? [y/N] ";
+  const std::string ja = "1台に書き込みます。よろしいですか？ [y/N] ", en = "write 1 controller(s)? [y/N] ";
+  const std::string jaPlan = " 項目を書き込みます（制御装置 -> park.sdt）:\n", enPlan = "field(s) to write, device -> park.sdt:\n";
   const struct {
     const char* keys;
     const char* what;
+    bool english;
     int status;  // 1: the controller still does not hold its settings
     std::string says;
   } cases[] = {
-      {"n\n", "no", 1, question + "n\nnothing written\n"},
-      {"\n", "Enter alone", 1, question + "\nnothing written\n"},
-      {"yes please\n", "not a plain yes", 1, "nothing written\n"},
-      {"\x04", "Ctrl+D", 1, question + "\nnothing written\n"},
-      {"\x03", "Ctrl+C", 130, "interrupted: nothing written"},
-      {"y\n", "yes", 0, "): written\n"},
+      {"n\n", "no", false, 1, ja + "n\n何も書き込みませんでした\n"},
+      {"\n", "Enter alone", true, 1, en + "\nnothing written\n"},
+      {"yes please\n", "not a plain yes", false, 1, "何も書き込みませんでした\n"},
+      {"\x04", "Ctrl+D", true, 1, en + "\nnothing written\n"},
+      {"\x03", "Ctrl+C", false, 130, "dimctl site apply: 中断しました。何も書き込んでいません"},
+      {"\x03", "Ctrl+C", true, 130, "dimctl site apply: interrupted: nothing written"},
+      {"y\n", "yes", false, 0, "): 設定書込と照合が完了しました\n"},
+      {"y\n", "yes", true, 0, "): written\n"},
   };
   std::vector<std::string> sites;
   std::vector<std::unique_ptr<program_test::TerminalProgram>> runs;
@@ -407,8 +477,9 @@ TEST(SiteDevices, OnATerminalApplyAsksOnceAndWritesOnlyOnYes) {
     ASSERT_TRUE(rig.devices.back()->ready);
     sites.push_back(rig.File(name + ".csv"));
     WriteText(sites.back(), "name,port,model,colours,settings\npark," + rig.devices.back()->link + ",0,,park.sdt\n");
-    runs.push_back(
-        std::make_unique<program_test::TerminalProgram>(Dimctl, std::vector<std::string>{"site", "apply", sites.back()}));
+    std::vector<std::string> args = {"site", "apply", sites.back()};
+    if (cases[i].english) args.insert(args.end(), {"--lang", "en"});
+    runs.push_back(std::make_unique<program_test::TerminalProgram>(Dimctl, args));
   }
   // A clock off and the settings held: the question names the clock.
   ASSERT_TRUE(WriteSettingsFile(rig.File("held.sdt"), AsReadBack(file)).Ok());
@@ -421,10 +492,12 @@ TEST(SiteDevices, OnATerminalApplyAsksOnceAndWritesOnlyOnYes) {
     const auto& c = cases[i];
     program_test::TerminalProgram& apply = *runs[i];
     Device& device = *rig.devices[i];
+    const std::string& question = c.english ? en : ja;
     ASSERT_TRUE(apply.Shows(question)) << c.what << "\n" << apply.screen;
     // The plan comes first, above the question.
     EXPECT_LT(apply.screen.find("park (" + device.link + "): "), apply.screen.find(question)) << apply.screen;
-    EXPECT_NE(apply.screen.find("field(s) to write, device -> park.sdt:\n"), std::string::npos) << apply.screen;
+    EXPECT_NE(apply.screen.find(c.english ? enPlan : jaPlan), std::string::npos) << apply.screen;
+    EXPECT_EQ(apply.screen.find(c.english ? jaPlan : enPlan), std::string::npos) << apply.screen;
     apply.Type(c.keys);
     EXPECT_EQ(apply.WaitAtMost(30000), c.status) << c.what << "\n" << apply.screen;
     EXPECT_NE(apply.screen.find(c.says), std::string::npos) << c.what << "\n" << apply.screen;
@@ -445,8 +518,8 @@ TEST(SiteDevices, OnATerminalApplyAsksOnceAndWritesOnlyOnYes) {
     EXPECT_EQ(FileSha(device.save), Sha(AsReadBack(file)));
   }
 
-  ASSERT_TRUE(clock.Shows("late (" + late.link + "): clock off by ")) << clock.screen;
-  ASSERT_TRUE(clock.Shows(": to set\nset 1 clock(s)? [y/N] ")) << clock.screen;
+  ASSERT_TRUE(clock.Shows("late (" + late.link + "): 時計が ")) << clock.screen;
+  ASSERT_TRUE(clock.Shows(" 秒 ずれています: 合わせます\n1台の時計を合わせます。よろしいですか？ [y/N] ")) << clock.screen;
   clock.Type("n\n");
   EXPECT_EQ(clock.WaitAtMost(30000), 0) << clock.screen;
   EXPECT_EQ(("\n" + late.Log()).find("\nT1 "), std::string::npos) << late.Log();

@@ -47,7 +47,7 @@ TEST(SiteCsv, BrokenQuotesNameTheirLine) {
   CsvError error;
   Fields("a,b\n\"open,x\ny\n", error);
   EXPECT_EQ(error.line, 2);
-  EXPECT_NE(error.text.find("never closed"), std::string::npos);
+  EXPECT_NE(std::string(error.text.en).find("never closed"), std::string::npos);
   Fields("a\n\"x\"y,z\n", error);
   EXPECT_EQ(error.line, 2);
 }
@@ -108,7 +108,7 @@ class SiteCheck : public ::testing::Test {
     WriteText(dir_.File("short.sdt"), "not a settings file");
   }
   std::vector<dimctl::SiteProblem> Check(const std::string& text, dimctl::Site& site) {
-    return dimctl::ParseSite(text, dir_.Path().string(), site);
+    return dimctl::ParseSite(text, dir_.Path().string(), site, dimctl::Lang::En);
   }
   TempDir dir_;
 };
@@ -206,6 +206,56 @@ TEST_F(SiteCheck, PortsAreComparedByTheLineTheyReach) {
               0u)
         << problems[0].text;
   }
+}
+
+// The problem's text in the verb's language; the place and the column name
+// (the header's) are the same in both.
+TEST_F(SiteCheck, ProblemsAreInTheVerbsLanguage) {
+  const std::string header = "name,port,model,colours,settings\n";
+  const std::string good = "north,/dev/ttyS1,0,,two.sdt\n";
+  const struct {
+    std::string text;
+    const char* ja;
+    const char* en;
+  } cases[] = {
+      {header + good + "south,/dev/ttyS2,7,,two.sdt\n",
+       "site.csv:3: model: 不明な機種 '7'（0、1、2 か、起動時のダイアログの一覧にある機種名）",
+       "site.csv:3: model: unknown model '7': 0, 1, 2 or the model as the start-up dialog lists it"},
+      {"name,port,model,colours\n" + good, "site.csv:1: settings: 見出し行に列 settings がありません",
+       "site.csv:1: settings: the header row has no column settings"},
+      {header + good + "south,/dev/ttyS1,0,,two.sdt\n",
+       "site.csv:3: port: '/dev/ttyS1' は 2 行目の制御装置のポートでもあります",
+       "site.csv:3: port: '/dev/ttyS1' is the port of the controller on line 2 too"},
+      {header + good + "south,rfc2217://[::1,0,,two.sdt\n", "site.csv:3: port: 'rfc2217://[::1': IPv6 アドレスを閉じる ] がありません",
+       "site.csv:3: port: 'rfc2217://[::1': "},
+      {header + "north,/dev/ttyS1,1,\"昼白色,電球色\",one.sdt\n",
+       "site.csv:2: colours: 機種 1 の光色は 1 つですが、2 色が指定されています",
+       "site.csv:2: colours: the model 1 has 1 colour slot(s); 2 colour(s) given"},
+      {header + "north,/dev/ttyS1,1,電球色,two.sdt\n", "site.csv:2: settings: two.sdt: ",
+       "site.csv:2: settings: two.sdt: "},
+      {header + good + "\"broken,x\n", "site.csv:3: 引用符が閉じられていません", "site.csv:3: a quote that is never closed"},
+      {header, "site.csv:1: 制御装置の行が1つもありません", "site.csv:1: the site has no controllers"},
+  };
+  for (const auto& c : cases) {
+    for (const dimctl::Lang lang : {dimctl::Lang::Ja, dimctl::Lang::En}) {
+      dimctl::Site site;
+      const auto problems = dimctl::ParseSite(c.text, dir_.Path().string(), site, lang);
+      ASSERT_EQ(problems.size(), 1u) << c.text;
+      const std::string line = dimctl::ProblemLine("site.csv", problems[0]);
+      const char* want = lang == dimctl::Lang::Ja ? c.ja : c.en;
+      EXPECT_EQ(line.rfind(want, 0), 0u) << line;
+      // Nothing of the other language's text.
+      if (lang == dimctl::Lang::En) EXPECT_EQ(line.find("ます"), std::string::npos) << line;
+    }
+  }
+  // The one-colour model's step that uses 光色２, whole in each language.
+  dimctl::Site site;
+  const std::string one = header + "north,/dev/ttyS1,1,電球色,two.sdt\n";
+  EXPECT_NE(dimctl::ParseSite(one, dir_.Path().string(), site)[0].text.find("が光色２を使っていますが、機種 1 の光色は1つです"),
+            std::string::npos);
+  EXPECT_NE(dimctl::ParseSite(one, dir_.Path().string(), site, dimctl::Lang::En)[0].text.find(
+                " uses 光色２; the model 1 has one colour slot"),
+            std::string::npos);
 }
 
 TEST_F(SiteCheck, EveryBadRowIsReportedAndLeftOut) {

@@ -201,6 +201,8 @@ constexpr ResultWord ResultWords[] = {
     {"done", "完了"},           {"differs", "違いあり"},    {"refused", "拒否"},
     {"bad file", "ファイル不良"}, {"comms failed", "通信エラー"}, {"interrupted", "中断"},
     {"not started", "未開始"},  {"no report", "結果なし"},
+    // The site verbs' children.
+    {"no answer", "応答なし"},  {"backup failed", "バックアップ失敗"}, {"bad usage", "使い方の誤り"},
 };
 
 inline std::string ResultText(const std::string& result, Lang lang) {

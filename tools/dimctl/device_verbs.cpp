@@ -42,15 +42,6 @@ int BadUsage(const std::string& verb, const std::string& message) {
   return ExitUsage;
 }
 
-// The language the whole command line asks for, so that a usage error
-// before --lang is read is in it too; Japanese unless the last --lang says en.
-Lang LangOf(const Args& args) {
-  Lang lang = Lang::Ja;
-  for (size_t i = 0; i + 1 < args.size(); ++i)
-    if (args[i] == "--lang") lang = args[i + 1] == "en" ? Lang::En : Lang::Ja;
-  return lang;
-}
-
 // PORT [FILE] and the options of every device verb.
 struct Parsed {
   std::vector<std::string> positional;

@@ -303,12 +303,13 @@ int RunChild(const Job& job) {
   return r.status;
 }
 
-std::vector<JobResult> RunChildren(const std::vector<ChildRun>& runs, size_t maxJobs, const ChildEnded& ended) {
+std::vector<JobResult> RunChildren(const std::vector<ChildRun>& runs, size_t maxJobs, Lang lang,
+                                   const ChildEnded& ended) {
   std::vector<std::unique_ptr<Slot>> slots;
   for (const ChildRun& run : runs) {
     auto slot = std::make_unique<Slot>();
     slot->job.port = run.port;
-    slot->job.labels.lang = Lang::En;  // as the site verbs print
+    slot->job.labels.lang = lang;
     slot->label = run.label;
     slot->args = run.args;
     slots.push_back(std::move(slot));

@@ -33,7 +33,9 @@ struct ChildRun {
 };
 // ended is called as each child ends, one at a time; false starts no more.
 using ChildEnded = std::function<bool(size_t index, const JobResult& result)>;
-std::vector<JobResult> RunChildren(const std::vector<ChildRun>& runs, size_t maxJobs, const ChildEnded& ended = nullptr);
+// lang: of the live lines and of the failures it makes itself.
+std::vector<JobResult> RunChildren(const std::vector<ChildRun>& runs, size_t maxJobs, Lang lang,
+                                   const ChildEnded& ended = nullptr);
 
 void PrintJson(const std::vector<Job>& jobs, const std::vector<JobResult>& results);
 

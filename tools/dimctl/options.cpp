@@ -1,11 +1,18 @@
 #include "tools/dimctl/options.h"
 
 #include "tools/dimctl/console.h"
-#include "tools/dimctl/device_texts.h"
+#include "tools/dimctl/site_texts.h"
 
 namespace dimctl {
 
-CommandLine ParseCommandLine(const Args& args, const std::vector<OptionInfo>& options) {
+Lang LangOf(const Args& args) {
+  Lang lang = Lang::Ja;
+  for (size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == "--lang") lang = args[i + 1] == "en" ? Lang::En : Lang::Ja;
+  return lang;
+}
+
+CommandLine ParseCommandLine(const Args& args, const std::vector<OptionInfo>& options, Lang messages) {
   CommandLine line;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -21,11 +28,11 @@ CommandLine ParseCommandLine(const Args& args, const std::vector<OptionInfo>& op
     for (const OptionInfo& s : options)
       if (arg == s.name) option = &s;
     if (!option) {
-      line.error = "unknown option " + ArgText(arg);
+      line.error = texts::Fill(texts::UnknownOption.In(messages), {ArgText(arg)});
       return line;
     }
     if (line.Has(arg)) {
-      line.error = "option " + arg + " given twice";
+      line.error = texts::Fill(texts::OptionTwice.In(messages), {arg});
       return line;
     }
     if (!option->takesValue) {
@@ -33,7 +40,7 @@ CommandLine ParseCommandLine(const Args& args, const std::vector<OptionInfo>& op
     } else if (i + 1 < args.size()) {
       line.options[arg] = args[++i];
     } else {
-      line.error = "option " + arg + " needs a value";
+      line.error = texts::Fill(texts::OptionNeedsValue.In(messages), {arg});
       return line;
     }
   }

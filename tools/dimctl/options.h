@@ -24,7 +24,12 @@ struct CommandLine {
   bool Has(const std::string& name) const { return options.count(name) != 0; }
 };
 
-CommandLine ParseCommandLine(const Args& args, const std::vector<OptionInfo>& options);
+// The language the whole command line asks for, so that a usage error
+// before --lang is read is in it too; Japanese unless the last --lang says en.
+Lang LangOf(const Args& args);
+
+// error in `messages`.
+CommandLine ParseCommandLine(const Args& args, const std::vector<OptionInfo>& options, Lang messages = Lang::En);
 
 // --lang, --model and --colours; false with error set, in `messages`, when
 // one is wrong.

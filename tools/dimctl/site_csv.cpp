@@ -99,7 +99,7 @@ std::vector<CsvRow> ParseCsv(const std::string& text, CsvError& error) {
       ++line;
       endRow();
     } else if (wasQuoted) {
-      error = {line, "text after a field's closing quote"};
+      error = {line, texts::TextAfterQuote};
       return {};
     } else if (c == '"' && field.empty()) {
       quoted = true;
@@ -110,7 +110,7 @@ std::vector<CsvRow> ParseCsv(const std::string& text, CsvError& error) {
     }
   }
   if (quoted) {
-    error = {row.line, "a quote that is never closed"};
+    error = {row.line, texts::QuoteNotClosed};
     return {};
   }
   endRow();

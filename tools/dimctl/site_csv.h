@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/dimctl/site_texts.h"
+
 namespace dimctl {
 
 // The bytes as UTF-8: a BOM is dropped; text that is not valid UTF-8 is read
@@ -20,7 +22,7 @@ struct CsvRow {
 
 struct CsvError {
   int line = 0;  // 0: none
-  std::string text;
+  texts::Text text = {"", ""};
 };
 
 // Every row, blank lines left out. A quote that is never closed, or text

@@ -8,6 +8,7 @@
 #include "tools/dimctl/child_process.h"
 #include "tools/dimctl/device_job.h"
 #include "tools/dimctl/device_session.h"
+#include "tools/dimctl/device_texts.h"
 #include "tools/dimctl/interrupt.h"
 #include "tools/dimctl/many_ports.h"
 
@@ -101,7 +102,7 @@ std::string IsoNow() {
 std::string ReadingJson(const SiteReading& r) {
   return json{{"version", r.version},   {"clock", r.clock},       {"drift", r.drift},
               {"correction", r.correction}, {"image", r.imageHex}, {"backed_up", r.backedUp},
-              {"written", r.written},   {"clock_set", r.clockSet}}
+              {"written", r.written},   {"clock_set", r.clockSet}, {"correction_code", r.correctionCode}}
       .dump();
 }
 
@@ -116,6 +117,7 @@ bool ReadingFromJson(const std::string& text, SiteReading& r) {
   r.backedUp = j.value("backed_up", false);
   r.written = j.value("written", false);
   r.clockSet = j.value("clock_set", false);
+  r.correctionCode = j.value("correction_code", -1);
   return true;
 }
 
@@ -124,6 +126,7 @@ std::vector<std::string> SiteChildCommand(const SiteChildArgs& a) {
   if (!a.backup.empty()) args.insert(args.end(), {"--backup", a.backup});
   if (!a.imageHex.empty()) args.insert(args.end(), {"--image", a.imageHex});
   if (a.setClock) args.push_back("--set-clock");
+  if (a.lang == Lang::En) args.insert(args.end(), {"--lang", "en"});
   return args;
 }
 
@@ -136,15 +139,16 @@ int RunSiteChild(const Args& args) {
     if (args[i] == "--backup" && i + 1 < args.size()) a.backup = args[++i];
     else if (args[i] == "--image" && i + 1 < args.size()) a.imageHex = args[++i];
     else if (args[i] == "--set-clock") a.setClock = true;
+    else if (args[i] == "--lang" && i + 1 < args.size()) a.lang = args[++i] == "en" ? Lang::En : Lang::Ja;
     else return ExitUsage;
   }
   CatchInterrupts();
   SiteReading reading;
   SettingsImage wanted{};
   if (!a.imageHex.empty() && !ImageFromHex(a.imageHex, wanted))
-    return Report(a.port, ExitUsage, "bad file", "a damaged image from the parent", reading);
+    return Report(a.port, ExitUsage, "bad file", texts::DamagedImage.In(a.lang), reading);
 
-  DeviceSession session(a.port, 0, Step);
+  DeviceSession session(a.port, 0, Step, a.lang);
   int status = session.Open();
   if (status != 0) return Report(a.port, status, FailWord(status), session.Message(), reading);
   uint8_t version[4];
@@ -162,6 +166,7 @@ int RunSiteChild(const Args& args) {
     status = session.ReadCorrection(code);
     if (status != 0) return Report(a.port, status, FailWord(status), session.Message(), reading);
     reading.correction = CorrectionText(code);
+    reading.correctionCode = code;
     SettingsImage held;
     status = session.ReadAll(held);
     if (status != 0) return Report(a.port, status, FailWord(status), session.Message(), reading);

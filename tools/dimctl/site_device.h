@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "protocol/commands.h"
+#include "tools/dimctl/labels.h"
 #include "tools/dimctl/verbs.h"
 
 namespace dimctl {
@@ -21,6 +22,7 @@ struct SiteChildArgs {
   std::string backup;      // probe: the file the six blocks go into, "" none
   std::string imageHex;    // apply: what to write, "" writes no settings
   bool setClock = false;   // apply: the clock from the PC's clock
+  Lang lang = Lang::Ja;    // of the messages it hands back
 };
 std::vector<std::string> SiteChildCommand(const SiteChildArgs& a);
 int RunSiteChild(const Args& args);  // args after SiteChildWord
@@ -30,7 +32,8 @@ struct SiteReading {
   std::string version;
   std::string clock;        // "2026-12-26T08:15:00", "" when not read
   double drift = 0;         // the device's clock minus the PC's, seconds
-  std::string correction;   // as dimctl correction prints it
+  std::string correction;   // as JSON has it ("+3 s (C7)")
+  int correctionCode = -1;  // -1 when not read
   std::string imageHex;     // probe: what it holds; apply: what it holds after
   bool backedUp = false;
   bool written = false;

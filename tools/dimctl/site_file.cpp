@@ -11,10 +11,13 @@
 #include "tools/dimctl/options.h"
 #include "tools/dimctl/path_text.h"
 #include "tools/dimctl/site_csv.h"
+#include "tools/dimctl/site_texts.h"
 #include "tools/dimctl/text_file.h"
 
 namespace dimctl {
 namespace {
+
+using texts::Fill;
 
 std::string Trimmed(const std::string& text) {
   const size_t start = text.find_first_not_of(" \t");
@@ -28,14 +31,14 @@ std::string Lower(std::string text) {
 }
 
 // Why a name cannot be a file's name on either system, or "".
-std::string NameFault(const std::string& name) {
-  if (name.empty()) return "a controller needs a name";
+std::string NameFault(const std::string& name, Lang lang) {
+  if (name.empty()) return texts::NoName.In(lang);
   for (unsigned char c : name) {
     if (c < 0x20 || std::string("/\\:*?\"<>|").find(static_cast<char>(c)) != std::string::npos)
-      return "the name '" + name + "' holds a character a file name cannot hold (/ \\ : * ? \" < > | or a control)";
+      return Fill(texts::NameBadCharacter.In(lang), {name});
   }
   if (name == "." || name == ".." || name.back() == '.' || name.back() == ' ')
-    return "the name '" + name + "' cannot be a file name (it ends in a dot or a space)";
+    return Fill(texts::NameDotOrSpace.In(lang), {name});
   // Windows keeps these for its devices, with any extension.
   std::string stem = Lower(name.substr(0, name.find('.')));
   static constexpr const char* Reserved[] = {"con", "prn", "aux", "nul"};
@@ -43,7 +46,7 @@ std::string NameFault(const std::string& name) {
   for (const char* r : Reserved) reserved = reserved || stem == r;
   if (stem.size() == 4 && (stem.rfind("com", 0) == 0 || stem.rfind("lpt", 0) == 0) && stem[3] >= '1' && stem[3] <= '9')
     reserved = true;
-  if (reserved) return "the name '" + name + "' is a device's name on Windows and cannot be a file name";
+  if (reserved) return Fill(texts::NameOfDevice.In(lang), {name});
   return "";
 }
 
@@ -134,13 +137,13 @@ bool ParseSiteModel(const std::string& text, int& model) {
   return false;
 }
 
-std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& dir, Site& site) {
+std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& dir, Site& site, Lang lang) {
   std::vector<SiteProblem> problems;
   site.controllers.clear();
   CsvError csvError;
   const std::vector<CsvRow> rows = ParseCsv(text, csvError);
-  if (csvError.line) return {{csvError.line, "", csvError.text}};
-  if (rows.empty()) return {{0, "", "the file holds no header row (name,port,model,colours,settings,note)"}};
+  if (csvError.line) return {{csvError.line, "", csvError.text.In(lang)}};
+  if (rows.empty()) return {{0, "", texts::NoHeaderRow.In(lang)}};
 
   // The header: each column by its name, in any order.
   std::map<std::string, size_t> column;
@@ -149,17 +152,17 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
     const std::string name = Lower(Trimmed(header.fields[i]));
     if (name.empty()) continue;
     if (column.count(name)) {
-      problems.push_back({header.line, name, "the column is named twice in the header row"});
+      problems.push_back({header.line, name, texts::ColumnTwice.In(lang)});
       continue;
     }
     column[name] = i;
   }
   for (const char* name : SiteColumns) {
     if (std::string(name) != "note" && !column.count(name))
-      problems.push_back({header.line, name, std::string("the header row has no column ") + name});
+      problems.push_back({header.line, name, Fill(texts::NoColumn.In(lang), {name})});
   }
   if (!problems.empty()) return problems;
-  if (rows.size() == 1) problems.push_back({header.line, "", "the site has no controllers"});
+  if (rows.size() == 1) problems.push_back({header.line, "", texts::NoControllers.In(lang)});
 
   std::map<std::string, int> names;  // key -> the line that has it
   std::map<std::string, std::pair<int, std::string>> ports;  // key -> the line and its spelling
@@ -172,7 +175,7 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
     };
     auto problem = [&](const char* col, const std::string& message) { problems.push_back({row.line, col, message}); };
     const size_t before = problems.size();
-    if (row.fields.size() > header.fields.size()) problem("", "the row has more fields than the header row");
+    if (row.fields.size() > header.fields.size()) problem("", texts::MoreFields.In(lang));
 
     SiteController c;
     c.line = row.line;
@@ -181,34 +184,34 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
     c.settings = field("settings");
     c.note = field("note");
 
-    if (const std::string fault = NameFault(c.name); !fault.empty()) {
+    if (const std::string fault = NameFault(c.name, lang); !fault.empty()) {
       problem("name", fault);
     } else if (!PathText(c.name, c.fileName)) {
-      problem("name", "the name '" + c.name + "' cannot be a file name in this system's code page");
+      problem("name", Fill(texts::NameCodePage.In(lang), {c.name}));
     } else if (const auto [at, fresh] = names.emplace(Lower(c.name), row.line); !fresh) {
-      problem("name", "'" + c.name + "' is the name of the controller on line " + std::to_string(at->second) +
-                          " too (names are compared without case)");
+      problem("name", Fill(texts::NameTwice.In(lang), {c.name, std::to_string(at->second)}));
     }
 
-    std::string portError;
+    std::string host;
     PortUrl url;
+    PortUrlFault fault = PortUrlFault::None;
     if (c.port.empty()) {
-      problem("port", "a controller needs a port");
-    } else if (!ParsePortUrl(c.port, url, portError)) {
-      problem("port", portError);
+      problem("port", texts::NoPortInRow.In(lang));
+    } else if (fault = FindPortUrlFault(c.port, url, host); fault != PortUrlFault::None) {
+      problem("port", texts::PortUrlFaultIn(c.port, fault, host, lang));
     } else if (const auto [at, fresh] = ports.emplace(PortKey(c.port), std::pair(row.line, c.port)); !fresh) {
       const std::string& other = at->second.second;
-      problem("port", "'" + c.port + "' is the port of the controller on line " + std::to_string(at->second.first) +
-                          " too" +
-                          (other == c.port          ? ""
-                           : url.kind != PortKind::Serial ? " ('" + other + "': the same host and TCP port)"
-                                                          : " ('" + other + "')"));
+      const std::string spelling = other == c.port                ? ""
+                                   : url.kind != PortKind::Serial ? Fill(texts::SameHostPort.In(lang), {other})
+                                                                  : Fill(texts::SamePortAs.In(lang), {other});
+      problem("port", Fill(texts::PortTwice.In(lang), {c.port, std::to_string(at->second.first), spelling}));
     }
 
     const std::string modelText = field("model");
     if (!ParseSiteModel(modelText, c.labels.model)) {
-      problem("model", (modelText.empty() ? std::string("no model given") : "unknown model '" + modelText + "'") +
-                           ": 0, 1, 2 or the model as the start-up dialog lists it");
+      problem("model", (modelText.empty() ? std::string(texts::NoModel.In(lang))
+                                          : Fill(texts::UnknownModel.In(lang), {modelText})) +
+                           texts::ModelHint.In(lang));
     }
 
     const std::string colours = field("colours");
@@ -216,16 +219,14 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
     if (c.labels.model >= 0) {
       const int slots = ModelTable[c.labels.model].colourEntries;
       if (given > slots) {
-        problem("colours", "the model " + std::to_string(c.labels.model) + " has " + std::to_string(slots) +
-                               " colour slot(s); " + std::to_string(given) + " colour(s) given");
+        problem("colours", Fill(texts::TooManyColours.In(lang), {std::to_string(c.labels.model), std::to_string(slots),
+                                                                  std::to_string(given)}));
       } else if (given < slots) {
-        problem("colours", "the model " + std::to_string(c.labels.model) + " needs " + std::to_string(slots) +
-                               " colour(s), as the start-up dialog asks for them");
+        problem("colours", Fill(texts::TooFewColours.In(lang), {std::to_string(c.labels.model), std::to_string(slots)}));
       } else if (slots > 0) {
         std::string error;
         if (!ParseColours(ColoursWithoutSpaces(colours), c.labels.colours)) {
-          problem("colours", "'" + colours + "': the colours are one or two of 昼白色 電球色 青色 緑色 その他 "
-                             "(daylight bulb blue green other), separated by a comma");
+          problem("colours", Fill(texts::BadColours.In(lang), {colours}));
         } else if (!SameColourRule(c.labels, error)) {
           problem("colours", error);
         }
@@ -233,14 +234,14 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
     }
 
     if (c.settings.empty()) {
-      problem("settings", "no settings file given");
+      problem("settings", texts::NoSettingsFile.In(lang));
     } else {
       std::string file;
       const bool spelled = PathText(c.settings, file);
       c.settingsPath = JoinPath(dir, file);
       const FileResult loaded = ReadSettingsFile(c.settingsPath, c.image);
       if (!spelled) {
-        problem("settings", c.settings + ": the name cannot be a file name in this system's code page");
+        problem("settings", Fill(texts::SettingsCodePage.In(lang), {c.settings}));
       } else if (!loaded.Ok()) {
         problem("settings", c.settings + ": " + OneLineText(FileErrorText(loaded)));
       } else if (const SetRuleFailure failure = CheckSettings(c.image.inputs, c.image.schedules);
@@ -252,8 +253,8 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
           for (int i = 0; i < StepsPerSchedule; ++i) {
             const ScheduleStep& step = c.image.schedules[s].steps[i];
             if (!Enabled(c.image.schedules[s]) || !Enabled(step) || step.colourSlot != ColourSlot2) continue;
-            problem("settings", c.settings + ": " + RecordLabel(s + 1, Lang::Ja) + " " + StepLabel(i, Lang::Ja) +
-                                    " uses 光色２; the model 1 has one colour slot");
+            problem("settings", Fill(texts::UsesSecondColour.In(lang),
+                                     {c.settings, RecordLabel(s + 1, Lang::Ja), StepLabel(i, Lang::Ja)}));
             s = ScheduleCount;
             break;
           }
@@ -265,16 +266,16 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
   return problems;
 }
 
-std::vector<SiteProblem> LoadSite(const std::string& path, Site& site) {
+std::vector<SiteProblem> LoadSite(const std::string& path, Site& site, Lang lang) {
   site.path = path;
   std::string bytes, text;
   switch (ReadTextFile(path, bytes)) {
     case TextFileError::None: break;
-    case TextFileError::TooLarge: return {{0, "", "too large for a site file"}};
-    default: return {{0, "", "the site file cannot be read"}};
+    case TextFileError::TooLarge: return {{0, "", texts::SiteTooLarge.In(lang)}};
+    default: return {{0, "", texts::SiteUnreadable.In(lang)}};
   }
-  if (!SiteText(bytes, text)) return {{0, "", "the site file is neither UTF-8 nor Shift-JIS (CP932) text"}};
-  return ParseSite(text, FolderOf(path), site);
+  if (!SiteText(bytes, text)) return {{0, "", texts::SiteNotText.In(lang)}};
+  return ParseSite(text, FolderOf(path), site, lang);
 }
 
 

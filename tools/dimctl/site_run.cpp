@@ -11,17 +11,18 @@
 
 namespace dimctl {
 
-std::vector<ControllerRun> ProbeSite(const Site& site, size_t jobs, const std::string& backupDir) {
+std::vector<ControllerRun> ProbeSite(const Site& site, size_t jobs, const std::string& backupDir, Lang lang) {
   std::vector<ChildRun> runs;
   for (const SiteController& c : site.controllers) {
     SiteChildArgs a;
     a.action = "probe";
     a.port = c.port;
+    a.lang = lang;
     if (!backupDir.empty()) a.backup = JoinPath(backupDir, c.fileName + ".SDT");
     runs.push_back({c.name, c.port, SiteChildCommand(a)});
   }
   std::vector<ControllerRun> out;
-  for (const JobResult& r : RunChildren(runs, jobs)) {
+  for (const JobResult& r : RunChildren(runs, jobs, lang)) {
     ControllerRun run;
     run.result = r;
     ReadingFromJson(r.output, run.reading);

@@ -20,8 +20,9 @@ struct ControllerRun {
   SettingsImage held{};   // what it holds, when read
 };
 
-// Every controller probed, at most jobs at once; backupDir "" takes no backup.
-std::vector<ControllerRun> ProbeSite(const Site& site, size_t jobs, const std::string& backupDir);
+// Every controller probed, at most jobs at once; backupDir "" takes no backup;
+// the messages and live lines in lang.
+std::vector<ControllerRun> ProbeSite(const Site& site, size_t jobs, const std::string& backupDir, Lang lang);
 
 // Where a controller that was read differs from its settings file, the
 // device's side first.

@@ -21,11 +21,14 @@
 #include "tools/dimctl/site_file.h"
 #include "tools/dimctl/site_report.h"
 #include "tools/dimctl/site_run.h"
+#include "tools/dimctl/site_texts.h"
 #include "tools/dimctl/text_columns.h"
 #include "tools/dimctl/text_file.h"
 
 namespace dimctl {
 namespace {
+
+using texts::Fill;
 
 constexpr const char* SiteUsage =
     "usage: dimctl site check SITE.csv\n"
@@ -34,6 +37,7 @@ constexpr const char* SiteUsage =
     "       dimctl site plan SITE.csv [--jobs N]\n"
     "       dimctl site apply SITE.csv [--clock] [--clock-drift S] [--yes] [--jobs N]\n"
     "       dimctl site report SITE.csv -o SITE.html [--jobs N]\n"
+    "       (every site verb also takes --lang ja|en)\n"
     "\n"
     "  SITE.csv   a header row (name,port,model,colours,settings[,note]), then a\n"
     "             controller a row; UTF-8 (with or without BOM) or Shift-JIS\n"
@@ -50,6 +54,9 @@ constexpr const char* SiteUsage =
     "  -o         backup: the folder; report: the page (written whole, at the end)\n"
     "  --jobs N   controllers at once (default all, up to 16)\n"
     "  --yes      apply without asking (needed when not on a terminal)\n"
+    "  --lang     the language of what the verb prints: ja (the default) or en;\n"
+    "             the JSON of status --json, the journal, site.json, the backup\n"
+    "             folders and the report page are the same in both\n"
     "The journal SITE.journal.jsonl beside the site file gets a line per\n"
     "controller for every backup, write and clock set.\n"
     "The exit status is the worst controller's: 3 when one could not be reached\n"
@@ -59,25 +66,12 @@ constexpr const char* SiteUsage =
 constexpr size_t MaxJobs = 16;
 
 // The site loaded; every problem on stderr. False when there was one.
-bool LoadChecked(const std::string& path, Site& site) {
-  const std::vector<SiteProblem> problems = LoadSite(path, site);
+bool LoadChecked(const std::string& path, Site& site, Lang lang) {
+  const std::vector<SiteProblem> problems = LoadSite(path, site, lang);
   for (const SiteProblem& p : problems) Err(ProblemLine(ArgText(path), p) + "\n");
   return problems.empty();
 }
 
-int Check(const Args& args) {
-  const CommandLine line = ParseCommandLine(args, {});
-  if (line.help) {
-    Out(SiteUsage + HelpTail("site"));
-    return ExitDone;
-  }
-  if (!line.error.empty()) return UsageError("site check", line.error, SiteUsage);
-  if (line.operands.size() != 1) return UsageError("site check", "give one site file", SiteUsage);
-  Site site;
-  if (!LoadChecked(line.operands[0], site)) return ExitUsage;
-  Out(ArgText(line.operands[0]) + ": " + std::to_string(site.controllers.size()) + " controller(s), no problems\n");
-  return ExitDone;
-}
 
 
 // The site's own options; the rest is refused.
@@ -85,29 +79,41 @@ struct SiteLine {
   CommandLine line;
   Site site;
   size_t jobs = MaxJobs;
+  Lang lang = Lang::Ja;
 };
 
 int Prepare(const char* verb, const Args& args, const std::vector<OptionInfo>& extra, SiteLine& s) {
-  std::vector<OptionInfo> options = {{"--jobs", true}};
+  std::vector<OptionInfo> options = {{"--jobs", true}, {"--lang", true}};
   options.insert(options.end(), extra.begin(), extra.end());
-  s.line = ParseCommandLine(args, options);
+  s.lang = LangOf(args);
+  s.line = ParseCommandLine(args, options, s.lang);
   const std::string name = std::string("site ") + verb;
   if (s.line.help) {
     Out(SiteUsage + HelpTail("site"));
     return -1;
   }
   if (!s.line.error.empty()) return UsageError(name.c_str(), s.line.error, SiteUsage);
-  if (s.line.operands.size() != 1) return UsageError(name.c_str(), "give one site file", SiteUsage);
+  if (s.line.Has("--lang") && !ParseLang(s.line.options.at("--lang"), s.lang))
+    return UsageError(name.c_str(), texts::LangValue.In(s.lang), SiteUsage);
+  if (s.line.operands.size() != 1) return UsageError(name.c_str(), texts::OneSiteFile.In(s.lang), SiteUsage);
   if (s.line.Has("--jobs")) {
     const std::string& v = s.line.options.at("--jobs");
     char* end = nullptr;
     const long n = std::strtol(v.c_str(), &end, 10);
-    if (v.empty() || *end || n < 1 || n > 64) return UsageError(name.c_str(), "--jobs takes a number 1-64", SiteUsage);
+    if (v.empty() || *end || n < 1 || n > 64) return UsageError(name.c_str(), texts::JobsValue.In(s.lang), SiteUsage);
     s.jobs = static_cast<size_t>(n);
   }
-  if (!LoadChecked(s.line.operands[0], s.site)) return ExitUsage;
+  if (!LoadChecked(s.line.operands[0], s.site, s.lang)) return ExitUsage;
   s.jobs = std::min(s.jobs, s.site.controllers.size());
   return 0;
+}
+
+int Check(const Args& args) {
+  SiteLine s;
+  if (const int r = Prepare("check", args, {}, s)) return r < 0 ? ExitDone : r;
+  Out(Fill(texts::SiteChecked.In(s.lang), {ArgText(s.line.operands[0]), std::to_string(s.site.controllers.size())}) +
+      "\n");
+  return ExitDone;
 }
 
 int Worse(int a, int b) {
@@ -127,6 +133,14 @@ std::string Fixed(const char* format, double v) {
   return text;
 }
 
+// "+45 s", "+45 秒".
+std::string Drift(double seconds, Lang lang) {
+  return Fill(texts::DriftSeconds.In(lang), {Fixed("%+.0f", seconds)});
+}
+
+// "park (COM3): ", before what was done to it.
+std::string Named(const SiteController& c, Lang lang) { return Fill(texts::Named.In(lang), {c.name, c.port}); }
+
 size_t NameWidth(const Site& site) {
   size_t width = 4;
   for (const auto& c : site.controllers) width = std::max(width, TextColumns(c.name));
@@ -136,7 +150,7 @@ size_t NameWidth(const Site& site) {
 int Status(const Args& args) {
   SiteLine s;
   if (const int r = Prepare("status", args, {{"--json", false}}, s)) return r < 0 ? ExitDone : r;
-  const std::vector<ControllerRun> runs = ProbeSite(s.site, s.jobs, "");
+  const std::vector<ControllerRun> runs = ProbeSite(s.site, s.jobs, "", s.lang);
   int worst = 0;
   nlohmann::json all = nlohmann::json::array();
   std::string text;
@@ -150,7 +164,7 @@ int Status(const Args& args) {
       worst = Worse(worst, UnreadStatus(run.result));
       j["result"] = run.result.result;
       j["message"] = run.result.message;
-      line += run.result.result + ": " + run.result.message;
+      line += Fill(texts::FailedWith.In(s.lang), {texts::ResultText(run.result.result, s.lang), run.result.message});
     } else {
       const size_t n = SiteDifferences(c, run).size();
       worst = Worse(worst, n ? 1 : 0);
@@ -160,9 +174,13 @@ int Status(const Args& args) {
       j["correction"] = run.reading.correction;
       j["holds_settings"] = n == 0;
       j["differences"] = n;
-      line += run.reading.version + "  drift " + Fixed("%+.0f s", run.reading.drift) + "  correction " +
-              run.reading.correction + "  " +
-              (n == 0 ? "holds " + c.settings : "differs from " + c.settings + " in " + std::to_string(n) + " field(s)");
+      const std::string correction = run.reading.correctionCode < 0
+                                         ? run.reading.correction
+                                         : CorrectionText(static_cast<uint8_t>(run.reading.correctionCode), s.lang);
+      line += Fill(texts::StatusLine.In(s.lang),
+                   {run.reading.version, Drift(run.reading.drift, s.lang), correction,
+                    n == 0 ? Fill(texts::StatusHolds.In(s.lang), {c.settings})
+                           : Fill(texts::StatusDiffers.In(s.lang), {c.settings, std::to_string(n)})});
     }
     all.push_back(j);
     text += line + "\n";
@@ -218,14 +236,14 @@ bool RecordBackups(const SiteLine& s, const std::string& dir, const std::vector<
     JournalEntry e{c.name, c.port, "backup", ok ? "done" : run.result.result + ": " + run.result.message,
                    run.read ? ImageSha(run.held) : "", "", ok ? file : ""};
     if (journal && !AppendJournal(s.line.operands[0], e)) {
-      Err("dimctl site: the journal " + ArgText(JournalPath(s.line.operands[0])) + " cannot be written; stopped\n");
+      Err("dimctl site: " + Fill(texts::JournalStopped.In(s.lang), {ArgText(JournalPath(s.line.operands[0]))}) + "\n");
       journal = false;
     }
   }
   const nlohmann::json site = {{"site", ArgText(s.line.operands[0])}, {"time", IsoNow()}, {"controllers", controllers}};
   if (WriteTextFile(JoinPath(dir, "site.json"),
                     site.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n") != TextFileError::None)
-    Err("dimctl site: " + ArgText(dir) + "/site.json cannot be written\n");
+    Err("dimctl site: " + Fill(texts::SiteJsonUnwritable.In(s.lang), {ArgText(dir) + "/site.json"}) + "\n");
   return journal;
 }
 
@@ -234,10 +252,10 @@ int Backup(const Args& args) {
   if (const int r = Prepare("backup", args, {{"-o", true}}, s)) return r < 0 ? ExitDone : r;
   std::string dir;
   if (!MakeBackupDir(s, dir)) {
-    Err("dimctl site backup: no new folder can be made for the backup\n");
+    Err(std::string("dimctl site backup: ") + texts::NoBackupFolder.In(s.lang) + "\n");
     return ExitUsage;
   }
-  const std::vector<ControllerRun> runs = ProbeSite(s.site, s.jobs, dir);
+  const std::vector<ControllerRun> runs = ProbeSite(s.site, s.jobs, dir, s.lang);
   const bool journal = RecordBackups(s, dir, runs);
   int worst = journal ? 0 : ExitUsage;
   for (size_t i = 0; i < runs.size(); ++i) {
@@ -245,9 +263,11 @@ int Backup(const Args& args) {
     const bool ok = run.read && run.reading.backedUp;
     if (!ok) worst = Worse(worst, UnreadStatus(run.result));
     Out(PadColumns(s.site.controllers[i].name, NameWidth(s.site)) + "  " +
-        (ok ? "backed up" : "FAILED " + run.result.result + ": " + run.result.message) + "\n");
+        (ok ? std::string(texts::BackedUp.In(s.lang))
+            : Fill(texts::BackupFailed.In(s.lang), {texts::ResultText(run.result.result, s.lang), run.result.message})) +
+        "\n");
   }
-  Out("backup: " + ArgText(dir) + "\n");
+  Out(Fill(texts::BackupFolder.In(s.lang), {ArgText(dir)}) + "\n");
   return worst;
 }
 
@@ -260,17 +280,16 @@ int ShowPlan(const SiteLine& s, const std::vector<ControllerRun>& runs) {
     const ControllerRun& run = runs[i];
     if (!run.read) {
       worst = Worse(worst, UnreadStatus(run.result));
-      text += c.name + " (" + c.port + "): cannot be read: " + run.result.message + "\n";
+      text += Named(c, s.lang) + Fill(texts::CannotBeRead.In(s.lang), {run.result.message}) + "\n";
       continue;
     }
     const std::vector<Difference> d = SiteDifferences(c, run);
     if (d.empty()) {
-      text += c.name + " (" + c.port + "): holds " + c.settings + "\n";
+      text += Named(c, s.lang) + Fill(texts::Holds.In(s.lang), {c.settings}) + "\n";
       continue;
     }
     worst = Worse(worst, 1);
-    text += c.name + " (" + c.port + "): " + std::to_string(d.size()) + " field(s) to write, device -> " + c.settings +
-            ":\n";
+    text += Named(c, s.lang) + Fill(texts::ToWrite.In(s.lang), {std::to_string(d.size()), c.settings}) + "\n";
     for (const Difference& each : d) text += "  " + DifferenceLine(each) + "\n";
   }
   Out(text);
@@ -280,7 +299,7 @@ int ShowPlan(const SiteLine& s, const std::vector<ControllerRun>& runs) {
 int Plan(const Args& args) {
   SiteLine s;
   if (const int r = Prepare("plan", args, {}, s)) return r < 0 ? ExitDone : r;
-  return ShowPlan(s, ProbeSite(s.site, s.jobs, ""));
+  return ShowPlan(s, ProbeSite(s.site, s.jobs, "", s.lang));
 }
 
 int Apply(const Args& args) {
@@ -294,25 +313,24 @@ int Apply(const Args& args) {
     threshold = std::strtod(v.c_str(), &end);
     // A clock is set to the nearest minute, so up to 30 s off is as close as it gets.
     if (v.empty() || *end || !(threshold >= 30 && threshold <= 86400))
-      return UsageError("site apply", "--clock-drift takes seconds, 30-86400 (the device's clock is set to the minute)",
-                        SiteUsage);
+      return UsageError("site apply", texts::ClockDriftValue.In(s.lang), SiteUsage);
   }
   const bool yes = s.line.Has("--yes");
   const bool ask = !yes && IsTerminal(stdin) && IsTerminal(stdout);
   if (!yes && !ask) {
-    Err("dimctl site apply: not on a terminal: nothing written; give --yes to write without asking\n");
+    Err(std::string("dimctl site apply: ") + texts::NotTerminal.In(s.lang) + "\n");
     return ExitUsage;
   }
   std::string dir;
   if (!MakeBackupDir(s, dir)) {
-    Err("dimctl site apply: no new folder can be made for the backup\n");
+    Err(std::string("dimctl site apply: ") + texts::NoBackupFolder.In(s.lang) + "\n");
     return ExitUsage;
   }
   // The backup first: a controller whose backup failed is never written.
-  const std::vector<ControllerRun> runs = ProbeSite(s.site, s.jobs, dir);
+  const std::vector<ControllerRun> runs = ProbeSite(s.site, s.jobs, dir, s.lang);
   if (!RecordBackups(s, dir, runs)) return ExitUsage;
   if (Interrupted()) {
-    Err("dimctl site apply: interrupted during the backup: nothing written\n");
+    Err(std::string("dimctl site apply: ") + texts::InterruptedInBackup.In(s.lang) + "\n");
     return ExitInterrupted;
   }
   int worst = ShowPlan(s, runs);
@@ -329,12 +347,13 @@ int Apply(const Args& args) {
     if (!SiteDifferences(c, run).empty()) a.imageHex = ImageHex(c.image);
     a.setClock = s.line.Has("--clock") && std::fabs(run.reading.drift) > threshold;
     if (a.imageHex.empty() && !a.setClock) continue;
-    if (a.setClock) Out(c.name + " (" + c.port + "): clock off by " + Fixed("%+.0f s", run.reading.drift) + ": to set\n");
+    a.lang = s.lang;
+    if (a.setClock) Out(Named(c, s.lang) + Fill(texts::ClockOff.In(s.lang), {Drift(run.reading.drift, s.lang)}) + "\n");
     todo.push_back(i);
     children.push_back({c.name, c.port, SiteChildCommand(a)});
   }
   if (todo.empty()) {
-    Out("nothing to write\n");
+    Out(std::string(texts::NothingToWrite.In(s.lang)) + "\n");
     return worst;
   }
   if (ask) {
@@ -343,9 +362,8 @@ int Apply(const Args& args) {
       writes += std::count(child.args.begin(), child.args.end(), "--image");
       clocks += std::count(child.args.begin(), child.args.end(), "--set-clock");
     }
-    std::string question = writes ? "write " + std::to_string(writes) + " controller(s)" : "";
-    if (clocks) question += (writes ? " and set " : "set ") + std::to_string(clocks) + " clock(s)";
-    Out(question + "? [y/N] ");
+    const texts::Text& question = !clocks ? texts::AskWrite : !writes ? texts::AskClock : texts::AskWriteAndClock;
+    Out(Fill(question.In(s.lang), {std::to_string(writes), std::to_string(clocks)}));
     // stdio, not iostreams, which would add most of a megabyte to dimctl.exe.
     char line[64] = "";
     if (!std::fgets(line, sizeof line, stdin)) {
@@ -354,13 +372,13 @@ int Apply(const Args& args) {
       Out("\n");
     }
     if (Interrupted()) {
-      Err("dimctl site apply: interrupted: nothing written\n");
+      Err(std::string("dimctl site apply: ") + texts::InterruptedNothingWritten.In(s.lang) + "\n");
       return ExitInterrupted;
     }
     std::string answer = line;
     while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
     if (answer != "y" && answer != "Y" && answer != "yes") {
-      Out("nothing written\n");
+      Out(std::string(texts::NothingWritten.In(s.lang)) + "\n");
       return worst;
     }
   }
@@ -370,7 +388,8 @@ int Apply(const Args& args) {
 
   bool journalFailed = false;
   std::vector<std::string> lines(todo.size());
-  const std::vector<JobResult> results = RunChildren(children, s.jobs, [&](size_t k, const JobResult& r) {
+  std::vector<bool> verifyFailed(todo.size());
+  const std::vector<JobResult> results = RunChildren(children, s.jobs, s.lang, [&](size_t k, const JobResult& r) {
     const size_t i = todo[k];
     const SiteController& c = s.site.controllers[i];
     SiteReading reading;
@@ -380,10 +399,20 @@ int Apply(const Args& args) {
     const std::string backup = ArgText(JoinPath(dir, c.fileName + ".SDT"));
     const std::string before = ImageSha(runs[i].held);
     const bool writes = std::find(children[k].args.begin(), children[k].args.end(), "--image") != children[k].args.end();
+    // The journal's result stays English (site report reads it); the line is in the run's language.
+    const std::string failed = Fill(texts::FailedWith.In(s.lang), {texts::ResultText(r.result, s.lang), r.message});
     std::string result = r.status != 0 ? r.result + ": " + r.message : writes ? "written" : "clock set";
+    std::string said = r.status != 0 ? failed
+                       : !writes         ? texts::ClockWasSet.In(s.lang)
+                       : reading.clockSet ? texts::WrittenClockSet.In(s.lang)
+                                          : texts::Written.In(s.lang);
     if (read) {
       const std::vector<Difference> d = Compare(AsReadBack(c.image), after, c.labels);
-      if (!d.empty() && r.status == 0) result = "verify: " + std::to_string(d.size()) + " field(s) differ";
+      if (!d.empty() && r.status == 0) {
+        result = Fill(texts::VerifyFields.en, {std::to_string(d.size())});
+        said = Fill(texts::VerifyFields.In(s.lang), {std::to_string(d.size())});
+        verifyFailed[k] = true;
+      }
     }
     bool ok = true;
     if (writes)
@@ -391,21 +420,22 @@ int Apply(const Args& args) {
     if (ok && std::find(children[k].args.begin(), children[k].args.end(), "--set-clock") != children[k].args.end())
       ok = AppendJournal(s.line.operands[0],
                          {c.name, c.port, "clock", reading.clockSet ? "set" : r.result + ": " + r.message, "", "", ""});
-    lines[k] = c.name + " (" + c.port + "): " + result;
+    lines[k] = Named(c, s.lang) + said;
     if (!ok) journalFailed = true;
     return ok;
   });
   for (size_t k = 0; k < todo.size(); ++k) {
     const JobResult& r = results[k];
     const SiteController& c = s.site.controllers[todo[k]];
-    if (lines[k].empty()) lines[k] = c.name + " (" + c.port + "): " + r.result + ": " + r.message;
+    if (lines[k].empty())
+      lines[k] = Named(c, s.lang) + Fill(texts::FailedWith.In(s.lang), {texts::ResultText(r.result, s.lang), r.message});
     Out(lines[k] + "\n");
     if (r.status != 0) worst = Worse(worst, FailStatus(r));
-    else if (lines[k].find(": verify: ") != std::string::npos) worst = Worse(worst, 1);
+    else if (verifyFailed[k]) worst = Worse(worst, 1);
   }
   if (journalFailed) {
-    Err("dimctl site apply: the journal " + ArgText(JournalPath(s.line.operands[0])) +
-        " cannot be written; no controller was started after that\n");
+    Err("dimctl site apply: " + Fill(texts::JournalNoMore.In(s.lang), {ArgText(JournalPath(s.line.operands[0]))}) +
+        "\n");
     worst = Worse(worst, ExitUsage);
   }
   return worst;
@@ -414,7 +444,7 @@ int Apply(const Args& args) {
 int Report(const Args& args) {
   SiteLine s;
   if (const int r = Prepare("report", args, {{"-o", true}}, s)) return r < 0 ? ExitDone : r;
-  if (!s.line.Has("-o")) return UsageError("site report", "no output file given (-o SITE.html)", SiteUsage);
+  if (!s.line.Has("-o")) return UsageError("site report", texts::NoReportFile.In(s.lang), SiteUsage);
   const std::string& output = s.line.options.at("-o");
   const std::string& sitePath = s.line.operands[0];
   // Known before any port opens: the page never takes the place of a file
@@ -422,22 +452,21 @@ int Report(const Args& args) {
   bool own = SameFile(sitePath, output) || SameFile(JournalPath(sitePath), output);
   for (const SiteController& c : s.site.controllers) own = own || SameFile(c.settingsPath, output);
   if (own) {
-    Err("dimctl site report: " + ArgText(output) + ": is a file of the site; the report needs a file of its own\n");
+    Err("dimctl site report: " + Fill(texts::ReportIsSiteFile.In(s.lang), {ArgText(output)}) + "\n");
     return ExitUsage;
   }
   if (!CanWriteTextFile(output)) {
-    Err("dimctl site report: " + ArgText(output) + ": cannot write the report\n");
+    Err("dimctl site report: " + Fill(texts::ReportUnwritable.In(s.lang), {ArgText(output)}) + "\n");
     return ExitUsage;
   }
-  const std::vector<ControllerRun> runs = ProbeSite(s.site, s.jobs, "");
+  const std::vector<ControllerRun> runs = ProbeSite(s.site, s.jobs, "", s.lang);
   if (Interrupted()) {
-    Err("dimctl site report: interrupted: no report written\n");
+    Err(std::string("dimctl site report: ") + texts::InterruptedNoReport.In(s.lang) + "\n");
     return ExitInterrupted;
   }
   LastApplies last;
   if (!ReadLastApplies(sitePath, last))
-    Err("dimctl site report: the journal " + ArgText(JournalPath(sitePath)) +
-        " cannot be read: no last apply is shown\n");
+    Err("dimctl site report: " + Fill(texts::JournalUnreadable.In(s.lang), {ArgText(JournalPath(sitePath))}) + "\n");
   int worst = 0;
   size_t counts[3] = {};
   for (size_t i = 0; i < runs.size(); ++i) {
@@ -447,18 +476,19 @@ int Report(const Args& args) {
     if (state == SiteState::Differs) worst = Worse(worst, 1);
   }
   if (WriteTextFile(output, RenderSiteReport(s.site, runs, last, ArgText(sitePath), IsoNow())) != TextFileError::None) {
-    Err("dimctl site report: " + ArgText(output) + ": cannot write the report\n");
+    Err("dimctl site report: " + Fill(texts::ReportUnwritable.In(s.lang), {ArgText(output)}) + "\n");
     return Worse(worst, ExitUsage);
   }
-  Out(ArgText(output) + ": " + std::to_string(runs.size()) + " controller(s): " + std::to_string(counts[0]) +
-      " hold their settings, " + std::to_string(counts[1]) + " differ, " + std::to_string(counts[2]) +
-      " could not be read\n");
+  Out(Fill(texts::ReportDone.In(s.lang), {ArgText(output), std::to_string(runs.size()), std::to_string(counts[0]),
+                                           std::to_string(counts[1]), std::to_string(counts[2])}) +
+      "\n");
   return worst;
 }
 }  // namespace
 
 int SiteVerb(const Args& args) {
-  if (args.empty()) return UsageError("site", "no site verb given", SiteUsage);
+  const Lang lang = LangOf(args);
+  if (args.empty() || args[0] == "--lang") return UsageError("site", texts::NoSiteVerb.In(lang), SiteUsage);
   const std::string& verb = args[0];
   const Args rest(args.begin() + 1, args.end());
   if (verb == "--help" || verb == "-h") {
@@ -472,7 +502,7 @@ int SiteVerb(const Args& args) {
   if (verb == "apply") return Apply(rest);
   if (verb == "report") return Report(rest);
   if (verb == SiteChildWord) return RunSiteChild(rest);
-  return UsageError("site", "unknown site verb '" + ArgText(verb) + "'", SiteUsage);
+  return UsageError("site", Fill(texts::UnknownSiteVerb.In(lang), {ArgText(verb)}), SiteUsage);
 }
 
 }  // namespace dimctl
