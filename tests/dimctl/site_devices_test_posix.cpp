@@ -178,6 +178,14 @@ void SiteReports(SiteRig& rig, const std::string& good) {
     }
     EXPECT_EQ(rows, reports[i].rows) << reports[i].site;
   }
+  // A port that cannot be opened is "not reached", not a device that gave no answer.
+  const Outcome status = RunDimctl({"site", "status", site});
+  EXPECT_EQ(status.status, 3);
+  EXPECT_NE(status.out.find("接続できず: " + rig.File("nobody-here")), std::string::npos) << status.out;
+  const Outcome json = RunDimctl({"site", "status", site, "--json"});
+  const auto shown = nlohmann::json::parse(json.out, nullptr, false);
+  ASSERT_TRUE(shown.is_object() && shown["controllers"].size() == 5u) << json.out;
+  EXPECT_EQ(shown["controllers"][4]["result"], "not reached") << json.out;
   // Nothing written: the page reads, it never writes or journals.
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Writes(*d[i]), 0u);
   EXPECT_FALSE(std::filesystem::exists(rig.File("good.journal.jsonl")));

@@ -150,7 +150,8 @@ int RunSiteChild(const Args& args) {
 
   DeviceSession session(a.port, 0, Step, a.lang);
   int status = session.Open();
-  if (status != 0) return Report(a.port, status, FailWord(status), session.Message(), reading);
+  // The port or the server could not be reached at all: no device answered or not.
+  if (status != 0) return Report(a.port, status, status == 3 ? "not reached" : FailWord(status), session.Message(), reading);
   uint8_t version[4];
   status = session.ReadVersion(version);
   if (status != 0) return Report(a.port, status, FailWord(status), session.Message(), reading);
