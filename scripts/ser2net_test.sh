@@ -29,6 +29,9 @@ start_devsim d200 --rate 960
 start_devsim v6 --version 6.06.6  # behind rfc2217://[::1]:
 # Records full of 0xFF: Telnet's IAC, doubled on the way out.
 python3 tests/support/site_sdt.py "$work/site.SDT"
+# A copy for each run that reads it beside the others: a settings file is
+# opened for reading without sharing, so two at one moment would refuse one.
+for run in rfc raw kw ref; do cp "$work/site.SDT" "$work/$run.site.SDT"; done
 # A site: gate and east hold site.SDT (loaded as a write leaves it), park holds nothing yet.
 start_devsim gate --load "$work/site.SDT"
 start_devsim park
@@ -100,9 +103,9 @@ verbs() {  # log, url, devsim name
   local log="$1" url="$2" name="$3"
   check "$log" "version through $url" 0 "$dimctl" version "$url"
   [ "$name" != a ] || contains "$log" "the version is the device's" "2.10.5" "$work/$log.out"
-  check "$log" "write --verify through $url" 0 "$dimctl" write "$url" "$work/site.SDT" --verify --lang en
+  check "$log" "write --verify through $url" 0 "$dimctl" write "$url" "$work/$log.site.SDT" --verify --lang en
   contains "$log" "write --verify verified" "verified: the device holds" "$work/$log.out"
-  check "$log" "verify through $url" 0 "$dimctl" verify "$url" "$work/site.SDT"
+  check "$log" "verify through $url" 0 "$dimctl" verify "$url" "$work/$log.site.SDT"
   check "$log" "read through $url" 0 "$dimctl" read "$url" -o "$work/$log.read.SDT"
   saved "$name"
   if cmp -s "$work/$log.read.SDT" "$work/$name.saved.SDT"; then echo "  ok: the file read through $url is what the device holds" >>"$work/$log.results"
@@ -143,7 +146,7 @@ waits+=($!)
   cmp -s "$work/kr.saved.SDT" "$work/kr.before.SDT" && echo "  ok: the read changed nothing at the device" >>"$work/kread.results" \
     || echo "  FAILED: the read cut off changed the device" >>"$work/kread.results" ) &
 waits+=($!)
-( killed kwrite "socket://127.0.0.1:$p_kwrite" kwrite kw write "socket://127.0.0.1:$p_kwrite" "$work/site.SDT"
+( killed kwrite "socket://127.0.0.1:$p_kwrite" kwrite kw write "socket://127.0.0.1:$p_kwrite" "$work/kw.site.SDT"
   saved kw ) &
 waits+=($!)
 for d in 50 200; do
@@ -228,7 +231,7 @@ PY
 ( site_run ) &
 waits+=($!)
 # The cable's result for the same file, to hold the network's against.
-( check cable "write --verify on the pty itself" 0 "$dimctl" write "$work/ref" "$work/site.SDT" --verify
+( check cable "write --verify on the pty itself" 0 "$dimctl" write "$work/ref" "$work/ref.site.SDT" --verify
   saved ref ) &
 waits+=($!)
 ( check fast "a port nobody listens on" 3 "$dimctl" read "rfc2217://127.0.0.1:$p_refused" -o "$work/refused.SDT"

@@ -929,6 +929,13 @@ TEST_F(DeviceVerbs, OutputAndInputFilesAreCheckedBeforeAnyPortOpens) {
   const std::string list = dir.File("ports.txt");
   const std::string folder = dir.File("folder");
   std::filesystem::create_directory(folder);
+  // A settings file another program holds: it is there and readable, and a
+  // settings file is opened without sharing.
+  const std::string held = dir.File("held.SDT");
+  ASSERT_TRUE(WriteSettingsFile(held, AsReadBack(dimctl::ReportFixture())).Ok());
+  const int holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
   struct Case {
     std::vector<std::string> args;  // PORT filled in
     std::string err;
@@ -942,6 +949,7 @@ TEST_F(DeviceVerbs, OutputAndInputFilesAreCheckedBeforeAnyPortOpens) {
       {{"verify", "--port", "PORT", dir.File("gone.SDT")}, "(No such file or directory)"},
       {{"read", "--ports", dir.File("no-list.txt"), "-o", folder + "/"},
        "cannot read the port list " + dir.File("no-list.txt") + " (No such file or directory)"},
+      {{"write", "PORT", held}, held + ": 設定ファイルの読み込みに失敗しました (in use by another program)"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -956,6 +964,7 @@ TEST_F(DeviceVerbs, OutputAndInputFilesAreCheckedBeforeAnyPortOpens) {
     ASSERT_EQ(device.Stop(), 0);
     EXPECT_EQ(device.Log(), "") << c.err;
   }
+  close(holder);
   EXPECT_FALSE(std::filesystem::exists(dir.File("no")));
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
 }

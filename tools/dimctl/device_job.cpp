@@ -185,10 +185,18 @@ std::string OpenFailureReason(const std::string& path, Lang lang) {
   return errno != 0 ? texts::Fill(texts::SystemReason.In(lang), {std::strerror(errno)}) : std::string();
 }
 
+std::string SettingsOpenFailureReason(const std::string& path, Lang lang) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return OpenFailureReason(path, lang);
+  // Readable, yet refused: a settings file is opened without sharing.
+  std::fclose(f);
+  return texts::FileInUse.In(lang);
+}
+
 std::string LoadFailureText(const std::string& path, const FileResult& result, Lang lang) {
   // The box says only that the read failed; a missing or forbidden file says why.
   const std::string text = OneLineText(FileErrorText(result));
-  return result.error == FileError::CannotOpen ? text + OpenFailureReason(path, lang) : text;
+  return result.error == FileError::CannotOpen ? text + SettingsOpenFailureReason(path, lang) : text;
 }
 
 bool CheckOutputFile(const std::string& path, Lang lang, std::string& message) {

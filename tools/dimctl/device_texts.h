@@ -103,6 +103,9 @@ constexpr Text CannotWriteOutput = {"{1}: 書き込めません（フォルダ�
 constexpr Text OutputIsInput = {"{1}: 入力のファイル {2} そのものです。出力には別のファイルを指定してください",
                                 "{1}: is the input file {2} itself; give the output a file of its own"};
 constexpr Text SystemReason = {"（{1}）", " ({1})"};
+// The file is there and readable, yet the open was refused: settings files
+// are opened without sharing, so another program holds it.
+constexpr Text FileInUse = {"（他のプログラムが使用中です）", " (in use by another program)"};
 
 // Results on stdout: {1} the port, {2} the file or the value set. The
 // words are the main window's and the date/time dialog's.

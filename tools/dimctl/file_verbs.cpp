@@ -32,7 +32,7 @@ bool Load(const std::string& path, SettingsImage& image) {
   const FileResult result = ReadSettingsFile(path, image, nullptr, StreamFileIo());
   if (result.Ok()) return true;
   // A file that would not open says why, not only that the read failed.
-  const std::string why = result.error == FileError::CannotOpen ? OpenFailureReason(path, Lang::Ja) : "";
+  const std::string why = result.error == FileError::CannotOpen ? SettingsOpenFailureReason(path, Lang::Ja) : "";
   Err(Where(path) + FileErrorText(result) + why + "\n");
   return false;
 }

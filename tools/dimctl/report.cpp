@@ -828,7 +828,7 @@ int RunReport(const Args& args) {
     const std::string& input = line.operands[0];
     const FileResult read = ReadSettingsFile(input, image, nullptr, StreamFileIo());
     if (!read.Ok()) {
-      const std::string why = read.error == FileError::CannotOpen ? OpenFailureReason(input, Lang::Ja) : "";
+      const std::string why = read.error == FileError::CannotOpen ? SettingsOpenFailureReason(input, Lang::Ja) : "";
       Err("dimctl report: " + ArgText(input) + ": " + FileErrorText(read) + why + "\n");
       return ExitUsage;
     }
