@@ -109,7 +109,8 @@ hostile_input() {
               "sample.sdt SAMPLE.SDT" "sample.sdt hard.sdt"; do
     set -- $pair
     same_file "$1" "$2" '入力ファイルと同じファイルには書き込めません' export
-    same_file "$1" "$2" 'is the settings file itself' report
+    same_file "$1" "$2" 'is the settings file itself' report --lang en
+    same_file "$1" "$2" '設定ファイルそのものです' report
   done
   same_file sample.json sample.json '入力ファイルと同じファイルには書き込めません' import
   same_file dir/sample.json dir/./sample.json '入力ファイルと同じファイルには書き込めません' import

@@ -373,7 +373,7 @@ TEST_F(DeviceVerbs, ReportFromAPortDrawsWhatTheDeviceHoldsWithItsVersionAndPort)
   const std::string lost = dir.File("no-such-folder/report.html");
   Outcome r = RunDimctl({"report", "--from-port", device.link, "-o", lost});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("cannot write the report"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("レポートを書き込めません"), std::string::npos) << r.err;
 
   r = RunDimctl({"report", "--from-port", device.link, "-o", html, "--model", "2", "--colours", "daylight,bulb"});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -351,6 +351,14 @@ TEST_F(ReportVerb, WritesTheWholePageAndNothingBeside) {
   EXPECT_EQ(files, 2);  // the settings file and the report: no scratch file left
 }
 
+// --lang is for the messages alone: the page is the same sheet in both.
+TEST_F(ReportVerb, LangEnLeavesThePageJapanese) {
+  ASSERT_EQ(Report({sdt, "-o", html, "--model", "2"}), ExitDone);
+  const std::vector<uint8_t> japanese = ReadBytes(html);
+  ASSERT_EQ(Report({sdt, "-o", html, "--model", "2", "--lang", "en"}), ExitDone);
+  EXPECT_EQ(ReadBytes(html), japanese);
+}
+
 // E0 80 BC is "<" in an overlong form.
 TEST_F(ReportVerb, AnOverlongTitleByteIsNoCharacter) {
   ASSERT_EQ(Report({sdt, "-o", html, "--title", "A\xE0\x80\xBC" "B"}), ExitDone);
@@ -392,7 +400,7 @@ TEST_F(ReportVerb, AnOutputThatCannotBeWritten) {
   std::string err;
   const std::string target = dir.File("no-such-folder/report.html");
   EXPECT_EQ(Report({sdt, "-o", target}, &err), ExitUsage);
-  EXPECT_NE(err.find("cannot write"), std::string::npos);
+  EXPECT_NE(err.find("レポートを書き込めません"), std::string::npos) << err;
   EXPECT_FALSE(std::filesystem::exists(target));
 }
 
@@ -401,19 +409,19 @@ TEST_F(ReportVerb, BadUsage) {
     Args args;
     const char* error;
   } cases[] = {
-      {{}, "one settings file expected"},
-      {{sdt}, "no output file"},
-      {{sdt, "-o"}, "-o needs a value"},
-      {{sdt, "-o", html, "--title"}, "--title needs a value"},
-      {{sdt, "-o", html, "--frobnicate"}, "unknown option --frobnicate"},
-      {{sdt, "-o", html, "--lang", "en"}, "unknown option --lang"},  // the page is Japanese
-      {{sdt, "-o", html, "-o", html}, "given twice"},
-      {{sdt, sdt, "-o", html}, "one settings file expected"},
-      {{sdt, "--from-port", "/dev/null", "-o", html}, "a settings file or --from-port, not both"},
-      {{"--from-port", "/dev/null"}, "no output file"},
-      {{"-o", html, "--from-port"}, "--from-port needs a value"},
-      {{sdt, "-o", html, "--model", "3"}, "--model takes"},
-      {{sdt, "-o", html, "--model", "2", "--colours", "blue,pink"}, "--colours takes"},
+      {{}, "設定ファイルを1つ指定してください"},
+      {{sdt}, "出力ファイルが指定されていません（-o REPORT.html）"},
+      {{sdt, "-o"}, "オプション -o には値が必要です"},
+      {{sdt, "-o", html, "--title"}, "オプション --title には値が必要です"},
+      {{sdt, "-o", html, "--frobnicate"}, "不明なオプション --frobnicate"},
+      {{sdt, "-o", html, "--lang", "fr"}, "--lang には ja か en を指定してください"},
+      {{sdt, "-o", html, "-o", html}, "2回指定されています"},
+      {{sdt, sdt, "-o", html, "--lang", "en"}, "one settings file expected"},
+      {{sdt, "--from-port", "/dev/null", "-o", html, "--lang", "en"}, "a settings file or --from-port, not both"},
+      {{"--from-port", "/dev/null", "--lang", "en"}, "no output file given (-o REPORT.html)"},
+      {{"-o", html, "--from-port"}, "オプション --from-port には値が必要です"},
+      {{sdt, "-o", html, "--model", "3", "--lang", "en"}, "--model takes"},
+      {{sdt, "-o", html, "--model", "2", "--colours", "blue,pink"}, "--colours には"},
   };
   for (const Case& c : cases) {
     std::string err;

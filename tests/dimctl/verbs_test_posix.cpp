@@ -119,22 +119,22 @@ TEST_F(DimctlProgram, VerbsOnCraftedFiles) {
       {{"show", "short.sdt"}, 2, "", "スケジュールファイルの読み込みに失敗しました。\n\n　データサイズ=64byte\n　読込みサイズ=36byte"},
       {{"show", "bad.sdt"}, 2, "", "設定ファイルの内容に誤りがあります。\n\n　レコード=スケジュール２\n"},
       {{"show"}, 2, "", "usage: dimctl show"},
-      {{"show", "a.sdt", "b.sdt"}, 2, "", "one settings file expected"},
-      {{"show", "a.sdt", "--model", "3"}, 2, "", "--model takes 0, 1 or 2"},
-      {{"show", "a.sdt", "--colours", "red"}, 2, "", "--colours takes"},
+      {{"show", "a.sdt", "b.sdt"}, 2, "", "設定ファイルを1つ指定してください"},
+      {{"show", "a.sdt", "--model", "3"}, 2, "", "--model には 0、1、2 のどれかを指定してください"},
+      {{"show", "a.sdt", "--colours", "red", "--lang", "en"}, 2, "", "--colours takes"},
       {{"show", "a.sdt", "--model", "2", "--colours", "青色,blue"}, 2, "", "「光色１」「光色２」を同じ色に設定できません"},
       {{"show", "a.sdt", "--model", "2", "--colours", "その他,other"}, 0, "グローブ部光色 光色２\n", ""},
-      {{"show", "a.sdt", "--lang"}, 2, "", "option --lang needs a value"},
-      {{"show", "a.sdt", "--colour", "blue"}, 2, "", "unknown option --colour"},
+      {{"show", "a.sdt", "--lang"}, 2, "", "オプション --lang には値が必要です"},
+      {{"show", "a.sdt", "--colour", "blue"}, 2, "", "不明なオプション --colour"},
       {{"show", "--help"}, 0, "usage: dimctl show FILE.SDT", ""},
       {{"diff", "a.sdt", "a.sdt"}, 0, "", ""},
       {{"diff", "a.sdt", "b.sdt"}, 1, "スケジュール１ ステップ１ リング部調光値: 50% -> 20%\n", ""},
       {{"diff", "a.sdt", "b.sdt", "--lang", "en"}, 1, "schedule 1 step 1 ring level: 50% -> 20%\n", ""},
       {{"diff", "a.sdt", "bad.sdt"}, 2, "", "dimctl: bad.sdt: 設定ファイルの内容に誤りがあります。"},
-      {{"diff", "a.sdt"}, 2, "", "two settings files expected"},
+      {{"diff", "a.sdt"}, 2, "", "設定ファイルを2つ指定してください"},
       {{"export", "a.sdt"}, 0, "\"format\": \"dimctl-settings/1\"", ""},
       {{"export", "tiny.sdt"}, 2, "", "dimctl: tiny.sdt: システムファイルの読み込みに失敗しました。\n\n　データサイズ=64byte\n　読込みサイズ=40byte\n"},
-      {{"import", "a.json"}, 2, "", "(-o FILE.SDT)"},
+      {{"import", "a.json"}, 2, "", "（-o FILE.SDT）"},
       {{"import", "missing.json", "-o", "x.sdt"}, 2, "", "dimctl: missing.json: ファイルの読み込みに失敗しました（No such file or directory）\n"},
       {{"--version"}, 0, "dimctl ", ""},
       {{"--help"}, 0, "  import ", ""},
@@ -155,6 +155,68 @@ TEST_F(DimctlProgram, VerbsOnCraftedFiles) {
       EXPECT_EQ(run.err, "") << line;
     }
   }
+}
+
+// Each file verb's usage errors and file errors: Japanese by default, English
+// with --lang en anywhere on the line (also before the fault), the usage line
+// as the help prints it.
+TEST_F(DimctlProgram, FileVerbMessagesFollowLang) {
+  WriteText(dir_.File("a.json"), Dimctl({"export", "a.sdt"}).out);
+  WriteText(dir_.File("big.json"), std::string(2 * 1024 * 1024, ' '));
+  struct Case {
+    std::vector<std::string> args;  // run as they are, then with --lang en in front
+    const char* ja;
+    const char* en;
+  } cases[] = {
+      {{"show", "a.sdt", "--x"}, "dimctl show: 不明なオプション --x\nusage: dimctl show FILE.SDT",
+       "dimctl show: unknown option --x\nusage: dimctl show FILE.SDT"},
+      {{"show"}, "dimctl show: 設定ファイルを1つ指定してください\n", "dimctl show: one settings file expected\n"},
+      {{"show", "missing.sdt"}, "dimctl: missing.sdt: 設定ファイルの読み込みに失敗しました（No such file or directory）\n",
+       "dimctl: missing.sdt: 設定ファイルの読み込みに失敗しました (No such file or directory)\n"},
+      {{"diff", "a.sdt"}, "dimctl diff: 設定ファイルを2つ指定してください\nusage: dimctl diff A.SDT",
+       "dimctl diff: two settings files expected\nusage: dimctl diff A.SDT"},
+      {{"diff", "-", "-"}, "dimctl diff: 標準入力（-）にできるのは2つのファイルのうち1つだけです\n",
+       "dimctl diff: only one of the two files can be - (standard input)\n"},
+      {{"export"}, "dimctl export: 設定ファイルを1つ指定してください\nusage: dimctl export FILE.SDT",
+       "dimctl export: one settings file expected\nusage: dimctl export FILE.SDT"},
+      {{"export", "a.sdt", "-o", "folder"}, "dimctl: folder: ファイルの書き込みに失敗しました\n",
+       "dimctl: folder: the file could not be written\n"},
+      {{"export", "a.sdt", "-o", "a.sdt"}, "dimctl: a.sdt: 入力ファイルと同じファイルには書き込めません\n",
+       "dimctl: a.sdt: cannot write over the input file\n"},
+      {{"import", "a.json"}, "dimctl import: 書き込む設定ファイルが指定されていません（-o FILE.SDT）\nusage: dimctl import",
+       "dimctl import: the settings file to write is missing (-o FILE.SDT)\nusage: dimctl import"},
+      {{"import", "-o", "x.sdt"}, "dimctl import: JSON ファイルを1つ指定してください\n",
+       "dimctl import: one JSON file expected\n"},
+      {{"import", "big.json", "-o", "x.sdt"}, "dimctl: big.json: 設定のテキストとしては大きすぎます\n",
+       "dimctl: big.json: too large for a settings text\n"},
+      {{"import", "missing.json", "-o", "x.sdt"}, "dimctl: missing.json: ファイルの読み込みに失敗しました（No such",
+       "dimctl: missing.json: the file could not be read (No such"},
+      {{"report", "a.sdt"}, "dimctl report: 出力ファイルが指定されていません（-o REPORT.html）\nusage: dimctl report",
+       "dimctl report: no output file given (-o REPORT.html)\nusage: dimctl report"},
+      {{"report", "a.sdt", "--from-port", "COM9", "-o", "r.html"},
+       "dimctl report: 設定ファイルか --from-port のどちらか一方を指定してください\n",
+       "dimctl report: a settings file or --from-port, not both\n"},
+      {{"report", "a.sdt", "-o", "a.sdt"}, "dimctl report: a.sdt: 設定ファイルそのものです。レポートには別のファイルを指定してください\n",
+       "dimctl report: a.sdt: is the settings file itself; the report needs a file of its own\n"},
+      {{"report", "a.sdt", "-o", "folder"}, "dimctl report: folder: レポートを書き込めません\n",
+       "dimctl report: folder: cannot write the report\n"},
+  };
+  std::filesystem::create_directory(dir_.File("folder"));
+  const std::vector<uint8_t> before = ReadBytes(dir_.File("a.sdt"));
+  for (const Case& c : cases) {
+    std::vector<std::string> english = {c.args[0], "--lang", "en"};
+    english.insert(english.end(), c.args.begin() + 1, c.args.end());
+    for (const auto& [args, text] : {std::pair{c.args, c.ja}, std::pair{english, c.en}}) {
+      std::string line;
+      for (const std::string& a : args) line += a + " ";
+      const Outcome run = Dimctl(args);
+      EXPECT_EQ(run.status, 2) << line;
+      EXPECT_NE(run.err.find(text), std::string::npos) << line << "\n" << run.err;
+      EXPECT_EQ(run.out, "") << line;
+    }
+  }
+  EXPECT_EQ(ReadBytes(dir_.File("a.sdt")), before);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("x.sdt")));
 }
 
 TEST_F(DimctlProgram, ExportThenImportGivesTheSameBytes) {
@@ -222,7 +284,7 @@ TEST_F(DimctlProgram, FailedImportsWriteNothing) {
        "schedules[0].steps[0].colour: expected colour slot 1 or 2 or null"},
       {"domain checked also without rules", edit("\"08:05\"", "\"25:05\""), {"--no-rules"}, 2,
        "schedules[0].steps[0].time: 設定ファイルの内容に誤りがあります。"},
-      {"bad option", good, {"--rules"}, 2, "unknown option --rules"},
+      {"bad option", good, {"--rules"}, 2, "不明なオプション --rules"},
       {"a key given twice", edit("\"ring\": 50", "\"ring\": 50, \"ring\": 20"), {}, 2,
        "dimctl: in.json: schedules[0].steps[0].ring: key given twice\n"},
       // Once a crash: the library copied the deep value as the object around it grew.
@@ -284,7 +346,7 @@ TEST_F(DimctlProgram, AnOutputThatIsTheInputIsRefused) {
   } verbs[] = {
       {"export", "a.sdt", "入力ファイルと同じファイルには書き込めません\n"},
       {"import", "a.json", "入力ファイルと同じファイルには書き込めません\n"},
-      {"report", "a.sdt", "is the settings file itself"},
+      {"report", "a.sdt", "設定ファイルそのものです"},
   };
   for (const Verb& v : verbs) {
     const std::string name = v.input;

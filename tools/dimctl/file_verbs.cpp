@@ -6,6 +6,7 @@
 #include "tools/dimctl/diff.h"
 #include "tools/dimctl/device_job.h"
 #include "tools/dimctl/file_identity.h"
+#include "tools/dimctl/file_texts.h"
 #include "tools/dimctl/help.h"
 #include "tools/dimctl/json_form.h"
 #include "tools/dimctl/labels.h"
@@ -19,8 +20,8 @@ namespace {
 
 constexpr const char* ShowUsage = "usage: dimctl show FILE.SDT [--lang ja|en] [--model N] [--colours A,B]\n";
 constexpr const char* DiffUsage = "usage: dimctl diff A.SDT B.SDT [--json] [--lang ja|en] [--model N] [--colours A,B]\n";
-constexpr const char* ExportUsage = "usage: dimctl export FILE.SDT [-o FILE.json]\n";
-constexpr const char* ImportUsage = "usage: dimctl import FILE.json -o FILE.SDT [--no-rules]\n";
+constexpr const char* ExportUsage = "usage: dimctl export FILE.SDT [-o FILE.json] [--lang ja|en]\n";
+constexpr const char* ImportUsage = "usage: dimctl import FILE.json -o FILE.SDT [--no-rules] [--lang ja|en]\n";
 
 const std::vector<OptionInfo> LabelOptions = {{"--lang", true}, {"--model", true}, {"--colours", true}};
 const std::vector<OptionInfo> DiffOptions = {{"--lang", true}, {"--model", true}, {"--colours", true}, {"--json", false}};
@@ -28,57 +29,67 @@ const std::vector<OptionInfo> DiffOptions = {{"--lang", true}, {"--model", true}
 std::string Where(const std::string& path) { return "dimctl: " + ArgText(path) + ": "; }
 
 // Loads a settings file with the tool's own checks and messages.
-bool Load(const std::string& path, SettingsImage& image) {
+bool Load(const std::string& path, SettingsImage& image, Lang lang) {
   const FileResult result = ReadSettingsFile(path, image, nullptr, StreamFileIo());
   if (result.Ok()) return true;
   // A file that would not open says why, not only that the read failed.
-  const std::string why = result.error == FileError::CannotOpen ? SettingsOpenFailureReason(path, Lang::Ja) : "";
+  const std::string why = result.error == FileError::CannotOpen ? SettingsOpenFailureReason(path, lang) : "";
   Err(Where(path) + FileErrorText(result) + why + "\n");
   return false;
 }
 
 // The new file takes the place of the old one: an output that names the
 // input file would replace what it was made from.
-bool OutputIsInput(const std::string& input, const std::string& output) {
+bool OutputIsInput(const std::string& input, const std::string& output, Lang lang) {
   if (IsStandardStream(input) || IsStandardStream(output) || !SameFile(input, output)) return false;
-  Err(Where(output) + "入力ファイルと同じファイルには書き込めません\n");
+  Err(Where(output) + texts::SameAsInput.In(lang) + "\n");
+  return true;
+}
+
+// export and import print only messages: --lang is for them alone.
+bool MessagesLang(const CommandLine& line, Lang& lang, std::string& error) {
+  Labels labels;
+  if (!LabelsFrom(line, labels, error, lang)) return false;
+  lang = labels.lang;
   return true;
 }
 
 }  // namespace
 
 int RunShow(const Args& args) {
-  const CommandLine line = ParseCommandLine(args, LabelOptions);
+  const Lang lang = LangOf(args);
+  const CommandLine line = ParseCommandLine(args, LabelOptions, lang);
   if (line.help) {
     Out(VerbHelp("show"));
     return ExitDone;
   }
   if (!line.error.empty()) return UsageError("show", line.error, ShowUsage);
-  if (line.operands.size() != 1) return UsageError("show", "one settings file expected", ShowUsage);
+  if (line.operands.size() != 1) return UsageError("show", texts::OneSettingsFile.In(lang), ShowUsage);
   Labels labels;
   std::string error;
-  if (!LabelsFrom(line, labels, error)) return UsageError("show", error, ShowUsage);
+  if (!LabelsFrom(line, labels, error, lang)) return UsageError("show", error, ShowUsage);
   SettingsImage image;
-  if (!Load(line.operands[0], image)) return ExitUsage;
+  if (!Load(line.operands[0], image, lang)) return ExitUsage;
   Out(ShowText(image, labels));
   return ExitDone;
 }
 
 int RunDiff(const Args& args) {
-  const CommandLine line = ParseCommandLine(args, DiffOptions);
+  const Lang lang = LangOf(args);
+  const CommandLine line = ParseCommandLine(args, DiffOptions, lang);
   if (line.help) {
     Out(VerbHelp("diff"));
     return ExitDone;
   }
   if (!line.error.empty()) return UsageError("diff", line.error, DiffUsage);
-  if (line.operands.size() != 2) return UsageError("diff", "two settings files expected", DiffUsage);
+  if (line.operands.size() != 2) return UsageError("diff", texts::TwoSettingsFiles.In(lang), DiffUsage);
   Labels labels;
   std::string error;
-  if (!LabelsFrom(line, labels, error)) return UsageError("diff", error, DiffUsage);
+  if (!LabelsFrom(line, labels, error, lang)) return UsageError("diff", error, DiffUsage);
   if (IsStandardStream(line.operands[0]) && IsStandardStream(line.operands[1]))
-    return UsageError("diff", "only one of the two files can be - (standard input)", DiffUsage);
+    return UsageError("diff", texts::OneStandardInput.In(lang), DiffUsage);
   SettingsImage a, b;
-  if (!Load(line.operands[0], a) || !Load(line.operands[1], b)) return ExitUsage;
+  if (!Load(line.operands[0], a, lang) || !Load(line.operands[1], b, lang)) return ExitUsage;
   const std::vector<Difference> differences = Compare(a, b, labels);
   const std::string nameA = ArgText(line.operands[0]), nameB = ArgText(line.operands[1]);
   if (line.Has("--json")) {
@@ -95,16 +106,19 @@ int RunDiff(const Args& args) {
 }
 
 int RunExport(const Args& args) {
-  const CommandLine line = ParseCommandLine(args, {{"-o", true}});
+  Lang lang = LangOf(args);
+  const CommandLine line = ParseCommandLine(args, {{"-o", true}, {"--lang", true}}, lang);
   if (line.help) {
     Out(VerbHelp("export"));
     return ExitDone;
   }
   if (!line.error.empty()) return UsageError("export", line.error, ExportUsage);
-  if (line.operands.size() != 1) return UsageError("export", "one settings file expected", ExportUsage);
-  if (line.Has("-o") && OutputIsInput(line.operands[0], line.options.at("-o"))) return ExitUsage;
+  std::string error;
+  if (!MessagesLang(line, lang, error)) return UsageError("export", error, ExportUsage);
+  if (line.operands.size() != 1) return UsageError("export", texts::OneSettingsFile.In(lang), ExportUsage);
+  if (line.Has("-o") && OutputIsInput(line.operands[0], line.options.at("-o"), lang)) return ExitUsage;
   SettingsImage image;
-  if (!Load(line.operands[0], image)) return ExitUsage;
+  if (!Load(line.operands[0], image, lang)) return ExitUsage;
   const std::string json = ToJson(image);
   if (!line.Has("-o")) {
     Out(json);
@@ -112,30 +126,33 @@ int RunExport(const Args& args) {
   }
   const std::string& target = line.options.at("-o");
   if (WriteTextFile(target, json, StreamFileIo()) != TextFileError::None) {
-    Err(Where(target) + "ファイルの書き込みに失敗しました\n");
+    Err(Where(target) + texts::FileUnwritable.In(lang) + "\n");
     return ExitUsage;
   }
   return ExitDone;
 }
 
 int RunImport(const Args& args) {
-  const CommandLine line = ParseCommandLine(args, {{"-o", true}, {"--no-rules", false}});
+  Lang lang = LangOf(args);
+  const CommandLine line = ParseCommandLine(args, {{"-o", true}, {"--no-rules", false}, {"--lang", true}}, lang);
   if (line.help) {
     Out(VerbHelp("import"));
     return ExitDone;
   }
   if (!line.error.empty()) return UsageError("import", line.error, ImportUsage);
-  if (line.operands.size() != 1) return UsageError("import", "one JSON file expected", ImportUsage);
-  if (!line.Has("-o")) return UsageError("import", "the settings file to write is missing (-o FILE.SDT)", ImportUsage);
+  std::string usage;
+  if (!MessagesLang(line, lang, usage)) return UsageError("import", usage, ImportUsage);
+  if (line.operands.size() != 1) return UsageError("import", texts::OneJsonFile.In(lang), ImportUsage);
+  if (!line.Has("-o")) return UsageError("import", texts::NoImportOutput.In(lang), ImportUsage);
   const std::string& source = line.operands[0];
   const std::string& target = line.options.at("-o");
-  if (OutputIsInput(source, target)) return ExitUsage;
+  if (OutputIsInput(source, target, lang)) return ExitUsage;
 
   std::string text;
   switch (ReadTextFile(source, text, StreamFileIo())) {
     case TextFileError::None: break;
-    case TextFileError::TooLarge: Err(Where(source) + "too large for a settings text\n"); return ExitUsage;
-    default: Err(Where(source) + "ファイルの読み込みに失敗しました" + OpenFailureReason(source, Lang::Ja) + "\n"); return ExitUsage;
+    case TextFileError::TooLarge: Err(Where(source) + texts::TooLargeForText.In(lang) + "\n"); return ExitUsage;
+    default: Err(Where(source) + texts::FileUnreadable.In(lang) + OpenFailureReason(source, lang) + "\n"); return ExitUsage;
   }
   SettingsImage image;
   JsonError error;
@@ -152,7 +169,7 @@ int RunImport(const Args& args) {
   }
   if (!line.Has("--no-rules")) {
     if (const SetRuleFailure failure = CheckSettings(image.inputs, image.schedules); failure.id != RuleId::None) {
-      Err(Where(source) + RulePath(image, failure) + ": " + RecordLabel(failure.record, Lang::Ja) + ": " +
+      Err(Where(source) + RulePath(image, failure) + ": " + RecordLabel(failure.record, lang) + ": " +
           RuleOf(failure.id).text + "\n");
       return ExitDiffers;
     }

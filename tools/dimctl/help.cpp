@@ -85,20 +85,25 @@ constexpr Help Helps[] = {
      "  dimctl diff before.SDT after.SDT\n"
      "  dimctl diff before.SDT after.SDT --json --lang en\n"
      "  dimctl import edited.json -o - | dimctl diff site.SDT -\n"},
-    {"export", "dimctl export FILE.SDT [-o FILE.json]",
+    {"export", "dimctl export FILE.SDT [-o FILE.json] [--lang ja|en]",
      "Writes the settings as JSON (docs/settings-json.md) to FILE.json, or to\n"
      "stdout without -o. The file is written whole or not at all.\n",
-     "  -o FILE.json     the JSON file to write (- for stdout, as UTF-8 bytes)\n", false, false,
+     "  -o FILE.json     the JSON file to write (- for stdout, as UTF-8 bytes)\n"
+     "  --lang ja|en     the messages in Japanese (the default) or English; the JSON\n"
+     "                   is the same in both\n",
+     false, false,
      "  dimctl export demo.SDT -o demo.json\n"
      "  dimctl read COM3 -o - | dimctl export - -o COM3.json\n"},
-    {"import", "dimctl import FILE.json -o FILE.SDT [--no-rules]",
+    {"import", "dimctl import FILE.json -o FILE.SDT [--no-rules] [--lang ja|en]",
      "Makes a settings file from JSON (docs/settings-json.md). Every value must lie\n"
      "in its field's domain (exit status 2 otherwise) and the settings must pass\n"
      "the checks the main window makes before it stores them (exit status 1\n"
      "otherwise); the first offending value is named by its JSON path. FILE.SDT is\n"
      "written whole or not at all.\n",
      "  -o FILE.SDT      the settings file to write (- for stdout)\n"
-     "  --no-rules       check only the domain, as for a file read from a device\n",
+     "  --no-rules       check only the domain, as for a file read from a device\n"
+     "  --lang ja|en     the messages in Japanese (the default) or English; the JSON\n"
+     "                   paths they name stay as they are\n",
      false, false,
      "  dimctl import demo.json -o demo.SDT\n"
      "  dimctl import - -o demo.SDT < demo.json\n"

@@ -11,6 +11,7 @@
 #include "tools/dimctl/console.h"
 #include "tools/dimctl/device_job.h"
 #include "tools/dimctl/file_identity.h"
+#include "tools/dimctl/file_texts.h"
 #include "tools/dimctl/help.h"
 #include "tools/dimctl/interrupt.h"
 #include "tools/dimctl/options.h"
@@ -751,8 +752,8 @@ namespace dimctl {
 namespace {
 
 constexpr const char* ReportUsage =
-    "usage: dimctl report FILE.SDT -o REPORT.html [--title TEXT] [--model N] [--colours A,B]\n"
-    "       dimctl report --from-port PORT -o REPORT.html [--title TEXT] [--model N] [--colours A,B]\n";
+    "usage: dimctl report FILE.SDT -o REPORT.html [--title TEXT] [--model N] [--colours A,B] [--lang ja|en]\n"
+    "       dimctl report --from-port PORT -o REPORT.html [--title TEXT] [--model N] [--colours A,B] [--lang ja|en]\n";
 
 constexpr const char* ReportHelp =
     "Writes the settings of FILE.SDT, or those a controller holds, as one\n"
@@ -769,10 +770,12 @@ constexpr const char* ReportHelp =
     "                   0 without globe dimming, 1 globe with one colour, 2 with two\n"
     "  --colours A[,B]  the globe colours of slot 1 and 2: 昼白色 電球色 青色 緑色 その他\n"
     "                   (or daylight bulb blue green other); without them a colour\n"
-    "                   is shown as its slot, 光色１ or 光色２\n";
+    "                   is shown as its slot, 光色１ or 光色２\n"
+    "  --lang ja|en     the messages in Japanese (the default) or English; the page\n"
+    "                   is Japanese in both\n";
 
 const std::vector<OptionInfo> ReportOptionList = {
-    {"-o", true}, {"--title", true}, {"--model", true}, {"--colours", true}, {"--from-port", true}};
+    {"-o", true}, {"--title", true}, {"--model", true}, {"--colours", true}, {"--from-port", true}, {"--lang", true}};
 
 std::string Today() {
   const std::time_t now = std::time(nullptr);
@@ -784,7 +787,8 @@ std::string Today() {
 }  // namespace
 
 int RunReport(const Args& args) {
-  const CommandLine line = ParseCommandLine(args, ReportOptionList);
+  const Lang lang0 = LangOf(args);
+  const CommandLine line = ParseCommandLine(args, ReportOptionList, lang0);
   if (line.help) {
     Out(std::string(ReportUsage) + "\n" + ReportHelp + HelpTail("report"));
     return ExitDone;
@@ -792,30 +796,33 @@ int RunReport(const Args& args) {
   if (!line.error.empty()) return UsageError("report", line.error, ReportUsage);
   const bool fromPort = line.Has("--from-port");
   if (line.operands.size() != (fromPort ? 0u : 1u))
-    return UsageError("report", fromPort ? "a settings file or --from-port, not both" : "one settings file expected",
-                      ReportUsage);
-  if (!line.Has("-o")) return UsageError("report", "no output file given (-o REPORT.html)", ReportUsage);
+    return UsageError("report", (fromPort ? texts::FileOrPort : texts::OneSettingsFile).In(lang0), ReportUsage);
+  if (!line.Has("-o")) return UsageError("report", texts::NoReportOutput.In(lang0), ReportUsage);
   ReportOptions options;
   std::string error;
-  if (!LabelsFrom(line, options.labels, error)) return UsageError("report", error, ReportUsage);
+  if (!LabelsFrom(line, options.labels, error, lang0)) return UsageError("report", error, ReportUsage);
+  // --lang is for the messages: the page is the tool's printed sheet, in Japanese.
+  const Lang lang = options.labels.lang;
+  options.labels.lang = Lang::Ja;
 
   const std::string& output = line.options.at("-o");
   if (!fromPort && !IsStandardStream(line.operands[0]) && SameFile(line.operands[0], output)) {
-    Err("dimctl report: " + ArgText(output) + ": is the settings file itself; the report needs a file of its own\n");
+    Err("dimctl report: " + texts::Fill(texts::ReportIsSettingsFile.In(lang), {ArgText(output)}) + "\n");
     return ExitUsage;
   }
   SettingsImage image;
   if (fromPort) {
     // The read takes seconds: a page that could not be written is known first.
     if (!CanWriteTextFile(output)) {
-      Err("dimctl report: " + ArgText(output) + ": cannot write the report\n");
+      Err("dimctl report: " + texts::Fill(texts::ReportUnwritable.In(lang), {ArgText(output)}) + "\n");
       return ExitUsage;
     }
     Job job;
     job.verb = "read";
     job.port = ArgText(line.options.at("--from-port"));
     job.askVersion = true;
-    if (!CatchInterrupts()) Err("dimctl: Ctrl+C cannot be caught here\n");
+    job.labels.lang = lang;
+    if (!CatchInterrupts()) Err(std::string("dimctl: ") + texts::NoCtrlC.In(lang) + "\n");
     const JobResult r = RunJob(job, nullptr);
     if (r.status != 0) {
       Err("dimctl report: " + r.message + "\n");
@@ -828,7 +835,7 @@ int RunReport(const Args& args) {
     const std::string& input = line.operands[0];
     const FileResult read = ReadSettingsFile(input, image, nullptr, StreamFileIo());
     if (!read.Ok()) {
-      const std::string why = read.error == FileError::CannotOpen ? SettingsOpenFailureReason(input, Lang::Ja) : "";
+      const std::string why = read.error == FileError::CannotOpen ? SettingsOpenFailureReason(input, lang) : "";
       Err("dimctl report: " + ArgText(input) + ": " + FileErrorText(read) + why + "\n");
       return ExitUsage;
     }
@@ -837,7 +844,7 @@ int RunReport(const Args& args) {
   if (line.Has("--title")) options.title = ArgText(line.options.at("--title"));
   options.date = Today();
   if (WriteTextFile(output, RenderReport(image, options)) != TextFileError::None) {
-    Err("dimctl report: " + ArgText(output) + ": cannot write the report\n");
+    Err("dimctl report: " + texts::Fill(texts::ReportUnwritable.In(lang), {ArgText(output)}) + "\n");
     return ExitUsage;
   }
   return ExitDone;
