@@ -245,7 +245,9 @@ TEST_F(SiteCheck, ProblemsAreInTheVerbsLanguage) {
       const char* want = lang == dimctl::Lang::Ja ? c.ja : c.en;
       EXPECT_EQ(line.rfind(want, 0), 0u) << line;
       // Nothing of the other language's text.
-      if (lang == dimctl::Lang::En) EXPECT_EQ(line.find("ます"), std::string::npos) << line;
+      if (lang == dimctl::Lang::En) {
+        EXPECT_EQ(line.find("ます"), std::string::npos) << line;
+      }
     }
   }
   // The one-colour model's step that uses 光色２, whole in each language.
