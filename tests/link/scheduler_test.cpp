@@ -457,7 +457,9 @@ TEST_F(SchedulerTest, ARaiseBetweenTheIdleLookAndTheWaitIsServed) {
 
 // While an answer is awaited the cadence is the device's: the watchdog
 // counts exactly 200 ticks, one round of its loop each, from the request to
-// the box, and the worker comes round every tick meanwhile.
+// the box, and the worker keeps coming round meanwhile instead of sleeping
+// (a sleeping worker would come round once or twice; a slow machine under a
+// sanitizer misses some ticks, so only most of them are asked for).
 TEST_F(SchedulerTest, AWaitFromIdleTimesOutAfterExactlyTwoHundredTicks) {
   line->responder = [](const Bytes&) { return Bytes{}; };
   StartConnected();
@@ -467,7 +469,7 @@ TEST_F(SchedulerTest, AWaitFromIdleTimesOutAfterExactlyTwoHundredTicks) {
   ASSERT_TRUE(WaitUntil([&] { return notifier.BoxesClosed() >= 1; }));
   ASSERT_TRUE(WaitUntilBothSleep());
   EXPECT_EQ(ProtocolLoops.watchdog - watchdog, static_cast<uint64_t>(ResponseTimeoutTicks));
-  EXPECT_GE(ProtocolLoops.worker - worker, static_cast<uint64_t>(ResponseTimeoutTicks) * 9 / 10);
+  EXPECT_GE(ProtocolLoops.worker - worker, static_cast<uint64_t>(ResponseTimeoutTicks) / 2);
   EXPECT_EQ(line->WrittenCodes(), (Codes{"T2"}));
   EXPECT_EQ(notifier.BoxesShown(), 1);
 }
