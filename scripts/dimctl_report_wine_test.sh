@@ -7,7 +7,12 @@ set -uo pipefail
 exe="$(realpath "$1")"
 fixtures="$(realpath "$2")"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# One server, ended with the script, for the many short runs below: a wine
+# started just as an idle server shuts down can lose its connection ("wine
+# client error: recvmsg").
+wineserver -w
+wineserver -p
+trap 'rm -rf "$work"; wineserver -k 2>/dev/null || true' EXIT
 cd "$work"
 cp "$fixtures"/sample.sdt '現場 A&B.SDT'
 failed=0
