@@ -107,8 +107,12 @@ struct Rig {
     for (ControllerRun* r : {&holds, &differs}) {
       r->reading.version = "1.02.0";
       r->reading.drift = -4;
-      r->reading.correction = "+3 s (C7)";
     }
+    // As the child's JSON carries them; the page words them as status does.
+    holds.reading.correction = "+3 s (C7)";
+    holds.reading.correctionCode = 0xC7;
+    differs.reading.correction = "0 s (FF)";
+    differs.reading.correctionCode = 0xFF;
     gone.result.result = "no answer";
     gone.result.message = "COM5: no answer within 20 s <&>";
     runs = {holds, differs, gone};
@@ -141,10 +145,10 @@ TEST(SiteReportPage, ARowAndASectionEachWhatIsDrawnMarkedAndEveryOutsideTextEsca
     const char* state;
     const char* cells;
   } expected[] = {
-      {"holds", "<td class=\"nowrap\">1.02.0</td><td class=\"nowrap num\">-4</td><td class=\"nowrap\">+3 s (C7)</td>"
+      {"holds", "<td class=\"nowrap\">1.02.0</td><td class=\"nowrap num\">-4</td><td class=\"nowrap\">+ 3秒 (C7)</td>"
                 "<td class=\"nowrap state holds\">一致</td><td><span class=\"nowrap\">2026-12-19 09:30</span>"
                 "<span class=\"applied\">完了</span></td></tr>"},
-      {"differs", "<td class=\"nowrap state differs\">不一致（12 項目）</td><td><span class=\"nowrap\">2026-12-20 "
+      {"differs", "<td class=\"nowrap\">補正無し (FF)</td><td class=\"nowrap state differs\">不一致（12 項目）</td><td><span class=\"nowrap\">2026-12-20 "
                   "10:00</span><span class=\"applied\">失敗：refused: &lt;write&gt; D1</span></td></tr>"},
       {"unread", "<td class=\"nowrap\">—</td><td class=\"nowrap num\">—</td><td class=\"nowrap\">—</td>"
                  "<td class=\"nowrap state unread\">接続できず</td><td class=\"nowrap\">—</td></tr>"},

@@ -120,7 +120,7 @@ std::string SummaryRow(size_t i, const SiteController& c, const ControllerRun& r
          Cell("port", EscapeHtml(c.port)) + Cell("model", model) +
          Cell("nowrap", version.empty() ? None : EscapeHtml(version)) +
          Cell("nowrap num", read ? Fixed(run.reading.drift) : None) +
-         Cell("nowrap", read ? EscapeHtml(run.reading.correction) : None) +
+         Cell("nowrap", read ? EscapeHtml(ShownCorrection(run, Lang::Ja)) : None) +
          Cell(std::string("nowrap state ") + StateClasses[k], settings) + LastApplyCell(c, last) + "</tr>";
 }
 

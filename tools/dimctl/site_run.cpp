@@ -36,6 +36,11 @@ std::vector<Difference> SiteDifferences(const SiteController& c, const Controlle
   return Compare(run.held, AsReadBack(c.image), c.labels);
 }
 
+std::string ShownCorrection(const ControllerRun& run, Lang lang) {
+  const int code = run.reading.correctionCode;
+  return code < 0 ? run.reading.correction : CorrectionText(static_cast<uint8_t>(code), lang);
+}
+
 std::string JournalPath(const std::string& sitePath) {
   const size_t slash = sitePath.find_last_of("/\\");
   const size_t start = slash == std::string::npos ? 0 : slash + 1;

@@ -28,6 +28,10 @@ std::vector<ControllerRun> ProbeSite(const Site& site, size_t jobs, const std::s
 // device's side first.
 std::vector<Difference> SiteDifferences(const SiteController& c, const ControllerRun& run);
 
+// The correction as the verbs show it ("補正無し (FF)"); as JSON has it when
+// no code was read.
+std::string ShownCorrection(const ControllerRun& run, Lang lang);
+
 // "north.csv" -> "north.journal.jsonl", beside it.
 std::string JournalPath(const std::string& sitePath);
 struct JournalEntry {

@@ -174,11 +174,8 @@ int Status(const Args& args) {
       j["correction"] = run.reading.correction;
       j["holds_settings"] = n == 0;
       j["differences"] = n;
-      const std::string correction = run.reading.correctionCode < 0
-                                         ? run.reading.correction
-                                         : CorrectionText(static_cast<uint8_t>(run.reading.correctionCode), s.lang);
       line += Fill(texts::StatusLine.In(s.lang),
-                   {run.reading.version, Drift(run.reading.drift, s.lang), correction,
+                   {run.reading.version, Drift(run.reading.drift, s.lang), ShownCorrection(run, s.lang),
                     n == 0 ? Fill(texts::StatusHolds.In(s.lang), {c.settings})
                            : Fill(texts::StatusDiffers.In(s.lang), {c.settings, std::to_string(n)})});
     }
