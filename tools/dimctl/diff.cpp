@@ -1,6 +1,7 @@
 #include "tools/dimctl/diff.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace dimctl {
 

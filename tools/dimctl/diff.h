@@ -2,7 +2,7 @@
 // diff` and the device verbs' verify print them.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 

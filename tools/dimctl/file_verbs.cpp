@@ -1,5 +1,7 @@
 #include "tools/dimctl/file_verbs.h"
 
+#include <nlohmann/json.hpp>
+
 #include "settings/rules.h"
 #include "settings/settings_file.h"
 #include "tools/dimctl/console.h"

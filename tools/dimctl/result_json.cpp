@@ -1,6 +1,7 @@
 #include "tools/dimctl/result_json.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace dimctl {
 namespace {

@@ -4,7 +4,7 @@
 // for is null.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "tools/dimctl/device_job.h"
