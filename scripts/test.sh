@@ -17,23 +17,28 @@ configure() {  # dir, extra cmake args...; DIM_TARGETS limits the build
   cmake --build "$dir" -j "$jobs" "${targets[@]}"
 }
 
-configure build/native
-# ASan + UBSan with clang, which builds the tree in about half the time gcc
-# takes (the native tree is gcc's); ThreadSanitizer with gcc, whose shared
-# runtime lets a test replace operator new.
-configure build/asan -DDIM_SANITIZE=address -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
-configure build/tsan -DDIM_SANITIZE=thread
+# The native and ASan + UBSan trees with clang, which builds them in two
+# thirds of the time g++ takes; ThreadSanitizer with g++ (whose shared runtime
+# lets a test replace operator new), so both compilers build the native code.
+# The g++ trees keep line tables alone: a backtrace needs no more, and full
+# debug information costs them a sixth of their build.
+clang=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang)
+lines=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
+configure build/native "${clang[@]}"
+configure build/asan -DDIM_SANITIZE=address "${clang[@]}"
+configure build/tsan -DDIM_SANITIZE=thread "${lines[@]}"
 # The fuzzers (clang, ASan + UBSan): replay the kept corpora and regressions,
 # then fuzz each target briefly. Only the fuzzers: the tools' programs are
 # tested in the trees above.
 DIM_TARGETS="receive_fuzz settings_file_fuzz devsim_fuzz ini_fuzz dimctl_json_fuzz telnet_fuzz" \
-  configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+  configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo "${clang[@]}" \
   -DDIM_FUZZ=ON -DDIM_TESTS=OFF -DDIM_FUZZ_SECONDS=10
-configure build/i686 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DDIM_WINEPREFIX="$root/build/wineprefix" -DDIM_NATIVE_BUILD="$root/build/native"
+configure build/i686 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" "${lines[@]}" -DDIM_WINEPREFIX="$root/build/wineprefix" -DDIM_NATIVE_BUILD="$root/build/native"
 # x86_64 is there for what the pointer size changes: the dialog procedures
 # and the Win32 serial back end. Everything else runs under Wine in i686 only.
 x86_64_tests='^(link|wine|wine_serial)$'
-DIM_TARGETS="KRV_PZ_Mnt link_tests wine_tests" configure build/x86_64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" -DDIM_WINEPREFIX="$root/build/wineprefix" -DDIM_NATIVE_BUILD="$root/build/native"
+DIM_TARGETS="KRV_PZ_Mnt link_tests wine_tests" configure build/x86_64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" "${lines[@]}" \
+  -DDIM_WINEPREFIX="$root/build/wineprefix" -DDIM_NATIVE_BUILD="$root/build/native"
 
 bash scripts/wineprefix.sh "$root/build/wineprefix" desktop
 
