@@ -11,7 +11,10 @@ work="$(mktemp -d)"
 # started just as an idle server shuts down can lose its connection ("wine
 # client error: recvmsg").
 wineserver -w
-wineserver -p
+wineserver -p </dev/null >/dev/null 2>&1
+# Wine's services start here, away from the test's output, which they would
+# hold open for as long as the server lives.
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 trap 'rm -rf "$work"; wineserver -k 2>/dev/null || true' EXIT
 cd "$work"
 cp "$fixtures"/sample.sdt '現場 A&B.SDT'
