@@ -3,7 +3,10 @@
 // what report finds.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -424,6 +427,13 @@ TEST(SiteDevices, CheckAndUsageErrorsAreInTheVerbsLanguage) {
   const std::string good = dir.File("good.csv"), bad = dir.File("bad.csv");
   WriteText(good, "name,port,model,colours,settings\npark,/dev/null,0,,park.sdt\n");
   WriteText(bad, "name,port,model,colours,settings\npark,/dev/null,0,,park.sdt\ngate,/dev/zero,7,,park.sdt\n");
+  // A settings file another program holds says so, as the device verbs do.
+  const std::string held = dir.File("held.csv");
+  ASSERT_TRUE(WriteSettingsFile(dir.File("held.sdt"), dimctl::Sound()).Ok());
+  WriteText(held, "name,port,model,colours,settings\npark,/dev/null,0,,held.sdt\n");
+  const int holder = open(dir.File("held.sdt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
   const struct {
     std::vector<std::string> args;
     int status;
@@ -433,6 +443,8 @@ TEST(SiteDevices, CheckAndUsageErrorsAreInTheVerbsLanguage) {
       {{"site", "check", good, "--lang", "en"}, 0, good + ": 1 controller(s), no problems\n", ""},
       {{"site", "check", bad}, 2, "", bad + ":3: model: 不明な機種 '7'（0、1、2 か、"},
       {{"site", "check", "--lang", "en", bad}, 2, "", bad + ":3: model: unknown model '7': 0, 1, 2 or"},
+      {{"site", "check", held}, 2, "", held + ":2: settings: held.sdt: 設定ファイルの読み込みに失敗しました（他のプログラムが使用中です）\n"},
+      {{"site", "check", held, "--lang", "en"}, 2, "", held + ":2: settings: held.sdt: 設定ファイルの読み込みに失敗しました (in use by another program)\n"},
       {{"site", "plan"}, 2, "", "dimctl site plan: サイトファイルを1つ指定してください\nusage: dimctl site check"},
       {{"site", "plan", "--lang", "en"}, 2, "", "dimctl site plan: give one site file\n"},
       {{"site", "status", good, "--jbos", "2"}, 2, "", "dimctl site status: 不明なオプション --jbos\n"},
@@ -448,6 +460,7 @@ TEST(SiteDevices, CheckAndUsageErrorsAreInTheVerbsLanguage) {
     EXPECT_EQ(o.out.rfind(c.out, 0), 0u) << c.args[1] << " " << c.args.back() << "\n" << o.out;
     EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << c.args[1] << " " << c.args.back() << "\n" << o.err;
   }
+  close(holder);
 }
 
 // On a terminal apply shows the plan and asks once: anything but yes, the

@@ -243,7 +243,7 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
       if (!spelled) {
         problem("settings", Fill(texts::SettingsCodePage.In(lang), {c.settings}));
       } else if (!loaded.Ok()) {
-        problem("settings", c.settings + ": " + OneLineText(FileErrorText(loaded)));
+        problem("settings", c.settings + ": " + LoadFailureText(c.settingsPath, loaded, lang));
       } else if (const SetRuleFailure failure = CheckSettings(c.image.inputs, c.image.schedules);
                  failure.id != RuleId::None) {
         problem("settings", c.settings + ": " + RecordLabel(failure.record, Lang::Ja) + ": " + RuleOf(failure.id).text);
