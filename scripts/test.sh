@@ -10,11 +10,12 @@ bash scripts/setup.sh
 
 jobs=$(nproc)
 configure() {  # dir, extra cmake args...; DIM_TARGETS limits the build
-  local dir="$1"; shift
+  local dir="$1" start=$SECONDS; shift
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null
   local targets=()
   for t in ${DIM_TARGETS:-}; do targets+=(--target "$t"); done
   cmake --build "$dir" -j "$jobs" "${targets[@]}"
+  echo "benchmark: $dir built in $((SECONDS - start)) s on $jobs cores"
 }
 
 # The native and ASan + UBSan trees with clang, which builds them in two
@@ -55,8 +56,9 @@ fi
 status=0
 run() {  # label, build dir, jobs, ctest args...
   echo "== $1"
-  local dir="$2" n="$3"; shift 3
+  local label="$1" dir="$2" n="$3" start=$SECONDS; shift 3
   if ! ctest --test-dir "$dir" --output-on-failure -j "$n" "$@"; then status=1; fi
+  echo "benchmark: $label took $((SECONDS - start)) s"
 }
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -82,5 +84,6 @@ echo "benchmark: the release package and its checks took $((SECONDS - package_st
 
 echo "screenshots of every dialog: build/screenshots/i686"
 echo "release: dist/ (the guide alone: build/guide/KRV_PZ_Mnt_guide_ja.html)"
+echo "benchmark: the whole test command took $SECONDS s"
 if [ $status -ne 0 ]; then echo "some tests failed"; fi
 exit $status
