@@ -185,7 +185,8 @@ std::string OpenFailureReason(const std::string& path, Lang lang) {
   return errno != 0 ? texts::Fill(texts::SystemReason.In(lang), {std::strerror(errno)}) : std::string();
 }
 
-std::string SettingsOpenFailureReason(const std::string& path, Lang lang) {
+std::string SettingsOpenFailureReason(const std::string& path, const FileResult& result, Lang lang) {
+  if (result.error != FileError::CannotOpen) return "";
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return OpenFailureReason(path, lang);
   // Readable, yet refused: a settings file is opened without sharing.
@@ -195,8 +196,7 @@ std::string SettingsOpenFailureReason(const std::string& path, Lang lang) {
 
 std::string LoadFailureText(const std::string& path, const FileResult& result, Lang lang) {
   // The box says only that the read failed; a missing or forbidden file says why.
-  const std::string text = OneLineText(FileErrorText(result));
-  return result.error == FileError::CannotOpen ? text + SettingsOpenFailureReason(path, lang) : text;
+  return OneLineText(FileErrorText(result)) + SettingsOpenFailureReason(path, result, lang);
 }
 
 bool CheckOutputFile(const std::string& path, Lang lang, std::string& message) {

@@ -61,9 +61,10 @@ std::string LoadFailureText(const std::string& path, const FileResult& result, L
 // Why a file cannot be opened for reading, in the system's words and
 // brackets: " (No such file or directory)"; "" when it can.
 std::string OpenFailureReason(const std::string& path, Lang lang);
-// The same for a settings file, which is opened without sharing: one that
-// opens plainly is held by another program, and says so.
-std::string SettingsOpenFailureReason(const std::string& path, Lang lang);
+// The same for a settings file whose read gave result, "" unless it would not
+// open; it is opened without sharing, so one that opens plainly is held by
+// another program, and says so.
+std::string SettingsOpenFailureReason(const std::string& path, const FileResult& result, Lang lang);
 // Whether a read's output file could be put in place now; false with a message.
 bool CheckOutputFile(const std::string& path, Lang lang, std::string& message);
 

@@ -35,8 +35,7 @@ bool Load(const std::string& path, SettingsImage& image, Lang lang) {
   const FileResult result = ReadSettingsFile(path, image, nullptr, StreamFileIo());
   if (result.Ok()) return true;
   // A file that would not open says why, not only that the read failed.
-  const std::string why = result.error == FileError::CannotOpen ? SettingsOpenFailureReason(path, lang) : "";
-  Err(Where(path) + FileErrorText(result) + why + "\n");
+  Err(Where(path) + FileErrorText(result) + SettingsOpenFailureReason(path, result, lang) + "\n");
   return false;
 }
 

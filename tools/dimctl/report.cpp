@@ -835,8 +835,7 @@ int RunReport(const Args& args) {
     const std::string& input = line.operands[0];
     const FileResult read = ReadSettingsFile(input, image, nullptr, StreamFileIo());
     if (!read.Ok()) {
-      const std::string why = read.error == FileError::CannotOpen ? SettingsOpenFailureReason(input, lang) : "";
-      Err("dimctl report: " + ArgText(input) + ": " + FileErrorText(read) + why + "\n");
+      Err("dimctl report: " + ArgText(input) + ": " + FileErrorText(read) + SettingsOpenFailureReason(input, read, lang) + "\n");
       return ExitUsage;
     }
     options.fileName = ArgText(input);
