@@ -7,14 +7,8 @@ set -uo pipefail
 exe="$(realpath "$1")"
 fixtures="$(realpath "$2")"
 work="$(mktemp -d)"
-# One server, ended with the script, for the many short runs below: a wine
-# started just as an idle server shuts down can lose its connection ("wine
-# client error: recvmsg").
-wineserver -w
-wineserver -p </dev/null >/dev/null 2>&1
-# Wine's services start here, away from the test's output, which they would
-# hold open for as long as the server lives.
-wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+source "$(dirname "$(realpath "$0")")/wine_lib.sh"
+hold_wineserver
 trap 'rm -rf "$work"; wineserver -k 2>/dev/null || true' EXIT
 cd "$work"
 cp "$fixtures"/sample.json "$fixtures"/sample.sdt .

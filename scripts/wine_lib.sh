@@ -15,6 +15,17 @@ use_prefix() {
   export WINEPREFIX="$1" WINEDEBUG=-all LANG=ja_JP.UTF-8
 }
 
+# hold_wineserver: one server of $WINEPREFIX for a script's many short wine
+# runs, which the script ends (wineserver -k): a wine started just as an idle
+# server shuts down can lose its connection ("wine client error: recvmsg").
+hold_wineserver() {
+  wineserver -w
+  wineserver -p </dev/null >/dev/null 2>&1
+  # Wine's services start here, away from the script's output, which they
+  # would hold open for as long as the server lives.
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
 # served_pty OUT PID: the pty that the devsim PID, printing to OUT, says it
 # serves; empty when it ends or says nothing within ten seconds.
 served_pty() {
