@@ -14,7 +14,7 @@
 #include "settings/rules.h"
 #include "settings/settings_file.h"
 #include "tests/fuzz/fuzz_check.h"
-#include "tools/dimctl/json_form.h"
+#include "tools/dimctl/files/json_form.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -14,7 +14,7 @@
 #include "tests/settings/accepted_records.h"
 #include "tests/settings/random_records.h"
 #include "tools/devsim/device.h"
-#include "tools/dimctl/json_form.h"
+#include "tools/dimctl/files/json_form.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "dim_version.h"
-#include "tools/dimctl/console.h"
-#include "tools/dimctl/help.h"
+#include "tools/dimctl/platform/console.h"
+#include "tools/dimctl/command/help.h"
 #include "tools/dimctl/verbs.h"
 
 namespace {

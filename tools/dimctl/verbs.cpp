@@ -1,9 +1,9 @@
 #include "tools/dimctl/verbs.h"
 
-#include "tools/dimctl/device_verbs.h"
-#include "tools/dimctl/file_verbs.h"
-#include "tools/dimctl/report.h"
-#include "tools/dimctl/site_verbs.h"
+#include "tools/dimctl/device/verbs.h"
+#include "tools/dimctl/files/verbs.h"
+#include "tools/dimctl/files/report.h"
+#include "tools/dimctl/site/verbs.h"
 
 namespace dimctl {
 

@@ -1,0 +1,300 @@
+// The site file: its CSV, its text encodings, and the problems check finds.
+#include <gtest/gtest.h>
+
+#include "settings/temp_dir.h"
+#include "tests/dimctl/sample_images.h"
+#include "tools/dimctl/site/csv.h"
+#include "tools/dimctl/site/site_file.h"
+
+namespace {
+
+using dimctl::CsvError;
+using dimctl::ParseCsv;
+
+std::vector<std::vector<std::string>> Fields(const std::string& text, CsvError& error) {
+  std::vector<std::vector<std::string>> out;
+  for (const auto& row : ParseCsv(text, error)) out.push_back(row.fields);
+  return out;
+}
+
+TEST(SiteCsv, QuotedFieldsCommasLineBreaksAndCrlf) {
+  struct Case {
+    const char* text;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<int> lines;
+  } cases[] = {
+      {"a,b\nc,d\n", {{"a", "b"}, {"c", "d"}}, {1, 2}},
+      {"a,b\r\nc,d", {{"a", "b"}, {"c", "d"}}, {1, 2}},
+      {"\"x,y\",\"say \"\"hi\"\"\"\r\n", {{"x,y", "say \"hi\""}}, {1}},
+      // A line break inside quotes stays in the field and still counts as a line.
+      {"\"one\r\ntwo\",z\r\nnext,\r\n", {{"one\ntwo", "z"}, {"next", ""}}, {1, 3}},
+      {"a,,\n\n\r\n,b\n", {{"a", "", ""}, {"", "b"}}, {1, 4}},
+      {"", {}, {}},
+  };
+  for (const Case& c : cases) {
+    CsvError error;
+    const auto rows = ParseCsv(c.text, error);
+    EXPECT_EQ(error.line, 0) << c.text;
+    ASSERT_EQ(rows.size(), c.rows.size()) << c.text;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].fields, c.rows[i]) << c.text;
+      EXPECT_EQ(rows[i].line, c.lines[i]) << c.text;
+    }
+  }
+}
+
+TEST(SiteCsv, BrokenQuotesNameTheirLine) {
+  CsvError error;
+  Fields("a,b\n\"open,x\ny\n", error);
+  EXPECT_EQ(error.line, 2);
+  EXPECT_NE(std::string(error.text.en).find("never closed"), std::string::npos);
+  Fields("a\n\"x\"y,z\n", error);
+  EXPECT_EQ(error.line, 2);
+}
+
+TEST(SiteText, Utf8BomAndCp932) {
+  std::string text;
+  ASSERT_TRUE(dimctl::SiteText("\xEF\xBB\xBF" "北門", text));
+  EXPECT_EQ(text, "北門");
+  ASSERT_TRUE(dimctl::SiteText("北門", text));
+  EXPECT_EQ(text, "北門");
+  // 北門～ｸﾞ in CP932: the wave dash as Windows maps it, half-width kana.
+  ASSERT_TRUE(dimctl::SiteText("\x96\x6B\x96\xE5\x81\x60\xB8\xDE", text));
+  EXPECT_EQ(text, "北門\uFF5Eｸﾞ");
+  // Overlong UTF-8 is not UTF-8; a lone lead byte is not CP932 either.
+  EXPECT_FALSE(dimctl::ValidUtf8("\xC0\xAF"));
+  EXPECT_FALSE(dimctl::ValidUtf8("\xE5\x8C"));
+  EXPECT_FALSE(dimctl::SiteText("ab\x81", text));
+}
+
+TEST(SiteFile, Cp932AndUtf8WithBomGiveTheSameSite) {
+  const std::string fixtures = std::string(DIM_SOURCE_DIR) + "/tests/dimctl/fixtures/";
+  dimctl::Site sjis, utf8;
+  ASSERT_TRUE(dimctl::LoadSite(fixtures + "site-cp932.csv", sjis).empty());
+  ASSERT_TRUE(dimctl::LoadSite(fixtures + "site-utf8bom.csv", utf8).empty());
+  ASSERT_EQ(sjis.controllers.size(), 3u);
+  ASSERT_EQ(utf8.controllers.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    const auto& a = sjis.controllers[i];
+    const auto& b = utf8.controllers[i];
+    EXPECT_EQ(a.line, b.line);
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.port, b.port);
+    EXPECT_EQ(a.note, b.note);
+    EXPECT_EQ(a.labels.model, b.labels.model);
+    EXPECT_EQ(a.labels.colours[0], b.labels.colours[0]);
+    EXPECT_EQ(a.labels.colours[1], b.labels.colours[1]);
+    EXPECT_EQ(a.settingsPath, b.settingsPath);
+  }
+  const auto& north = utf8.controllers[0];
+  EXPECT_EQ(north.name, "北門");
+  EXPECT_EQ(north.labels.model, 2);  // by the start-up list's row
+  EXPECT_EQ(north.labels.colours[0], 0);
+  EXPECT_EQ(north.labels.colours[1], 1);
+  EXPECT_EQ(north.note, "正門前\uFF5E駐車場\n二段目の行");
+  EXPECT_EQ(utf8.controllers[2].name, "東口, 階段");
+  EXPECT_EQ(utf8.controllers[2].line, 5);  // after the note's line break
+  EXPECT_EQ(utf8.controllers[2].note, "\"予備\" 機");
+}
+
+class SiteCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SettingsImage two = dimctl::Sound();  // uses 光色２
+    SettingsImage one = two;
+    one.schedules[0].steps[0].colourSlot = ColourSlot1;
+    ASSERT_TRUE(WriteSettingsFile(dir_.File("two.sdt"), two).Ok());
+    ASSERT_TRUE(WriteSettingsFile(dir_.File("one.sdt"), one).Ok());
+    WriteText(dir_.File("short.sdt"), "not a settings file");
+  }
+  std::vector<dimctl::SiteProblem> Check(const std::string& text, dimctl::Site& site) {
+    return dimctl::ParseSite(text, dir_.Path().string(), site, dimctl::Lang::En);
+  }
+  TempDir dir_;
+};
+
+TEST_F(SiteCheck, AGoodSiteLoadsEveryController) {
+  dimctl::Site site;
+  const auto problems = Check(
+      "Name,Port,Model,Colours,Settings\n"
+      "north,/dev/ttyS1,0,,two.sdt\n"
+      "south,/dev/ttyS2,1,bulb,one.sdt\n"
+      "east,socket://127.0.0.1:2001,2,\"daylight, other\",two.sdt\n",
+      site);
+  for (const auto& p : problems) ADD_FAILURE() << p.line << " " << p.column << " " << p.text;
+  ASSERT_EQ(site.controllers.size(), 3u);
+  EXPECT_EQ(site.controllers[1].labels.colours[0], 1);
+  EXPECT_EQ(site.controllers[2].labels.colours[1], ColourOther);
+  EXPECT_EQ(site.controllers[0].settingsPath, dir_.File("two.sdt"));
+}
+
+TEST_F(SiteCheck, BadSitesNameTheLineAndTheColumn) {
+  const std::string header = "name,port,model,colours,settings,note\n";
+  const std::string good = "north,/dev/ttyS1,2,\"昼白色,電球色\",two.sdt,\n";
+  struct Case {
+    std::string text;
+    int line;
+    const char* column;
+    const char* says;
+  } cases[] = {
+      {"name,port,model,colours,note\nnorth,/dev/ttyS1,0,,x\n", 1, "settings", "no column settings"},
+      {header + good + "south,/dev/ttyS2,7,,two.sdt,\n", 3, "model", "unknown model '7'"},
+      {header + good + "gate,/dev/ttyS2,LUMREN FIELD,,two.sdt,\n", 3, "model", "unknown model"},
+      {header + good + "North,/dev/ttyS2,0,,two.sdt,\n", 3, "name", "line 2"},
+      {header + good + "south,/dev/ttyS1,0,,two.sdt,\n", 3, "port", "line 2"},
+      {header + "north,/dev/ttyS1,0,,missing.sdt,\n", 2, "settings", "missing.sdt"},
+      {header + "north,/dev/ttyS1,0,,short.sdt,\n", 2, "settings", "short.sdt"},
+      {header + "north,/dev/ttyS1,0,,,\n", 2, "settings", "no settings file"},
+      {header + "north,/dev/ttyS1,1,\"昼白色,電球色\",one.sdt,\n", 2, "colours", "1 colour slot(s); 2"},
+      {header + "north,/dev/ttyS1,0,昼白色,two.sdt,\n", 2, "colours", "0 colour slot(s)"},
+      {header + "north,/dev/ttyS1,2,昼白色,two.sdt,\n", 2, "colours", "needs 2"},
+      {header + "north,/dev/ttyS1,2,\"青色,青色\",two.sdt,\n", 2, "colours", "同じ色"},
+      {header + "north,/dev/ttyS1,2,\"red,blue\",two.sdt,\n", 2, "colours", "'red,blue'"},
+      {header + "north,/dev/ttyS1,1,電球色,two.sdt,\n", 2, "settings", "光色２"},
+      {header + "a/b,/dev/ttyS1,0,,two.sdt,\n", 2, "name", "a file name cannot hold"},
+      {header + "AUX,/dev/ttyS1,0,,two.sdt,\n", 2, "name", "device's name"},
+      {header + ",/dev/ttyS1,0,,two.sdt,\n", 2, "name", "needs a name"},
+      {header + "north,,0,,two.sdt,\n", 2, "port", "needs a port"},
+      {header, 1, "", "no controllers"},
+      {header + good + "\"broken,x\n", 3, "", "never closed"},
+  };
+  for (const Case& c : cases) {
+    dimctl::Site site;
+    const auto problems = Check(c.text, site);
+    ASSERT_EQ(problems.size(), 1u) << c.text << (problems.empty() ? "" : problems[1 % problems.size()].text);
+    EXPECT_EQ(problems[0].line, c.line) << c.text;
+    EXPECT_EQ(problems[0].column, c.column) << c.text;
+    EXPECT_NE(problems[0].text.find(c.says), std::string::npos) << c.text << "\n" << problems[0].text;
+  }
+}
+
+// Two rows reaching one line: one device path or COM port in two spellings,
+// or one server's host and TCP port, whichever URL kind and spelling.
+TEST_F(SiteCheck, PortsAreComparedByTheLineTheyReach) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"COM3", "\\\\.\\com3", true},
+      {"/dev/ttyS1", "/dev/ttys1", false},
+      {"rfc2217://site-a:2001", "RFC2217://Site-A:2001", true},
+      {"rfc2217://site-a:2001", "socket://site-a:2001", true},
+      {"socket://127.0.0.1:2001", "socket://127.0.0.1:02001", true},
+      {"rfc2217://[::1]:2001", "rfc2217://[0:0:0:0:0:0:0:1]:2001", true},
+      {"rfc2217://[FE80::0a:1]:2001", "socket://[fe80:0:0:0:0:0:a:1]:2001", true},
+      {"rfc2217://[::1]:2001", "rfc2217://[::1:0]:2001", false},
+      {"rfc2217://site-a:2001", "rfc2217://site-a:2002", false},
+      {"rfc2217://site-a:2001", "rfc2217://site-b:2001", false},
+      {"socket://127.0.0.1:2001", "/dev/ttyS1", false},
+  };
+  for (const auto& c : cases) {
+    dimctl::Site site;
+    const auto problems = Check(std::string("name,port,model,colours,settings\nnorth,") + c.a + ",0,,two.sdt\nsouth," +
+                                    c.b + ",0,,two.sdt\n",
+                                site);
+    if (!c.same) {
+      EXPECT_TRUE(problems.empty()) << c.a << " " << c.b << ": " << (problems.empty() ? "" : problems[0].text);
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u) << c.a << " " << c.b;
+    EXPECT_EQ(problems[0].line, 3);
+    EXPECT_EQ(problems[0].column, "port");
+    EXPECT_EQ(problems[0].text.rfind(std::string("'") + c.b + "' is the port of the controller on line 2 too ('" +
+                                         c.a + "'",
+                                     0),
+              0u)
+        << problems[0].text;
+  }
+}
+
+// The problem's text in the verb's language; the place and the column name
+// (the header's) are the same in both.
+TEST_F(SiteCheck, ProblemsAreInTheVerbsLanguage) {
+  const std::string header = "name,port,model,colours,settings\n";
+  const std::string good = "north,/dev/ttyS1,0,,two.sdt\n";
+  const struct {
+    std::string text;
+    const char* ja;
+    const char* en;
+  } cases[] = {
+      {header + good + "south,/dev/ttyS2,7,,two.sdt\n",
+       "site.csv:3: model: 不明な機種 '7'（0、1、2 か、起動時のダイアログの一覧にある機種名）",
+       "site.csv:3: model: unknown model '7': 0, 1, 2 or the model as the start-up dialog lists it"},
+      {"name,port,model,colours\n" + good, "site.csv:1: settings: 見出し行に列 settings がありません",
+       "site.csv:1: settings: the header row has no column settings"},
+      {header + good + "south,/dev/ttyS1,0,,two.sdt\n",
+       "site.csv:3: port: '/dev/ttyS1' は 2 行目の制御装置のポートでもあります",
+       "site.csv:3: port: '/dev/ttyS1' is the port of the controller on line 2 too"},
+      {header + good + "south,rfc2217://[::1,0,,two.sdt\n", "site.csv:3: port: 'rfc2217://[::1': IPv6 アドレスを閉じる ] がありません",
+       "site.csv:3: port: 'rfc2217://[::1': "},
+      {header + "north,/dev/ttyS1,1,\"昼白色,電球色\",one.sdt\n",
+       "site.csv:2: colours: 機種 1 の光色は 1 つですが、2 色が指定されています",
+       "site.csv:2: colours: the model 1 has 1 colour slot(s); 2 colour(s) given"},
+      {header + "north,/dev/ttyS1,1,電球色,two.sdt\n", "site.csv:2: settings: two.sdt: ",
+       "site.csv:2: settings: two.sdt: "},
+      {header + good + "\"broken,x\n", "site.csv:3: 引用符が閉じられていません", "site.csv:3: a quote that is never closed"},
+      {header, "site.csv:1: 制御装置の行が1つもありません", "site.csv:1: the site has no controllers"},
+  };
+  for (const auto& c : cases) {
+    for (const dimctl::Lang lang : {dimctl::Lang::Ja, dimctl::Lang::En}) {
+      dimctl::Site site;
+      const auto problems = dimctl::ParseSite(c.text, dir_.Path().string(), site, lang);
+      ASSERT_EQ(problems.size(), 1u) << c.text;
+      const std::string line = dimctl::ProblemLine("site.csv", problems[0]);
+      const char* want = lang == dimctl::Lang::Ja ? c.ja : c.en;
+      EXPECT_EQ(line.rfind(want, 0), 0u) << line;
+      // Nothing of the other language's text.
+      if (lang == dimctl::Lang::En) {
+        EXPECT_EQ(line.find("ます"), std::string::npos) << line;
+      }
+    }
+  }
+  // The one-colour model's step that uses 光色２, whole in each language.
+  dimctl::Site site;
+  const std::string one = header + "north,/dev/ttyS1,1,電球色,two.sdt\n";
+  EXPECT_NE(dimctl::ParseSite(one, dir_.Path().string(), site)[0].text.find("が光色２を使っていますが、機種 1 の光色は1つです"),
+            std::string::npos);
+  EXPECT_NE(dimctl::ParseSite(one, dir_.Path().string(), site, dimctl::Lang::En)[0].text.find(
+                " uses 光色２; the model 1 has one colour slot"),
+            std::string::npos);
+}
+
+TEST_F(SiteCheck, EveryBadRowIsReportedAndLeftOut) {
+  dimctl::Site site;
+  const auto problems = Check(
+      "name,port,model,colours,settings\n"
+      "north,/dev/ttyS1,9,,two.sdt\n"
+      "south,/dev/ttyS2,0,,two.sdt\n"
+      "east,/dev/ttyS3,0,,gone.sdt\n",
+      site);
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_EQ(problems[0].line, 2);
+  EXPECT_EQ(problems[1].line, 4);
+  ASSERT_EQ(site.controllers.size(), 1u);
+  EXPECT_EQ(site.controllers[0].name, "south");
+  EXPECT_EQ(dimctl::ProblemLine("north.csv", problems[1]).rfind("north.csv:4: settings: gone.sdt", 0), 0u);
+}
+
+}  // namespace
+
+#include "tools/dimctl/site/run.h"
+
+namespace {
+
+TEST(SitePaths, JournalBesideTheSiteAndPathsPutTogetherAsText) {
+  EXPECT_EQ(dimctl::JournalPath("north.csv"), "north.journal.jsonl");
+  EXPECT_EQ(dimctl::JournalPath("parks/north.v2.csv"), "parks/north.v2.journal.jsonl");
+  EXPECT_EQ(dimctl::JournalPath("parks.v2/north"), "parks.v2/north.journal.jsonl");
+  EXPECT_EQ(dimctl::JournalPath("C:\\parks\\公園.csv"), "C:\\parks\\公園.journal.jsonl");
+  EXPECT_EQ(dimctl::JoinPath("", "a.sdt"), "a.sdt");
+  EXPECT_EQ(dimctl::JoinPath("site", "a.sdt"), "site/a.sdt");
+  EXPECT_EQ(dimctl::JoinPath("site/", "a.sdt"), "site/a.sdt");
+  EXPECT_EQ(dimctl::JoinPath("site", "/abs/a.sdt"), "/abs/a.sdt");
+  EXPECT_EQ(dimctl::JoinPath("site", "D:\\a.sdt"), "D:\\a.sdt");
+  EXPECT_EQ(dimctl::FolderOf("a.csv"), "");
+  EXPECT_EQ(dimctl::FolderOf("/a.csv"), "/");
+  EXPECT_EQ(dimctl::FolderOf("x\\y\\a.csv"), "x\\y");
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// A device verb's result as JSON (docs/dimctl-json.md): the entry of one port
+// in `--json` output, which is also what a many-port run's child reports to
+// its parent. Every key is there for every verb; what a verb has no value
+// for is null.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+
+#include "tools/dimctl/device/job.h"
+
+namespace dimctl {
+
+// Which side of a verify is which, in its differences.
+constexpr const char* FileSide = "file";
+constexpr const char* DeviceSide = "device";
+
+nlohmann::json ResultJson(const Job& job, const JobResult& r);
+// false when the text is no result entry.
+bool ResultFromJson(const std::string& text, JobResult& r);
+
+}  // namespace dimctl

@@ -1,0 +1,109 @@
+#include "tools/dimctl/site/run.h"
+
+#include <nlohmann/json.hpp>
+
+#include "tools/dimctl/platform/append_file.h"
+#include "tools/dimctl/platform/file_identity.h"
+#include "tools/dimctl/device/many_ports.h"
+#include "protocol/read_back.h"
+#include "settings/settings_file_io.h"
+#include "tools/dimctl/site/sha256.h"
+
+namespace dimctl {
+
+std::vector<ControllerRun> ProbeSite(const Site& site, size_t jobs, const std::string& backupDir, Lang lang) {
+  std::vector<ChildRun> runs;
+  for (const SiteController& c : site.controllers) {
+    SiteChildArgs a;
+    a.action = "probe";
+    a.port = c.port;
+    a.lang = lang;
+    if (!backupDir.empty()) a.backup = JoinPath(backupDir, c.fileName + ".SDT");
+    runs.push_back({c.name, c.port, SiteChildCommand(a)});
+  }
+  std::vector<ControllerRun> out;
+  for (const JobResult& r : RunChildren(runs, jobs, lang)) {
+    ControllerRun run;
+    run.result = r;
+    ReadingFromJson(r.output, run.reading);
+    run.read = r.status == 0 && ImageFromHex(run.reading.imageHex, run.held);
+    out.push_back(run);
+  }
+  return out;
+}
+
+std::vector<Difference> SiteDifferences(const SiteController& c, const ControllerRun& run) {
+  return Compare(run.held, AsReadBack(c.image), c.labels);
+}
+
+std::string ShownCorrection(const ControllerRun& run, Lang lang) {
+  const int code = run.reading.correctionCode;
+  return code < 0 ? run.reading.correction : CorrectionText(static_cast<uint8_t>(code), lang);
+}
+
+std::string JournalPath(const std::string& sitePath) {
+  const size_t slash = sitePath.find_last_of("/\\");
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = sitePath.rfind('.');
+  const size_t end = dot != std::string::npos && dot > start ? dot : sitePath.size();
+  return sitePath.substr(0, end) + ".journal.jsonl";
+}
+
+std::string JournalLine(const JournalEntry& e) {
+  auto orNull = [](const std::string& s) { return s.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(s); };
+  const nlohmann::ordered_json j = {{"time", IsoNow()},
+                            {"name", e.name},
+                            {"port", e.port},
+                            {"verb", e.verb},
+                            {"result", e.result},
+                            {"before_sha256", orNull(e.before)},
+                            {"after_sha256", orNull(e.after)},
+                            {"backup", orNull(e.backup)}};
+  // Names from a Shift-JIS site are UTF-8 by now; anything else is replaced, never thrown on.
+  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+bool AppendJournal(const std::string& sitePath, const JournalEntry& e) {
+  return AppendLine(JournalPath(sitePath), JournalLine(e));
+}
+
+void TakeJournalLine(const std::string& line, LastApplies& last) {
+  const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return;
+  for (const char* key : {"time", "name", "port", "verb", "result", "before_sha256", "after_sha256", "backup"})
+    if (!j.contains(key)) return;
+  for (const char* key : {"time", "name", "verb", "result"})
+    if (!j[key].is_string()) return;
+  if (j["verb"] != "apply") return;
+  last[j["name"].get<std::string>()] = {j["time"].get<std::string>(), j["result"].get<std::string>()};
+}
+
+bool ReadLastApplies(const std::string& sitePath, LastApplies& last) {
+  const std::string path = JournalPath(sitePath);
+  SettingsFileIo& io = PlatformFileIo();
+  auto file = io.OpenForReading(path);
+  // Missing (never journalled) is no journal; there but unreadable is said.
+  if (IsFolder(path)) return false;
+  if (!file) return !SameFile(path, path);
+  // Line by line: a journal of years is far larger than any text file read whole.
+  std::string line;
+  uint8_t chunk[16384];
+  for (;;) {
+    const int n = file->Read(chunk, sizeof chunk);
+    for (int i = 0; i < n; ++i) {
+      if (chunk[i] != '\n') {
+        line += static_cast<char>(chunk[i]);
+        continue;
+      }
+      TakeJournalLine(line, last);
+      line.clear();
+    }
+    if (n < static_cast<int>(sizeof chunk)) break;
+  }
+  TakeJournalLine(line, last);  // a last line without its newline, whole or cut
+  return true;
+}
+
+std::string ImageSha(const SettingsImage& image) { return Sha256Hex(&image, sizeof image); }
+
+}  // namespace dimctl

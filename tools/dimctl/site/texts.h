@@ -1,0 +1,125 @@
+// What the site verbs say, in Japanese and English, beside the device
+// verbs' texts (Text, Fill) whose words they share. The column names of a
+// site file's problems, the journal and the JSON stay English: they are
+// what the files and the scripts read.
+#pragma once
+
+#include "tools/dimctl/device/texts.h"
+
+namespace dimctl::texts {
+
+// Usage errors, after "dimctl site VERB: ".
+constexpr Text OptionTwice = {"オプション {1} が2回指定されています", "option {1} given twice"};
+constexpr Text OptionNeedsValue = {"オプション {1} には値が必要です", "option {1} needs a value"};
+constexpr Text NoSiteVerb = {"site の後に check status backup plan apply report のどれかを指定してください",
+                             "no site verb given"};
+constexpr Text UnknownSiteVerb = {"'{1}' は site の動詞ではありません（check status backup plan apply report）",
+                                  "unknown site verb '{1}'"};
+constexpr Text OneSiteFile = {"サイトファイルを1つ指定してください", "give one site file"};
+constexpr Text JobsValue = {"--jobs には 1～64 の数を指定してください", "--jobs takes a number 1-64"};
+constexpr Text ClockDriftValue = {"--clock-drift には 30～86400 の秒数を指定してください（制御装置の時計は分単位で合わせます）",
+                                  "--clock-drift takes seconds, 30-86400 (the device's clock is set to the minute)"};
+constexpr Text NoReportFile = {"出力ファイルが指定されていません（-o SITE.html）", "no output file given (-o SITE.html)"};
+
+// The site file's problems, after "FILE:LINE: column: ".
+constexpr Text NoHeaderRow = {"見出し行（name,port,model,colours,settings,note）がありません",
+                              "the file holds no header row (name,port,model,colours,settings,note)"};
+constexpr Text ColumnTwice = {"見出し行に同じ列が2回あります", "the column is named twice in the header row"};
+constexpr Text NoColumn = {"見出し行に列 {1} がありません", "the header row has no column {1}"};
+constexpr Text NoControllers = {"制御装置の行が1つもありません", "the site has no controllers"};
+constexpr Text MoreFields = {"見出し行より項目の多い行です", "the row has more fields than the header row"};
+constexpr Text TextAfterQuote = {"項目を閉じる引用符の後に文字があります", "text after a field's closing quote"};
+constexpr Text QuoteNotClosed = {"引用符が閉じられていません", "a quote that is never closed"};
+constexpr Text NoName = {"制御装置の名前がありません", "a controller needs a name"};
+constexpr Text NameBadCharacter = {
+    "名前 '{1}' にファイル名に使えない文字（/ \\ : * ? \" < > | または制御文字）があります",
+    "the name '{1}' holds a character a file name cannot hold (/ \\ : * ? \" < > | or a control)"};
+constexpr Text NameDotOrSpace = {"名前 '{1}' はファイル名にできません（末尾がピリオドか空白です）",
+                                 "the name '{1}' cannot be a file name (it ends in a dot or a space)"};
+constexpr Text NameOfDevice = {"名前 '{1}' は Windows の装置名なのでファイル名にできません",
+                               "the name '{1}' is a device's name on Windows and cannot be a file name"};
+constexpr Text NameCodePage = {"名前 '{1}' はこのシステムのコードページではファイル名にできません",
+                               "the name '{1}' cannot be a file name in this system's code page"};
+constexpr Text NameTwice = {"'{1}' は {2} 行目の制御装置の名前でもあります（大文字と小文字は区別しません）",
+                            "'{1}' is the name of the controller on line {2} too (names are compared without case)"};
+constexpr Text NoPortInRow = {"制御装置のポートがありません", "a controller needs a port"};
+// {3}: SamePortAs or SameHostPort, or "".
+constexpr Text PortTwice = {"'{1}' は {2} 行目の制御装置のポートでもあります{3}",
+                            "'{1}' is the port of the controller on line {2} too{3}"};
+constexpr Text SamePortAs = {"（'{1}'）", " ('{1}')"};
+constexpr Text SameHostPort = {"（'{1}': 同じホストと TCP ポート）", " ('{1}': the same host and TCP port)"};
+constexpr Text NoModel = {"機種がありません", "no model given"};
+constexpr Text UnknownModel = {"不明な機種 '{1}'", "unknown model '{1}'"};
+constexpr Text ModelHint = {"（0、1、2 か、起動時のダイアログの一覧にある機種名）",
+                            ": 0, 1, 2 or the model as the start-up dialog lists it"};
+constexpr Text TooManyColours = {"機種 {1} の光色は {2} つですが、{3} 色が指定されています",
+                                 "the model {1} has {2} colour slot(s); {3} colour(s) given"};
+constexpr Text TooFewColours = {"機種 {1} には、起動時のダイアログと同じく {2} 色の指定が必要です",
+                                "the model {1} needs {2} colour(s), as the start-up dialog asks for them"};
+constexpr Text BadColours = {
+    "'{1}': 光色は 昼白色 電球色 青色 緑色 その他 (daylight bulb blue green other) から1つか2つを、カンマで区切って指定してください",
+    "'{1}': the colours are one or two of 昼白色 電球色 青色 緑色 その他 (daylight bulb blue green other), separated by a comma"};
+constexpr Text SettingsCodePage = {"{1}: このシステムのコードページではファイル名にできません",
+                                   "{1}: the name cannot be a file name in this system's code page"};
+constexpr Text UsesSecondColour = {"{1}: {2} {3} が光色２を使っていますが、機種 1 の光色は1つです",
+                                   "{1}: {2} {3} uses 光色２; the model 1 has one colour slot"};
+constexpr Text SiteTooLarge = {"サイトファイルとしては大きすぎます", "too large for a site file"};
+constexpr Text SiteUnreadable = {"サイトファイルを読めません", "the site file cannot be read"};
+constexpr Text SiteNotText = {"サイトファイルが UTF-8 のテキストでも Shift-JIS (CP932) のテキストでもありません",
+                              "the site file is neither UTF-8 nor Shift-JIS (CP932) text"};
+constexpr Text SiteChecked = {"{1}: 制御装置 {2} 台、問題はありません", "{1}: {2} controller(s), no problems"};
+
+// A controller's line: {1} its name, {2} its port.
+constexpr Text Named = {"{1} ({2}): ", "{1} ({2}): "};
+constexpr Text CannotBeRead = {"設定読込ができません: {1}", "cannot be read: {1}"};
+constexpr Text Holds = {"制御装置の設定は {1} と同じです", "holds {1}"};
+constexpr Text ToWrite = {"{1} 項目を書き込みます（制御装置 -> {2}）:", "{1} field(s) to write, device -> {2}:"};
+constexpr Text ClockOff = {"時計が {1} ずれています: 合わせます", "clock off by {1}: to set"};
+constexpr Text DriftSeconds = {"{1} 秒", "{1} s"};
+constexpr Text Written = {"設定書込と照合が完了しました", "written"};
+constexpr Text ClockWasSet = {"時計を合わせました", "clock set"};
+constexpr Text WrittenClockSet = {"設定書込と照合が完了し、時計を合わせました", "written, clock set"};
+constexpr Text VerifyFields = {"照合: {1} 項目が異なります", "verify: {1} field(s) differ"};
+constexpr Text FailedWith = {"{1}: {2}", "{1}: {2}"};  // the result word, the message
+
+// site status: {1} the version, {2} the drift, {3} the correction, {4} Holds or DiffersIn.
+constexpr Text StatusLine = {"{1}  時計のずれ {2}  時刻補正 {3}  {4}", "{1}  drift {2}  correction {3}  {4}"};
+constexpr Text StatusHolds = {"{1} と同じ", "holds {1}"};
+constexpr Text StatusDiffers = {"{1} と {2} 項目が異なる", "differs from {1} in {2} field(s)"};
+
+// site backup.
+constexpr Text BackedUp = {"バックアップしました", "backed up"};
+constexpr Text BackupFailed = {"失敗 {1}: {2}", "FAILED {1}: {2}"};
+constexpr Text BackupFolder = {"バックアップ先: {1}", "backup: {1}"};
+constexpr Text NoBackupFolder = {"バックアップ用の新しいフォルダを作れません", "no new folder can be made for the backup"};
+constexpr Text JournalStopped = {"作業記録 {1} に書き込めません。中止しました", "the journal {1} cannot be written; stopped"};
+constexpr Text SiteJsonUnwritable = {"{1} に書き込めません", "{1} cannot be written"};
+
+// site apply.
+constexpr Text NotTerminal = {"端末ではないため、何も書き込みませんでした。確認なしで書き込むには --yes を指定してください",
+                              "not on a terminal: nothing written; give --yes to write without asking"};
+constexpr Text InterruptedInBackup = {"バックアップ中に中断しました。何も書き込んでいません",
+                                      "interrupted during the backup: nothing written"};
+constexpr Text InterruptedNothingWritten = {"中断しました。何も書き込んでいません", "interrupted: nothing written"};
+constexpr Text NothingToWrite = {"書き込むものはありません", "nothing to write"};
+constexpr Text NothingWritten = {"何も書き込みませんでした", "nothing written"};
+// The question: {1} the controllers written, {2} the clocks set. y or yes
+// answers it; anything else writes nothing.
+constexpr Text AskWriteAndClock = {"{1}台に書き込み、{2}台の時計を合わせます。よろしいですか？ [y/N] ",
+                                   "write {1} controller(s) and set {2} clock(s)? [y/N] "};
+constexpr Text AskWrite = {"{1}台に書き込みます。よろしいですか？ [y/N] ", "write {1} controller(s)? [y/N] "};
+constexpr Text AskClock = {"{2}台の時計を合わせます。よろしいですか？ [y/N] ", "set {2} clock(s)? [y/N] "};
+constexpr Text JournalNoMore = {"作業記録 {1} に書き込めません。その後の制御装置には何もしていません",
+                                "the journal {1} cannot be written; no controller was started after that"};
+
+// site report.
+constexpr Text ReportIsSiteFile = {"{1}: サイトのファイルです。レポートには別のファイルを指定してください",
+                                   "{1}: is a file of the site; the report needs a file of its own"};
+constexpr Text ReportUnwritable = {"{1}: レポートを書き込めません", "{1}: cannot write the report"};
+constexpr Text InterruptedNoReport = {"中断しました。レポートは書き込んでいません", "interrupted: no report written"};
+constexpr Text JournalUnreadable = {"作業記録 {1} を読めません。最後の適用は表示しません",
+                                    "the journal {1} cannot be read: no last apply is shown"};
+constexpr Text ReportDone = {"{1}: 制御装置 {2} 台: 設定どおり {3} 台、違いあり {4} 台、読めず {5} 台",
+                             "{1}: {2} controller(s): {3} hold their settings, {4} differ, {5} could not be read"};
+
+}  // namespace dimctl::texts
