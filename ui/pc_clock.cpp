@@ -1,3 +1,3 @@
 #include "ui/pc_clock.h"
 
-PcClock g_pcClock = PlatformLocalTime;
+PcClock g_pcClock = [] { return LocalTime(); };

@@ -1,9 +1,8 @@
-// The PC's local time, as the date/time dialog reads it; tests replace it.
+// The PC's local time as the date/time dialog reads it; tests replace it.
 #pragma once
 
-#include "protocol/commands.h"
+#include "protocol/local_time.h"
 
 using PcClock = SystemTime (*)();
 
-SystemTime PlatformLocalTime();  // GetLocalTime on Windows
-extern PcClock g_pcClock;        // PlatformLocalTime unless a test set another
+extern PcClock g_pcClock;  // protocol's LocalTime unless a test set another

@@ -35,6 +35,7 @@ void ClearDeviceRequests() {
 
 class DateTimeDialogTest : public ::testing::Test {
  protected:
+  PcClock savedClock_ = g_pcClock;
   void SetUp() override {
     g_appConfig = {};
     ClockToSet = {};
@@ -45,7 +46,7 @@ class DateTimeDialogTest : public ::testing::Test {
     EXPECT_TRUE(DateTimeDialogInit(dialog_));
   }
   void TearDown() override {
-    g_pcClock = PlatformLocalTime;
+    g_pcClock = savedClock_;
     ClearDeviceRequests();
   }
 

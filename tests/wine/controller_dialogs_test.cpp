@@ -21,6 +21,7 @@ SystemTime FakePcClock() { return pcTime; }
 
 class ControllerDialogsTest : public WineGuiTest {
  protected:
+  PcClock savedClock_ = g_pcClock;
   void SetUp() override {
     WineGuiTest::SetUp();
     g_notifier = &notifier_;
@@ -36,7 +37,7 @@ class ControllerDialogsTest : public WineGuiTest {
     WineGuiTest::TearDown();
     ForgetWindow(NotifyTarget::MainWindow, mainWindow_);
     g_notifier = nullptr;
-    g_pcClock = PlatformLocalTime;
+    g_pcClock = savedClock_;
   }
 
   Win32Notifier notifier_;

@@ -5,7 +5,6 @@
 
 #include "dim_version.h"
 #include "tools/dimctl/platform/console.h"
-#include "tools/dimctl/command/help.h"
 #include "tools/dimctl/verbs.h"
 
 namespace {

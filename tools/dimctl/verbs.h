@@ -1,19 +1,13 @@
-// The verbs of dimctl. Each takes the arguments after its name and returns
-// the exit status: 0 done or same, 1 a difference or a failed rule, 2 bad
-// usage or a file that cannot be read or written, 3 a communication failure.
+// The verbs of dimctl, in the order --help lists them. Each takes the
+// arguments after its name and returns the exit status (command/args.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "tools/dimctl/command/args.h"
+
 namespace dimctl {
-
-constexpr int ExitDone = 0;
-constexpr int ExitDiffers = 1;
-constexpr int ExitUsage = 2;
-constexpr int ExitComms = 3;
-
-using Args = std::vector<std::string>;
 
 struct Verb {
   const char* name;
@@ -23,5 +17,8 @@ struct Verb {
 
 // Every verb, in the order --help lists them.
 const std::vector<Verb>& Verbs();
+
+// The whole help of the program: the verbs, the exit statuses.
+std::string ProgramHelp();
 
 }  // namespace dimctl

@@ -2,12 +2,9 @@
 
 #include <cstdio>
 
-#include "tools/dimctl/verbs.h"
-
 namespace dimctl {
-namespace {
 
-constexpr const char* ExitStatuses =
+const char* const ExitStatuses =
     "exit status:\n"
     "  0    done; the files or the device and the file are the same\n"
     "  1    a difference, a rule the settings break, or a write the device refused\n"
@@ -16,9 +13,22 @@ constexpr const char* ExitStatuses =
     "  130  interrupted (Ctrl+C)\n"
     "With many ports the worst of them: 130, then 3, 2, 1.\n";
 
-constexpr const char* StreamsHelp =
+const char* const StreamsHelp =
     "A file name of - is standard input or output: settings bytes and JSON pass\n"
     "through unchanged (also on Windows).\n";
+
+const char* const PortsFileHelp =
+    "The port list (--ports LIST): one port a line, then, after spaces or a tab,\n"
+    "optionally a settings file of that port's own (read: the file to write;\n"
+    "write, verify: the file to send or compare). Empty lines and lines whose\n"
+    "first word starts with # are skipped; names hold no spaces. Each port gets\n"
+    "a dimctl process of its own, and the run ends with a table (or JSON):\n"
+    "  # street.txt\n"
+    "  /dev/ttyUSB0\n"
+    "  /dev/ttyUSB1              north.SDT\n"
+    "  rfc2217://site-a:2001     site-a.SDT\n";
+
+namespace {
 
 constexpr const char* LabelOptionsHelp =
     "  --lang ja|en     labels in Japanese (the default) or English\n"
@@ -43,17 +53,6 @@ constexpr const char* DeviceOptionsHelp =
     "                   English keys and words\n"
     "  --model, --colours\n"
     "                   how differences are worded, as for dimctl show\n";
-
-constexpr const char* PortsFileHelp =
-    "The port list (--ports LIST): one port a line, then, after spaces or a tab,\n"
-    "optionally a settings file of that port's own (read: the file to write;\n"
-    "write, verify: the file to send or compare). Empty lines and lines whose\n"
-    "first word starts with # are skipped; names hold no spaces. Each port gets\n"
-    "a dimctl process of its own, and the run ends with a table (or JSON):\n"
-    "  # street.txt\n"
-    "  /dev/ttyUSB0\n"
-    "  /dev/ttyUSB1              north.SDT\n"
-    "  rfc2217://site-a:2001     site-a.SDT\n";
 
 struct Help {
   const char* verb;
@@ -198,32 +197,6 @@ std::string VerbHelp(const std::string& verb) {
   text += std::string("  -h, --help       this help\n\n") + StreamsHelp;
   if (h->device) text += std::string("\n") + PortsFileHelp;
   return text + HelpTail(verb);
-}
-
-std::string ProgramHelp() {
-  std::string text =
-      "usage: dimctl VERB [OPTIONS] ...\n"
-      "       dimctl VERB --help\n"
-      "       dimctl --version\n\n"
-      "Works on the setting tool's settings files and on the controllers, from the\n"
-      "command line. Results go to stdout, errors and progress to stderr.\n\n"
-      "verbs:\n";
-  for (const Verb& verb : Verbs()) {
-    char line[160];
-    std::snprintf(line, sizeof line, "  %-11s %s\n", verb.name, verb.summary);
-    text += line;
-  }
-  text += std::string(
-              "\noptions:\n"
-              "  -h, --help     this help (dimctl VERB --help: the verb's)\n"
-              "  --version      dimctl's version\n\n") +
-          StreamsHelp + "\n" + PortsFileHelp +
-          "\nexamples:\n"
-          "  dimctl diff before.SDT after.SDT\n"
-          "  dimctl write --port COM3 --port COM4 site.SDT --verify\n"
-          "  dimctl verify --ports street.txt site.SDT --json > verify.json\n\n" +
-          ExitStatuses;
-  return text;
 }
 
 }  // namespace dimctl

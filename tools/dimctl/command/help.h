@@ -7,8 +7,12 @@
 
 namespace dimctl {
 
-// The whole help of the program: the verbs, the exit statuses.
-std::string ProgramHelp();
+// The parts of the program's help (ProgramHelp, beside the verbs' table)
+// that the verbs' helps share: the exit statuses, "-" as a standard stream,
+// the port list's format.
+extern const char* const ExitStatuses;
+extern const char* const StreamsHelp;
+extern const char* const PortsFileHelp;
 // One verb's help; "" for a verb without one here.
 std::string VerbHelp(const std::string& verb);
 // What every verb's help ends with: the examples of the verb and the exit statuses.

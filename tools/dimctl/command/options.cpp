@@ -1,7 +1,7 @@
 #include "tools/dimctl/command/options.h"
 
+#include "tools/dimctl/command/texts.h"
 #include "tools/dimctl/platform/console.h"
-#include "tools/dimctl/site/texts.h"
 
 namespace dimctl {
 
@@ -45,38 +45,6 @@ CommandLine ParseCommandLine(const Args& args, const std::vector<OptionInfo>& op
     }
   }
   return line;
-}
-
-bool LabelsFrom(const CommandLine& line, Labels& labels, std::string& error, Lang messages) {
-  if (line.Has("--lang") && !ParseLang(line.options.at("--lang"), labels.lang)) {
-    error = texts::LangValue.In(messages);
-    return false;
-  }
-  if (line.Has("--model") && !ParseModel(line.options.at("--model"), labels.model)) {
-    error = texts::ModelValue.In(messages);
-    return false;
-  }
-  // The colours are named as the start-up dialog offers them, in the
-  // console's text; on Windows that arrives in the ANSI code page.
-  if (line.Has("--colours") && !ParseColours(ArgText(line.options.at("--colours")), labels.colours)) {
-    error = texts::ColoursValue.In(messages);
-    return false;
-  }
-  if (!SameColourRule(labels, error)) {
-    error = "--colours: " + error;
-    return false;
-  }
-  return true;
-}
-
-bool SameColourRule(const Labels& labels, std::string& error) {
-  // The globe colour dialog refuses the same colour twice, その他 aside.
-  if (labels.model == ModelTwoColours && labels.colours[0] >= 0 && labels.colours[0] == labels.colours[1] &&
-      labels.colours[0] != ColourOther) {
-    error = "「その他」以外では、「光色１」「光色２」を同じ色に設定できません。";
-    return false;
-  }
-  return true;
 }
 
 int UsageError(const char* verb, const std::string& error, const char* usage) {

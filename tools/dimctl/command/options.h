@@ -1,13 +1,13 @@
 // A verb's command line: its options (each with or without a value) and its
-// operands, and the label options show and diff share.
+// operands, the language it asks for, and the usage error.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "tools/dimctl/files/labels.h"
-#include "tools/dimctl/verbs.h"
+#include "tools/dimctl/command/args.h"
+#include "tools/dimctl/command/texts.h"
 
 namespace dimctl {
 
@@ -31,11 +31,6 @@ Lang LangOf(const Args& args);
 // error in `messages`.
 CommandLine ParseCommandLine(const Args& args, const std::vector<OptionInfo>& options, Lang messages = Lang::En);
 
-// --lang, --model and --colours; false with error set, in `messages`, when
-// one is wrong.
-bool LabelsFrom(const CommandLine& line, Labels& labels, std::string& error, Lang messages = Lang::En);
-// The start-up dialog's rule on the two colours; false with its text.
-bool SameColourRule(const Labels& labels, std::string& error);
 
 // Prints "dimctl VERB: error" and the usage to stderr; returns ExitUsage.
 int UsageError(const char* verb, const std::string& error, const char* usage);

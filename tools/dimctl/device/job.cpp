@@ -9,14 +9,10 @@
 
 #include "link/network_device.h"
 #include "link/port_url.h"
+#include "protocol/local_time.h"
 #include "protocol/read_back.h"
-#include "tools/dimctl/platform/console.h"
 #include "tools/dimctl/device/texts.h"
-#include "tools/dimctl/files/diff.h"
-#include "tools/dimctl/platform/file_identity.h"
-#include "tools/dimctl/platform/path_names.h"
 #include "tools/dimctl/platform/standard_streams.h"
-#include "tools/dimctl/platform/text_file.h"
 
 namespace dimctl {
 namespace {
@@ -43,14 +39,10 @@ int DaysIn(int year, int month) {
 bool ParseClock(const std::string& text, SystemTime& out) {
   SystemTime t{};
   if (text == "now") {
-    const std::time_t now = std::time(nullptr);
-    const std::tm* local = std::localtime(&now);
-    if (!local) return false;
-    t.wYear = static_cast<uint16_t>(local->tm_year + 1900);
-    t.wMonth = static_cast<uint16_t>(local->tm_mon + 1);
-    t.wDay = static_cast<uint16_t>(local->tm_mday);
-    t.wHour = static_cast<uint16_t>(local->tm_hour);
-    t.wMinute = static_cast<uint16_t>(local->tm_min);
+    t = LocalTime();
+    t.wDayOfWeek = 0;
+    t.wSecond = 0;
+    t.wMilliseconds = 0;
   } else {
     int y, mo, d, h, mi;
     char tail;
@@ -87,15 +79,6 @@ std::string VersionText(const uint8_t v[4]) {
 }
 
 }  // namespace
-
-std::string OneLineText(const std::string& text) {
-  std::string line;
-  for (char c : text) {
-    if (c == '\r') continue;
-    line += c == '\n' ? ' ' : c;
-  }
-  return line;
-}
 
 namespace {
 
@@ -174,43 +157,6 @@ bool CorrectionSeconds(uint8_t code, int& seconds) {
     return true;
   }
   return false;
-}
-
-std::string OpenFailureReason(const std::string& path, Lang lang) {
-  errno = 0;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    std::fclose(f);
-    return {};
-  }
-  return errno != 0 ? texts::Fill(texts::SystemReason.In(lang), {std::strerror(errno)}) : std::string();
-}
-
-std::string SettingsOpenFailureReason(const std::string& path, const FileResult& result, Lang lang) {
-  if (result.error != FileError::CannotOpen) return "";
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return OpenFailureReason(path, lang);
-  // Readable, yet refused: a settings file is opened without sharing.
-  std::fclose(f);
-  return texts::FileInUse.In(lang);
-}
-
-std::string LoadFailureText(const std::string& path, const FileResult& result, Lang lang) {
-  // The box says only that the read failed; a missing or forbidden file says why.
-  return OneLineText(FileErrorText(result)) + SettingsOpenFailureReason(path, result, lang);
-}
-
-bool CheckOutputFile(const std::string& path, Lang lang, std::string& message) {
-  if (path == "-") return true;  // standard output
-  const std::string folder = FolderOf(path);
-  if (!folder.empty() && !IsFolder(folder)) {
-    message = texts::Fill(texts::NoFolder.In(lang), {ArgText(path), ArgText(folder)});
-    return false;
-  }
-  if (IsFolder(path) || !CanWriteTextFile(path)) {
-    message = texts::Fill(texts::CannotWriteOutput.In(lang), {ArgText(path)});
-    return false;
-  }
-  return true;
 }
 
 bool CheckJob(const Job& job, std::string& message) {

@@ -7,6 +7,7 @@
 
 #include "tools/dimctl/device/session.h"
 #include "tools/dimctl/files/diff.h"
+#include "tools/dimctl/files/file_reasons.h"
 #include "tools/dimctl/files/labels.h"
 
 namespace dimctl {
@@ -53,20 +54,6 @@ JobResult RunJob(const Job& job, const ProgressFn& progress);
 std::string ImageHex(const SettingsImage& image);
 bool ImageFromHex(const std::string& hex, SettingsImage& image);
 
-// A file error's text (made for a box) on one line.
-std::string OneLineText(const std::string& text);
-// A settings file that would not load: the box's text on one line, with the
-// system's reason when the file could not be opened.
-std::string LoadFailureText(const std::string& path, const FileResult& result, Lang lang);
-// Why a file cannot be opened for reading, in the system's words and
-// brackets: " (No such file or directory)"; "" when it can.
-std::string OpenFailureReason(const std::string& path, Lang lang);
-// The same for a settings file whose read gave result, "" unless it would not
-// open; it is opened without sharing, so one that opens plainly is held by
-// another program, and says so.
-std::string SettingsOpenFailureReason(const std::string& path, const FileResult& result, Lang lang);
-// Whether a read's output file could be put in place now; false with a message.
-bool CheckOutputFile(const std::string& path, Lang lang, std::string& message);
 
 // The correction codes: "+9" ... "-9", "0"/"none", the dialog's labels, or two hex digits.
 bool ParseCorrection(const std::string& text, uint8_t& code);

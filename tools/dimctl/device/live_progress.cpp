@@ -1,7 +1,7 @@
 #include "tools/dimctl/device/live_progress.h"
 
-#include "tools/dimctl/platform/console.h"
 #include "tools/dimctl/device/texts.h"
+#include "tools/dimctl/platform/console.h"
 
 namespace dimctl {
 

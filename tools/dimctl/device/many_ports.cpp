@@ -9,12 +9,12 @@
 #include <condition_variable>
 
 #include "link/port_url.h"
+#include "tools/dimctl/device/result_json.h"
+#include "tools/dimctl/device/texts.h"
 #include "tools/dimctl/platform/child_process.h"
 #include "tools/dimctl/platform/console.h"
-#include "tools/dimctl/device/texts.h"
 #include "tools/dimctl/platform/file_identity.h"
 #include "tools/dimctl/platform/interrupt.h"
-#include "tools/dimctl/device/result_json.h"
 #include "tools/dimctl/platform/standard_streams.h"
 #include "tools/dimctl/platform/text_columns.h"
 #include "tools/dimctl/platform/text_file.h"

@@ -10,8 +10,8 @@
 
 #include "protocol/commands.h"
 #include "settings/settings_file.h"
-#include "tools/dimctl/files/labels.h"
 #include "tools/dimctl/device/session_events.h"
+#include "tools/dimctl/files/labels.h"
 
 namespace dimctl {
 
@@ -67,7 +67,5 @@ class DeviceSession {
   bool open_ = false;
   std::string message_;
 };
-
-constexpr int ExitInterrupted = 130;
 
 }  // namespace dimctl

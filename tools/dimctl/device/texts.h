@@ -7,30 +7,12 @@
 #include <string>
 
 #include "link/port_url.h"
+#include "tools/dimctl/command/texts.h"
 #include "tools/dimctl/files/labels.h"
+#include "tools/dimctl/files/texts.h"
 
 namespace dimctl::texts {
 
-struct Text {
-  const char* ja;
-  const char* en;
-  const char* In(Lang lang) const { return lang == Lang::En ? en : ja; }
-};
-
-// {1}, {2}, ... of a text replaced by the arguments.
-inline std::string Fill(const char* text, std::initializer_list<std::string> args) {
-  std::string out;
-  for (const char* p = text; *p; ++p) {
-    if (p[0] == '{' && p[1] >= '1' && p[1] <= '9' && p[2] == '}') {
-      const size_t k = static_cast<size_t>(p[1] - '1');
-      if (k < args.size()) out += *(args.begin() + k);
-      p += 2;
-      continue;
-    }
-    out += *p;
-  }
-  return out;
-}
 
 // The requests, as the subject of a message.
 constexpr Text BlockReads = {"{1}の読込要求", "the request for {1}"};
@@ -95,17 +77,8 @@ constexpr Text CannotConnect = {"ポートを開けません: {1}", "{1}"};
 constexpr Text ServerCheck = {"サーバのアドレスとポート番号、サーバが動いていて他で使われていないかを確認してください。",
                               "check the server's address and port, and that it runs and no one else has the port"};
 
-// Files, before or after the slow work.
-constexpr Text NoFolder = {"{1}: フォルダ {2} がありません（先に作成してください）",
-                           "{1}: the folder {2} does not exist (create it first)"};
-constexpr Text CannotWriteOutput = {"{1}: 書き込めません（フォルダへの書込権限、または同名のフォルダを確認してください）",
-                                    "{1}: cannot be written (check the folder's permissions, or a folder of that name)"};
 constexpr Text OutputIsInput = {"{1}: 入力のファイル {2} そのものです。出力には別のファイルを指定してください",
                                 "{1}: is the input file {2} itself; give the output a file of its own"};
-constexpr Text SystemReason = {"（{1}）", " ({1})"};
-// The file is there and readable, yet the open was refused: settings files
-// are opened without sharing, so another program holds it.
-constexpr Text FileInUse = {"（他のプログラムが使用中です）", " (in use by another program)"};
 
 // Results on stdout: {1} the port, {2} the file or the value set. The
 // words are the main window's and the date/time dialog's.
@@ -123,16 +96,10 @@ constexpr Text CorrectionUnknown = {"時刻補正値が不定値の為、「補�
                                     "the correction is none of the seven codes; shown as 補正無し (none), as the tool does"};
 
 // Usage errors, after "dimctl VERB: ".
-constexpr Text UnknownOption = {"不明なオプション {1}", "unknown option {1}"};
 constexpr Text NeedsValue = {"{1} には値が必要です", "{1} needs a value"};
 constexpr Text RetriesValue = {"--retries には 0～100 の数を指定してください", "--retries takes a number 0-100"};
 constexpr Text ConnectTimeoutValue = {"--connect-timeout には 0.1～600 の秒数を指定してください",
                                       "--connect-timeout takes seconds, 0.1-600"};
-constexpr Text LangValue = {"--lang には ja か en を指定してください", "--lang takes ja or en"};
-constexpr Text ModelValue = {"--model には 0、1、2 のどれかを指定してください", "--model takes 0, 1 or 2"};
-constexpr Text ColoursValue = {
-    "--colours には 昼白色 電球色 青色 緑色 その他 (daylight bulb blue green other) から1つか2つを指定してください（例: 昼白色,電球色）",
-    "--colours takes one or two of 昼白色 電球色 青色 緑色 その他 (daylight bulb blue green other), e.g. 昼白色,電球色"};
 constexpr Text DashOnePort = {"-o - は1つのポートだけです。複数のポートはフォルダに読み込みます（-o DIR/）",
                               "-o - takes one port; many ports are read into a folder (-o DIR/)"};
 constexpr Text DashAndJson = {"-o - と --json はどちらも標準出力に出ます", "-o - and --json would both be standard output"};

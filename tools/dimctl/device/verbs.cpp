@@ -4,14 +4,14 @@
 #include <cstdlib>
 
 #include "protocol/wire_trace.h"
-#include "tools/dimctl/platform/console.h"
-#include "tools/dimctl/device/job.h"
-#include "tools/dimctl/device/texts.h"
 #include "tools/dimctl/command/help.h"
-#include "tools/dimctl/platform/interrupt.h"
+#include "tools/dimctl/command/options.h"
+#include "tools/dimctl/device/job.h"
 #include "tools/dimctl/device/live_progress.h"
 #include "tools/dimctl/device/many_ports.h"
-#include "tools/dimctl/command/options.h"
+#include "tools/dimctl/device/texts.h"
+#include "tools/dimctl/platform/console.h"
+#include "tools/dimctl/platform/interrupt.h"
 #include "tools/dimctl/platform/standard_streams.h"
 
 namespace dimctl {

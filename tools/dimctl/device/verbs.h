@@ -1,7 +1,7 @@
 // The device verbs: read, write, verify, clock, correction, version.
 #pragma once
 
-#include "tools/dimctl/verbs.h"
+#include "tools/dimctl/command/args.h"
 
 namespace dimctl {
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "settings/domain.h"
+#include "tools/dimctl/files/texts.h"
+#include "tools/dimctl/platform/console.h"
 
 namespace dimctl {
 
@@ -276,6 +278,38 @@ std::string ShowText(const SettingsImage& image, const Labels& labels) {
   }
   endStep();
   return text;
+}
+
+bool LabelsFrom(const CommandLine& line, Labels& labels, std::string& error, Lang messages) {
+  if (line.Has("--lang") && !ParseLang(line.options.at("--lang"), labels.lang)) {
+    error = texts::LangValue.In(messages);
+    return false;
+  }
+  if (line.Has("--model") && !ParseModel(line.options.at("--model"), labels.model)) {
+    error = texts::ModelValue.In(messages);
+    return false;
+  }
+  // The colours are named as the start-up dialog offers them, in the
+  // console's text; on Windows that arrives in the ANSI code page.
+  if (line.Has("--colours") && !ParseColours(ArgText(line.options.at("--colours")), labels.colours)) {
+    error = texts::ColoursValue.In(messages);
+    return false;
+  }
+  if (!SameColourRule(labels, error)) {
+    error = "--colours: " + error;
+    return false;
+  }
+  return true;
+}
+
+bool SameColourRule(const Labels& labels, std::string& error) {
+  // The globe colour dialog refuses the same colour twice, その他 aside.
+  if (labels.model == ModelTwoColours && labels.colours[0] >= 0 && labels.colours[0] == labels.colours[1] &&
+      labels.colours[0] != ColourOther) {
+    error = "「その他」以外では、「光色１」「光色２」を同じ色に設定できません。";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace dimctl

@@ -10,10 +10,10 @@
 
 #include "settings/records.h"
 #include "settings/settings_file.h"
+#include "tools/dimctl/command/options.h"
+#include "tools/dimctl/command/texts.h"
 
 namespace dimctl {
-
-enum class Lang : uint8_t { Ja, En };
 
 struct Labels {
   Lang lang = Lang::Ja;
@@ -73,5 +73,11 @@ std::vector<Item> Describe(const SettingsImage& image, const Labels& labels);
 
 // Every shown item, a heading per record and a line per field.
 std::string ShowText(const SettingsImage& image, const Labels& labels);
+
+// --lang, --model and --colours; false with error set, in `messages`, when
+// one is wrong.
+bool LabelsFrom(const CommandLine& line, Labels& labels, std::string& error, Lang messages = Lang::En);
+// The start-up dialog's rule on the two colours; false with its text.
+bool SameColourRule(const Labels& labels, std::string& error);
 
 }  // namespace dimctl

@@ -1,4 +1,4 @@
-// dimctl report: a settings file as one self-contained HTML page (inline CSS
+// A settings file as one self-contained HTML page (inline CSS
 // and SVG, nothing fetched), printable on A4: the five periods on a year
 // strip, a day curve of every enabled schedule, the external-input bands, a
 // table of every value, and boxes for the signatures of whoever hands it over.
@@ -10,7 +10,6 @@
 
 #include "settings/settings_file.h"
 #include "tools/dimctl/files/labels.h"
-#include "tools/dimctl/verbs.h"
 
 namespace dimctl {
 
@@ -46,7 +45,5 @@ std::string RunningLine(const ReportOptions& options);
 
 // Text as HTML text or attribute value; bytes that are no UTF-8 become U+FFFD.
 std::string EscapeHtml(const std::string& text);
-
-int RunReport(const Args& args);
 
 }  // namespace dimctl

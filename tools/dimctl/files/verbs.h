@@ -1,7 +1,7 @@
 // The verbs on settings files: show, diff, export, import.
 #pragma once
 
-#include "tools/dimctl/verbs.h"
+#include "tools/dimctl/command/args.h"
 
 namespace dimctl {
 

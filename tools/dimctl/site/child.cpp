@@ -5,12 +5,13 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
-#include "tools/dimctl/platform/child_process.h"
+#include "protocol/local_time.h"
 #include "tools/dimctl/device/job.h"
+#include "tools/dimctl/device/many_ports.h"
 #include "tools/dimctl/device/session.h"
 #include "tools/dimctl/device/texts.h"
+#include "tools/dimctl/platform/child_process.h"
 #include "tools/dimctl/platform/interrupt.h"
-#include "tools/dimctl/device/many_ports.h"
 
 namespace dimctl {
 namespace {
@@ -68,19 +69,6 @@ int Report(const std::string& port, int status, const std::string& result, const
 const char* FailWord(int status) { return status == ExitInterrupted ? "interrupted" : status == 1 ? "refused" : "no answer"; }
 
 }  // namespace
-
-SystemTime LocalNow(int ahead) {
-  const std::tm tm = LocalTm(std::time(nullptr) + ahead);
-  SystemTime t{};
-  t.wYear = static_cast<uint16_t>(tm.tm_year + 1900);
-  t.wMonth = static_cast<uint16_t>(tm.tm_mon + 1);
-  t.wDayOfWeek = static_cast<uint16_t>(tm.tm_wday);
-  t.wDay = static_cast<uint16_t>(tm.tm_mday);
-  t.wHour = static_cast<uint16_t>(tm.tm_hour);
-  t.wMinute = static_cast<uint16_t>(tm.tm_min);
-  t.wSecond = static_cast<uint16_t>(tm.tm_sec);
-  return t;
-}
 
 std::string IsoNow() {
   const std::time_t now = std::time(nullptr);
@@ -193,7 +181,7 @@ int RunSiteChild(const Args& args) {
   if (a.setClock) {
     // The device is set to the minute (its seconds start at 0): the nearest
     // minute leaves it within 30 s of the PC's clock.
-    status = session.SetClock(LocalNow(30));
+    status = session.SetClock(LocalTime(30));
     if (status != 0) return Report(a.port, status, FailWord(status), session.Message(), reading);
     reading.clockSet = true;
   }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "protocol/commands.h"
+#include "tools/dimctl/command/args.h"
 #include "tools/dimctl/files/labels.h"
-#include "tools/dimctl/verbs.h"
 
 namespace dimctl {
 
@@ -42,8 +42,7 @@ struct SiteReading {
 std::string ReadingJson(const SiteReading& r);
 bool ReadingFromJson(const std::string& text, SiteReading& r);
 
-// Now, as the PC's clock has it, for the device and for the journal.
-SystemTime LocalNow(int ahead = 0);  // ahead: seconds added
+// Now, as the PC's clock has it, for the journal.
 std::string IsoNow();  // "2026-12-26T09:15:00+09:00"
 
 }  // namespace dimctl

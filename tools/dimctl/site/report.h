@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/dimctl/site/site_file.h"
 #include "tools/dimctl/site/run.h"
+#include "tools/dimctl/site/site_file.h"
 
 namespace dimctl {
 

@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/dimctl/platform/append_file.h"
-#include "tools/dimctl/platform/file_identity.h"
-#include "tools/dimctl/device/many_ports.h"
 #include "protocol/read_back.h"
 #include "settings/settings_file_io.h"
+#include "tools/dimctl/device/many_ports.h"
+#include "tools/dimctl/platform/append_file.h"
+#include "tools/dimctl/platform/file_identity.h"
 #include "tools/dimctl/site/sha256.h"
 
 namespace dimctl {

@@ -6,13 +6,13 @@
 
 #include "link/port_url.h"
 #include "settings/rules.h"
+#include "tools/dimctl/command/options.h"
 #include "tools/dimctl/device/job.h"
 #include "tools/dimctl/device/session.h"
-#include "tools/dimctl/command/options.h"
 #include "tools/dimctl/platform/path_text.h"
+#include "tools/dimctl/platform/text_file.h"
 #include "tools/dimctl/site/csv.h"
 #include "tools/dimctl/site/texts.h"
-#include "tools/dimctl/platform/text_file.h"
 
 namespace dimctl {
 namespace {

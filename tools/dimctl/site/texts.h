@@ -9,8 +9,6 @@
 namespace dimctl::texts {
 
 // Usage errors, after "dimctl site VERB: ".
-constexpr Text OptionTwice = {"オプション {1} が2回指定されています", "option {1} given twice"};
-constexpr Text OptionNeedsValue = {"オプション {1} には値が必要です", "option {1} needs a value"};
 constexpr Text NoSiteVerb = {"site の後に check status backup plan apply report のどれかを指定してください",
                              "no site verb given"};
 constexpr Text UnknownSiteVerb = {"'{1}' は site の動詞ではありません（check status backup plan apply report）",
@@ -115,7 +113,6 @@ constexpr Text JournalNoMore = {"作業記録 {1} に書き込めません。そ
 // site report.
 constexpr Text ReportIsSiteFile = {"{1}: サイトのファイルです。レポートには別のファイルを指定してください",
                                    "{1}: is a file of the site; the report needs a file of its own"};
-constexpr Text ReportUnwritable = {"{1}: レポートを書き込めません", "{1}: cannot write the report"};
 constexpr Text InterruptedNoReport = {"中断しました。レポートは書き込んでいません", "interrupted: no report written"};
 constexpr Text JournalUnreadable = {"作業記録 {1} を読めません。最後の適用は表示しません",
                                     "the journal {1} cannot be read: no last apply is shown"};

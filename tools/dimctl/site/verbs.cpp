@@ -8,22 +8,22 @@
 #include <nlohmann/json.hpp>
 
 #include "protocol/read_back.h"
+#include "tools/dimctl/command/help.h"
+#include "tools/dimctl/command/options.h"
+#include "tools/dimctl/device/many_ports.h"
+#include "tools/dimctl/files/diff.h"
 #include "tools/dimctl/platform/child_process.h"
 #include "tools/dimctl/platform/console.h"
-#include "tools/dimctl/files/diff.h"
 #include "tools/dimctl/platform/file_identity.h"
-#include "tools/dimctl/command/help.h"
 #include "tools/dimctl/platform/interrupt.h"
-#include "tools/dimctl/device/many_ports.h"
-#include "tools/dimctl/command/options.h"
 #include "tools/dimctl/platform/path_names.h"
-#include "tools/dimctl/site/child.h"
-#include "tools/dimctl/site/site_file.h"
-#include "tools/dimctl/site/report.h"
-#include "tools/dimctl/site/run.h"
-#include "tools/dimctl/site/texts.h"
 #include "tools/dimctl/platform/text_columns.h"
 #include "tools/dimctl/platform/text_file.h"
+#include "tools/dimctl/site/child.h"
+#include "tools/dimctl/site/report.h"
+#include "tools/dimctl/site/run.h"
+#include "tools/dimctl/site/site_file.h"
+#include "tools/dimctl/site/texts.h"
 
 namespace dimctl {
 namespace {

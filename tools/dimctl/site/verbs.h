@@ -2,7 +2,7 @@
 // write its controllers).
 #pragma once
 
-#include "tools/dimctl/verbs.h"
+#include "tools/dimctl/command/args.h"
 
 namespace dimctl {
 

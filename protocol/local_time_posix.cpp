@@ -2,13 +2,14 @@
 
 #include <ctime>
 
-#include "ui/pc_clock.h"
+#include "protocol/local_time.h"
 
-SystemTime PlatformLocalTime() {
+SystemTime LocalTime(int secondsAhead) {
   timeval now{};
   gettimeofday(&now, nullptr);
+  const std::time_t seconds = now.tv_sec + secondsAhead;
   std::tm local{};
-  localtime_r(&now.tv_sec, &local);
+  localtime_r(&seconds, &local);
   SystemTime out{};
   out.wYear = static_cast<uint16_t>(local.tm_year + 1900);
   out.wMonth = static_cast<uint16_t>(local.tm_mon + 1);

@@ -1,0 +1,2 @@
+#include "tools/dimctl/device/job.h"
+#include "tools/dimctl/misc/helpers.h"

@@ -1,0 +1,5 @@
+#include "tools/dimctl/files/report.h"
+#include "tools/dimctl/platform/console.h"
+#include "tools/dimctl/device/job.h"
+#include "tools/dimctl/verbs.h"
+#include "../site/texts.h"

@@ -1,0 +1,2 @@
+#include "tools/dimctl/platform/console.h"
+#include "tools/dimctl/command/texts.h"

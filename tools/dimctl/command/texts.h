@@ -1,0 +1,45 @@
+// How dimctl holds a message: Japanese and English side by side, so that the
+// two never drift apart, with {1}, {2}, ... for what it names; and the
+// command line's own words. Each part's texts.h builds on this one.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+namespace dimctl {
+
+enum class Lang : uint8_t { Ja, En };
+
+}  // namespace dimctl
+
+namespace dimctl::texts {
+
+struct Text {
+  const char* ja;
+  const char* en;
+  const char* In(Lang lang) const { return lang == Lang::En ? en : ja; }
+};
+
+// {1}, {2}, ... of a text replaced by the arguments.
+inline std::string Fill(const char* text, std::initializer_list<std::string> args) {
+  std::string out;
+  for (const char* p = text; *p; ++p) {
+    if (p[0] == '{' && p[1] >= '1' && p[1] <= '9' && p[2] == '}') {
+      const size_t k = static_cast<size_t>(p[1] - '1');
+      if (k < args.size()) out += *(args.begin() + k);
+      p += 2;
+      continue;
+    }
+    out += *p;
+  }
+  return out;
+}
+
+// Usage errors, after "dimctl VERB: ".
+constexpr Text UnknownOption = {"不明なオプション {1}", "unknown option {1}"};
+constexpr Text OptionTwice = {"オプション {1} が2回指定されています", "option {1} given twice"};
+constexpr Text OptionNeedsValue = {"オプション {1} には値が必要です", "option {1} needs a value"};
+constexpr Text LangValue = {"--lang には ja か en を指定してください", "--lang takes ja or en"};
+
+}  // namespace dimctl::texts
