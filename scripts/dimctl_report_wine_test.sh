@@ -35,7 +35,7 @@ from_cp932 < missing.err | grep -qF '設定ファイルの読み込みに失敗�
 dimctl report '現場 A&B.SDT' -o bad.html --model 7 2> usage.err
 status=$?
 [ $status -eq 2 ] || fail "a bad --model exited with $status, not 2"
-grep -qF 'usage: dimctl report' usage.err || fail "no usage after a bad option"
+from_cp932 < usage.err | grep -qF '使い方: dimctl report' || fail "no usage after a bad option: $(from_cp932 < usage.err)"
 
 leftovers=$(ls -A | grep -v -E '^(現場 A&B\.SDT|report\.html|missing\.err|usage\.err)$')
 [ -z "$leftovers" ] || fail "files left behind: $leftovers"

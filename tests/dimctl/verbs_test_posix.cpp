@@ -1,6 +1,7 @@
 // The dimctl program itself: verbs, messages, exit statuses and the files it
 // leaves behind.
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "settings/settings_file.h"
 #include "settings/temp_dir.h"
 #include "tests/dimctl/sample_images.h"
+#include "tools/dimctl/platform/text_columns.h"
 
 namespace {
 
@@ -26,6 +28,21 @@ struct Outcome {
   int status = -1;
   std::string out, err;
 };
+
+// UTF-8 as Japanese Windows writes it to a file or pipe; false when a
+// character has no place in CP932.
+bool ToCp932(const std::string& utf8, std::string& cp932) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  cp932.assign(utf8.size() * 2 + 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size(), outLeft = cp932.size();
+  char* out = cp932.data();
+  const size_t done = iconv(cd, &in, &inLeft, &out, &outLeft);
+  iconv_close(cd);
+  cp932.resize(cp932.size() - outLeft);
+  return done == 0 && inLeft == 0;
+}
 
 class DimctlProgram : public ::testing::Test {
  protected:
@@ -118,7 +135,7 @@ TEST_F(DimctlProgram, VerbsOnCraftedFiles) {
       {{"show", "missing.sdt"}, 2, "", "dimctl: missing.sdt: 設定ファイルの読み込みに失敗しました（No such file or directory）\n"},
       {{"show", "short.sdt"}, 2, "", "スケジュールファイルの読み込みに失敗しました。\n\n　データサイズ=64byte\n　読込みサイズ=36byte"},
       {{"show", "bad.sdt"}, 2, "", "設定ファイルの内容に誤りがあります。\n\n　レコード=スケジュール２\n"},
-      {{"show"}, 2, "", "usage: dimctl show"},
+      {{"show"}, 2, "", "使い方: dimctl show"},
       {{"show", "a.sdt", "b.sdt"}, 2, "", "設定ファイルを1つ指定してください"},
       {{"show", "a.sdt", "--model", "3"}, 2, "", "--model には 0、1、2 のどれかを指定してください"},
       {{"show", "a.sdt", "--colours", "red", "--lang", "en"}, 2, "", "--colours takes"},
@@ -126,7 +143,8 @@ TEST_F(DimctlProgram, VerbsOnCraftedFiles) {
       {{"show", "a.sdt", "--model", "2", "--colours", "その他,other"}, 0, "グローブ部光色 光色２\n", ""},
       {{"show", "a.sdt", "--lang"}, 2, "", "オプション --lang には値が必要です"},
       {{"show", "a.sdt", "--colour", "blue"}, 2, "", "不明なオプション --colour"},
-      {{"show", "--help"}, 0, "usage: dimctl show FILE.SDT", ""},
+      {{"show", "--help"}, 0, "使い方: dimctl show FILE.SDT", ""},
+      {{"show", "--help", "--lang", "en"}, 0, "usage: dimctl show FILE.SDT", ""},
       {{"diff", "a.sdt", "a.sdt"}, 0, "", ""},
       {{"diff", "a.sdt", "b.sdt"}, 1, "スケジュール１ ステップ１ リング部調光値: 50% -> 20%\n", ""},
       {{"diff", "a.sdt", "b.sdt", "--lang", "en"}, 1, "schedule 1 step 1 ring level: 50% -> 20%\n", ""},
@@ -137,9 +155,14 @@ TEST_F(DimctlProgram, VerbsOnCraftedFiles) {
       {{"import", "a.json"}, 2, "", "（-o FILE.SDT）"},
       {{"import", "missing.json", "-o", "x.sdt"}, 2, "", "dimctl: missing.json: ファイルの読み込みに失敗しました（No such file or directory）\n"},
       {{"--version"}, 0, "dimctl ", ""},
-      {{"--help"}, 0, "  import ", ""},
-      {{"frobnicate"}, 2, "", "unknown verb 'frobnicate'"},
-      {{}, 2, "", "usage: dimctl VERB"},
+      {{"--help"}, 0, "  import      JSON から設定ファイルを作る", ""},
+      {{"--help", "--lang", "en"}, 0, "  import      a settings file from JSON", ""},
+      {{"--lang", "en", "-h"}, 0, "usage: dimctl VERB", ""},
+      {{"--lang", "en", "show"}, 2, "", "dimctl show: one settings file expected\nusage: dimctl show FILE.SDT"},
+      {{"frobnicate"}, 2, "", "dimctl: 'frobnicate' は dimctl の動詞ではありません（動詞の一覧は dimctl --help）\n"},
+      {{"frobnicate", "--lang", "en"}, 2, "", "dimctl: unknown verb 'frobnicate' (dimctl --help lists them)\n"},
+      {{}, 2, "", "使い方: dimctl VERB"},
+      {{"--lang", "en"}, 2, "", "usage: dimctl VERB"},
   };
   for (const Case& c : cases) {
     const Outcome run = Dimctl(c.args);
@@ -168,22 +191,22 @@ TEST_F(DimctlProgram, FileVerbMessagesFollowLang) {
     const char* ja;
     const char* en;
   } cases[] = {
-      {{"show", "a.sdt", "--x"}, "dimctl show: 不明なオプション --x\nusage: dimctl show FILE.SDT",
+      {{"show", "a.sdt", "--x"}, "dimctl show: 不明なオプション --x\n使い方: dimctl show FILE.SDT",
        "dimctl show: unknown option --x\nusage: dimctl show FILE.SDT"},
       {{"show"}, "dimctl show: 設定ファイルを1つ指定してください\n", "dimctl show: one settings file expected\n"},
       {{"show", "missing.sdt"}, "dimctl: missing.sdt: 設定ファイルの読み込みに失敗しました（No such file or directory）\n",
        "dimctl: missing.sdt: 設定ファイルの読み込みに失敗しました (No such file or directory)\n"},
-      {{"diff", "a.sdt"}, "dimctl diff: 設定ファイルを2つ指定してください\nusage: dimctl diff A.SDT",
+      {{"diff", "a.sdt"}, "dimctl diff: 設定ファイルを2つ指定してください\n使い方: dimctl diff A.SDT",
        "dimctl diff: two settings files expected\nusage: dimctl diff A.SDT"},
       {{"diff", "-", "-"}, "dimctl diff: 標準入力（-）にできるのは2つのファイルのうち1つだけです\n",
        "dimctl diff: only one of the two files can be - (standard input)\n"},
-      {{"export"}, "dimctl export: 設定ファイルを1つ指定してください\nusage: dimctl export FILE.SDT",
+      {{"export"}, "dimctl export: 設定ファイルを1つ指定してください\n使い方: dimctl export FILE.SDT",
        "dimctl export: one settings file expected\nusage: dimctl export FILE.SDT"},
       {{"export", "a.sdt", "-o", "folder"}, "dimctl: folder: ファイルの書き込みに失敗しました\n",
        "dimctl: folder: the file could not be written\n"},
       {{"export", "a.sdt", "-o", "a.sdt"}, "dimctl: a.sdt: 入力ファイルと同じファイルには書き込めません\n",
        "dimctl: a.sdt: cannot write over the input file\n"},
-      {{"import", "a.json"}, "dimctl import: 書き込む設定ファイルが指定されていません（-o FILE.SDT）\nusage: dimctl import",
+      {{"import", "a.json"}, "dimctl import: 書き込む設定ファイルが指定されていません（-o FILE.SDT）\n使い方: dimctl import",
        "dimctl import: the settings file to write is missing (-o FILE.SDT)\nusage: dimctl import"},
       {{"import", "-o", "x.sdt"}, "dimctl import: JSON ファイルを1つ指定してください\n",
        "dimctl import: one JSON file expected\n"},
@@ -191,7 +214,7 @@ TEST_F(DimctlProgram, FileVerbMessagesFollowLang) {
        "dimctl: big.json: too large for a settings text\n"},
       {{"import", "missing.json", "-o", "x.sdt"}, "dimctl: missing.json: ファイルの読み込みに失敗しました（No such",
        "dimctl: missing.json: the file could not be read (No such"},
-      {{"report", "a.sdt"}, "dimctl report: 出力ファイルが指定されていません（-o REPORT.html）\nusage: dimctl report",
+      {{"report", "a.sdt"}, "dimctl report: 出力ファイルが指定されていません（-o REPORT.html）\n使い方: dimctl report",
        "dimctl report: no output file given (-o REPORT.html)\nusage: dimctl report"},
       {{"report", "a.sdt", "--from-port", "COM9", "-o", "r.html"},
        "dimctl report: 設定ファイルか --from-port のどちらか一方を指定してください\n",
@@ -487,9 +510,11 @@ TEST_F(DimctlProgram, DashIsStandardInputAndOutput) {
   EXPECT_EQ(Dimctl({"import", "-", "-o", "-"}, "bytes.json").out, Text("bytes.sdt"));
 }
 
-// Each help says what the verb does, with its options, examples and the exit
-// statuses; every option it names is one the verb takes and one the manual
-// page describes.
+// Each help, in Japanese and in English, says what the verb does, with its
+// options, examples and the exit statuses; every option it names is one the
+// verb takes and one the manual page describes. The Japanese comes out whole
+// in CP932 (a Japanese Windows console's code page), and no line but the
+// usage's is wider than 80 columns.
 TEST_F(DimctlProgram, EveryHelpNamesItsOptionsAndTheManualPageToo) {
   std::ifstream f(DIM_SOURCE_DIR "/docs/dimctl.1");
   std::string page((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -499,29 +524,101 @@ TEST_F(DimctlProgram, EveryHelpNamesItsOptionsAndTheManualPageToo) {
   page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
   const std::regex option(R"((^|[\s\[|,(])(-o|-h|--[a-z][a-z0-9-]*))");
   const std::vector<std::string> device = {"read", "write", "verify", "clock", "correction", "version"};
+  const struct {
+    std::vector<std::string> lang;  // added to the command line
+    std::vector<const char*> parts;
+    const char* portList;
+    const char* examples;
+    std::vector<const char*> otherHeadings;  // the other language's
+  } languages[] = {
+      {{},
+       {"使い方: dimctl", "例:\n  dimctl ", "終了コード:\n", "  3 ", "  130 ", "  -h, --help "},
+       "一覧ファイル（--ports LIST）: 1行に1ポート",
+       "例:",
+       {"usage:", "options:", "examples:", "exit status:"}},
+      {{"--lang", "en"},
+       {"usage: dimctl", "examples:\n  dimctl ", "exit status:\n", "  3 ", "  130 ", "  -h, --help "},
+       "The port list (--ports LIST): one port a line",
+       "examples:",
+       {"使い方:", "オプション:", "例:", "終了コード:"}},
+  };
   for (const std::string verb :
        {"", "show", "diff", "export", "import", "report", "read", "write", "verify", "clock", "correction", "version",
-        "site"}) {
-    const Outcome help = verb.empty() ? Dimctl({"--help"}) : Dimctl({verb, "--help"});
-    EXPECT_EQ(help.status, 0) << verb;
-    for (const char* part : {"usage: dimctl", "examples:\n  dimctl ", "exit status:\n", "  3 ", "  130 "})
-      EXPECT_NE(help.out.find(part), std::string::npos) << verb << ": " << part << "\n" << help.out;
-    if (std::find(device.begin(), device.end(), verb) != device.end() || verb.empty()) {
-      EXPECT_NE(help.out.find("The port list (--ports LIST): one port a line"), std::string::npos) << verb;
+        "site", "site check", "site status", "site backup", "site plan", "site apply", "site report"}) {
+    std::vector<std::string> words;
+    for (size_t at = 0; at < verb.size();) {
+      const size_t space = std::min(verb.find(' ', at), verb.size());
+      words.push_back(verb.substr(at, space - at));
+      at = space + 1;
     }
-    // The options before the examples, which may run other verbs.
-    const std::string options = help.out.substr(0, help.out.find("examples:"));
     std::set<std::string> named;
-    for (auto it = std::sregex_iterator(options.begin(), options.end(), option); it != std::sregex_iterator(); ++it)
-      named.insert((*it)[2].str());
-    EXPECT_GE(named.size(), 2u) << verb;
+    for (const auto& language : languages) {
+      std::vector<std::string> args = words;
+      args.push_back("--help");
+      args.insert(args.end(), language.lang.begin(), language.lang.end());
+      const Outcome help = Dimctl(args);
+      const std::string what = verb + " " + (language.lang.empty() ? "ja" : "en");
+      EXPECT_EQ(help.status, 0) << what;
+      for (const char* part : language.parts)
+        EXPECT_NE(help.out.find(part), std::string::npos) << what << ": " << part << "\n" << help.out;
+      for (const char* heading : language.otherHeadings)
+        EXPECT_EQ(help.out.find(heading), std::string::npos) << what << ": " << heading << "\n" << help.out;
+      if (std::find(device.begin(), device.end(), verb) != device.end() || verb.empty()) {
+        EXPECT_NE(help.out.find(language.portList), std::string::npos) << what;
+      }
+      // The options before the examples, which may run other verbs.
+      const std::string options = help.out.substr(0, help.out.find(language.examples));
+      size_t found = 0;
+      for (auto it = std::sregex_iterator(options.begin(), options.end(), option); it != std::sregex_iterator(); ++it) {
+        named.insert((*it)[2].str());
+        ++found;
+      }
+      EXPECT_GE(found, 2u) << what;
+      // The usage is the first paragraph; an example is as it would be typed.
+      const std::string text = help.out.substr(help.out.find("\n\n") + 2);
+      for (size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        if (line.rfind("  dimctl ", 0) != 0) EXPECT_LE(dimctl::TextColumns(line), 80u) << what << ": " << line;
+      }
+      if (language.lang.empty()) {
+        std::string cp932;
+        EXPECT_TRUE(ToCp932(help.out, cp932)) << what;
+      }
+    }
     for (const std::string& name : named) {
       EXPECT_NE(page.find(name), std::string::npos) << "docs/dimctl.1 lacks " << name << " of " << verb << " --help";
       if (verb.empty()) continue;
-      const Outcome run = Dimctl({verb, name});
+      std::vector<std::string> args = words;
+      args.push_back(name);
+      const Outcome run = Dimctl(args);
       EXPECT_EQ(run.err.find("unknown option"), std::string::npos) << verb << " " << name << ": " << run.err;
       EXPECT_EQ(run.err.find("不明なオプション"), std::string::npos) << verb << " " << name << ": " << run.err;
     }
+  }
+}
+
+// dimctl site VERB --help is that verb's own help, in either language: its
+// usage, and no other site verb's; dimctl site --help shows every one.
+TEST_F(DimctlProgram, EachSiteVerbHasAHelpOfItsOwn) {
+  const std::vector<std::string> verbs = {"check", "status", "backup", "plan", "apply", "report"};
+  for (const std::vector<std::string>& lang : {std::vector<std::string>{}, {"--lang", "en"}}) {
+    const std::string usage = lang.empty() ? "使い方: dimctl site " : "usage: dimctl site ";
+    for (const std::string& verb : verbs) {
+      std::vector<std::string> args = {"site", verb, "--help"};
+      args.insert(args.end(), lang.begin(), lang.end());
+      const Outcome help = Dimctl(args);
+      EXPECT_EQ(help.status, 0) << verb;
+      EXPECT_EQ(help.out.rfind(usage + verb + " SITE.csv", 0), 0u) << help.out;
+      for (const std::string& other : verbs)
+        if (other != verb) EXPECT_EQ(help.out.find("dimctl site " + other + " "), std::string::npos) << verb << ": " << other;
+    }
+    std::vector<std::string> args = {"site", "--help"};
+    args.insert(args.end(), lang.begin(), lang.end());
+    const Outcome whole = Dimctl(args);
+    EXPECT_EQ(whole.status, 0);
+    for (const std::string& verb : verbs) EXPECT_NE(whole.out.find("dimctl site " + verb + " SITE.csv"), std::string::npos) << verb;
+    EXPECT_NE(whole.out.find("dimctl site VERB --help"), std::string::npos);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dim_version.h"
+#include "tools/dimctl/command/options.h"
 #include "tools/dimctl/platform/console.h"
 #include "tools/dimctl/verbs.h"
 
@@ -14,22 +15,32 @@ constexpr const char* Version = DIM_VERSION_TEXT;
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    dimctl::Err(dimctl::ProgramHelp());
+  dimctl::Args args(argv + 1, argv + argc);
+  const dimctl::Lang lang = dimctl::LangOf(args);
+  // A --lang before the verb is the verb's, as if it came after.
+  dimctl::Args lead;
+  while (args.size() >= 2 && args[0] == "--lang") {
+    lead.assign(args.begin(), args.begin() + 2);
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.empty()) {
+    dimctl::Err(dimctl::ProgramHelp(lang));
     return dimctl::ExitUsage;
   }
-  const std::string first = argv[1];
+  const std::string first = args[0];
   if (first == "--help" || first == "-h" || first == "help") {
-    dimctl::Out(dimctl::ProgramHelp());
+    dimctl::Out(dimctl::ProgramHelp(lang));
     return dimctl::ExitDone;
   }
   if (first == "--version") {
     dimctl::Out(std::string("dimctl ") + Version + "\n");
     return dimctl::ExitDone;
   }
+  args.erase(args.begin());
+  args.insert(args.end(), lead.begin(), lead.end());
   for (const dimctl::Verb& verb : dimctl::Verbs()) {
-    if (first == verb.name) return verb.run(dimctl::Args(argv + 2, argv + argc));
+    if (first == verb.name) return verb.run(args);
   }
-  dimctl::Err("dimctl: unknown verb '" + dimctl::ArgText(first) + "' (dimctl --help lists them)\n");
+  dimctl::Err("dimctl: " + dimctl::texts::Fill(dimctl::texts::UnknownVerb.In(lang), {dimctl::ArgText(first)}) + "\n");
   return dimctl::ExitUsage;
 }

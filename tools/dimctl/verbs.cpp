@@ -1,7 +1,5 @@
 #include "tools/dimctl/verbs.h"
 
-#include <cstdio>
-
 #include "tools/dimctl/command/help.h"
 #include "tools/dimctl/device/report_verb.h"
 #include "tools/dimctl/device/verbs.h"
@@ -12,47 +10,48 @@ namespace dimctl {
 
 const std::vector<Verb>& Verbs() {
   static const std::vector<Verb> verbs = {
-      {"show", "every setting of a settings file in words", RunShow},
-      {"diff", "the fields in which two settings files differ", RunDiff},
-      {"export", "a settings file as JSON", RunExport},
-      {"import", "a settings file from JSON, checked as the tool checks it", RunImport},
-      {"report", "a settings file as a printable HTML page with charts", RunReport},
-      {"read", "read the six blocks of a controller into a settings file", ReadVerb},
-      {"write", "write a settings file to a controller (--verify reads it back)", WriteVerb},
-      {"verify", "compare a controller's six blocks with a settings file", VerifyVerb},
-      {"clock", "read or set (--set) a controller's clock", ClockVerb},
-      {"correction", "read or set (--set) a controller's monthly time correction", CorrectionVerb},
-      {"version", "read a controller's version", VersionVerb},
-      {"site", "a site's controllers from a CSV list: check, status, backup, plan, apply, report", SiteVerb},
+      {"show", {"設定ファイルのすべての設定を言葉で表示する", "every setting of a settings file in words"}, RunShow},
+      {"diff", {"2つの設定ファイルで値の違う項目を表示する", "the fields in which two settings files differ"}, RunDiff},
+      {"export", {"設定ファイルを JSON にする", "a settings file as JSON"}, RunExport},
+      {"import",
+       {"JSON から設定ファイルを作る（設定ツールと同じ入力チェック付き）",
+        "a settings file from JSON, checked as the tool checks it"},
+       RunImport},
+      {"report",
+       {"設定ファイルを、グラフ付きの印刷用 HTML ページにする",
+        "a settings file as a printable HTML page with charts"},
+       RunReport},
+      {"read",
+       {"制御装置の6ブロックを設定ファイルに読み込む", "read the six blocks of a controller into a settings file"},
+       ReadVerb},
+      {"write",
+       {"設定ファイルを制御装置に書き込む（--verify で読み返して照合する）",
+        "write a settings file to a controller (--verify reads it back)"},
+       WriteVerb},
+      {"verify",
+       {"制御装置の6ブロックを設定ファイルと照合する", "compare a controller's six blocks with a settings file"},
+       VerifyVerb},
+      {"clock", {"制御装置の時計を読む、または合わせる（--set）", "read or set (--set) a controller's clock"}, ClockVerb},
+      {"correction",
+       {"制御装置の1ヶ月あたりの時刻補正値を読む、または設定する（--set）",
+        "read or set (--set) a controller's monthly time correction"},
+       CorrectionVerb},
+      {"version", {"制御装置のバージョンを読む", "read a controller's version"}, VersionVerb},
+      {"site",
+       {"CSV の一覧にある制御装置: check status backup plan apply report",
+        "a site's controllers (CSV): check status backup plan apply report"},
+       SiteVerb},
   };
   return verbs;
 }
 
-
-std::string ProgramHelp() {
-  std::string text =
-      "usage: dimctl VERB [OPTIONS] ...\n"
-      "       dimctl VERB --help\n"
-      "       dimctl --version\n\n"
-      "Works on the setting tool's settings files and on the controllers, from the\n"
-      "command line. Results go to stdout, errors and progress to stderr.\n\n"
-      "verbs:\n";
+std::string ProgramHelp(Lang lang) {
+  std::string lines;
   for (const Verb& verb : Verbs()) {
-    char line[160];
-    std::snprintf(line, sizeof line, "  %-11s %s\n", verb.name, verb.summary);
-    text += line;
+    const std::string name = verb.name;
+    lines += "  " + name + std::string(name.size() < 12 ? 12 - name.size() : 1, ' ') + verb.summary.In(lang) + "\n";
   }
-  text += std::string(
-              "\noptions:\n"
-              "  -h, --help     this help (dimctl VERB --help: the verb's)\n"
-              "  --version      dimctl's version\n\n") +
-          StreamsHelp + "\n" + PortsFileHelp +
-          "\nexamples:\n"
-          "  dimctl diff before.SDT after.SDT\n"
-          "  dimctl write --port COM3 --port COM4 site.SDT --verify\n"
-          "  dimctl verify --ports street.txt site.SDT --json > verify.json\n\n" +
-          ExitStatuses;
-  return text;
+  return ProgramHelpText(lines, lang);
 }
 
 }  // namespace dimctl

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "tools/dimctl/command/args.h"
+#include "tools/dimctl/command/texts.h"
 
 namespace dimctl {
 
 struct Verb {
   const char* name;
-  const char* summary;  // one line for dimctl --help
+  texts::Text summary;  // one line for dimctl --help
   int (*run)(const Args& args);
 };
 
@@ -19,6 +20,6 @@ struct Verb {
 const std::vector<Verb>& Verbs();
 
 // The whole help of the program: the verbs, the exit statuses.
-std::string ProgramHelp();
+std::string ProgramHelp(Lang lang);
 
 }  // namespace dimctl

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -120,12 +121,14 @@ TEST_F(ReportVerb, BadUsage) {
     std::string err;
     EXPECT_EQ(Report(c.args, &err), ExitUsage) << c.error;
     EXPECT_NE(err.find(c.error), std::string::npos) << err;
-    EXPECT_NE(err.find("usage: dimctl report"), std::string::npos);
+    // The usage in the messages' language.
+    const bool english = std::find(c.args.begin(), c.args.end(), "en") != c.args.end();
+    EXPECT_NE(err.find(english ? "\nusage: dimctl report" : "\n使い方: dimctl report"), std::string::npos) << err;
   }
   EXPECT_FALSE(std::filesystem::exists(html));
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(Report({"--help"}), ExitDone);
-  EXPECT_NE(::testing::internal::GetCapturedStdout().find("usage: dimctl report"), std::string::npos);
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("使い方: dimctl report"), std::string::npos);
 }
 
 }  // namespace

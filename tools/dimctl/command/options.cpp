@@ -1,5 +1,6 @@
 #include "tools/dimctl/command/options.h"
 
+#include "tools/dimctl/command/help.h"
 #include "tools/dimctl/command/texts.h"
 #include "tools/dimctl/platform/console.h"
 
@@ -47,8 +48,8 @@ CommandLine ParseCommandLine(const Args& args, const std::vector<OptionInfo>& op
   return line;
 }
 
-int UsageError(const char* verb, const std::string& error, const char* usage) {
-  Err(std::string("dimctl ") + verb + ": " + error + "\n" + usage);
+int UsageError(const std::string& verb, const std::string& error, Lang lang) {
+  Err("dimctl " + verb + ": " + error + "\n" + VerbUsage(verb, lang));
   return ExitUsage;
 }
 

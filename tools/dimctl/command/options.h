@@ -32,7 +32,8 @@ Lang LangOf(const Args& args);
 CommandLine ParseCommandLine(const Args& args, const std::vector<OptionInfo>& options, Lang messages = Lang::En);
 
 
-// Prints "dimctl VERB: error" and the usage to stderr; returns ExitUsage.
-int UsageError(const char* verb, const std::string& error, const char* usage);
+// Prints "dimctl VERB: error" and the verb's usage in `lang` to stderr;
+// returns ExitUsage.
+int UsageError(const std::string& verb, const std::string& error, Lang lang);
 
 }  // namespace dimctl

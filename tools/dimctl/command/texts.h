@@ -42,4 +42,8 @@ constexpr Text OptionTwice = {"オプション {1} が2回指定されていま�
 constexpr Text OptionNeedsValue = {"オプション {1} には値が必要です", "option {1} needs a value"};
 constexpr Text LangValue = {"--lang には ja か en を指定してください", "--lang takes ja or en"};
 
+// A word that is no verb, after "dimctl: ".
+constexpr Text UnknownVerb = {"'{1}' は dimctl の動詞ではありません（動詞の一覧は dimctl --help）",
+                              "unknown verb '{1}' (dimctl --help lists them)"};
+
 }  // namespace dimctl::texts

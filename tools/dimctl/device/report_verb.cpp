@@ -20,29 +20,6 @@
 namespace dimctl {
 namespace {
 
-constexpr const char* ReportUsage =
-    "usage: dimctl report FILE.SDT -o REPORT.html [--title TEXT] [--model N] [--colours A,B] [--lang ja|en]\n"
-    "       dimctl report --from-port PORT -o REPORT.html [--title TEXT] [--model N] [--colours A,B] [--lang ja|en]\n";
-
-constexpr const char* ReportHelp =
-    "Writes the settings of FILE.SDT, or those a controller holds, as one\n"
-    "self-contained HTML page, printable on A4:\n"
-    "the five periods on a year strip (overlaps in red), each enabled schedule's day\n"
-    "curve of ring and globe levels, the external-input bands, and every value in a\n"
-    "table, with boxes for the 承認 / 確認 / 作成 stamps. The page fetches nothing;\n"
-    "open it in any browser or print it.\n\n"
-    "  -o REPORT.html   the page to write (written whole or not at all)\n"
-    "  --from-port PORT read the controller on PORT as dimctl read does and report\n"
-    "                   what it holds, with the port and its version on the first page\n"
-    "  --title TEXT     the page's title\n"
-    "  --model 0|1|2    the luminaire model, as the start-up dialog offers it:\n"
-    "                   0 without globe dimming, 1 globe with one colour, 2 with two\n"
-    "  --colours A[,B]  the globe colours of slot 1 and 2: 昼白色 電球色 青色 緑色 その他\n"
-    "                   (or daylight bulb blue green other); without them a colour\n"
-    "                   is shown as its slot, 光色１ or 光色２\n"
-    "  --lang ja|en     the messages in Japanese (the default) or English; the page\n"
-    "                   is Japanese in both\n";
-
 const std::vector<OptionInfo> ReportOptionList = {
     {"-o", true}, {"--title", true}, {"--model", true}, {"--colours", true}, {"--from-port", true}, {"--lang", true}};
 
@@ -59,17 +36,17 @@ int RunReport(const Args& args) {
   const Lang lang0 = LangOf(args);
   const CommandLine line = ParseCommandLine(args, ReportOptionList, lang0);
   if (line.help) {
-    Out(std::string(ReportUsage) + "\n" + ReportHelp + HelpTail("report"));
+    Out(VerbHelp("report", lang0));
     return ExitDone;
   }
-  if (!line.error.empty()) return UsageError("report", line.error, ReportUsage);
+  if (!line.error.empty()) return UsageError("report", line.error, lang0);
   const bool fromPort = line.Has("--from-port");
   if (line.operands.size() != (fromPort ? 0u : 1u))
-    return UsageError("report", (fromPort ? texts::FileOrPort : texts::OneSettingsFile).In(lang0), ReportUsage);
-  if (!line.Has("-o")) return UsageError("report", texts::NoReportOutput.In(lang0), ReportUsage);
+    return UsageError("report", (fromPort ? texts::FileOrPort : texts::OneSettingsFile).In(lang0), lang0);
+  if (!line.Has("-o")) return UsageError("report", texts::NoReportOutput.In(lang0), lang0);
   ReportOptions options;
   std::string error;
-  if (!LabelsFrom(line, options.labels, error, lang0)) return UsageError("report", error, ReportUsage);
+  if (!LabelsFrom(line, options.labels, error, lang0)) return UsageError("report", error, lang0);
   // --lang is for the messages: the page is the tool's printed sheet, in Japanese.
   const Lang lang = options.labels.lang;
   options.labels.lang = Lang::Ja;

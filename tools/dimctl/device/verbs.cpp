@@ -17,31 +17,6 @@
 namespace dimctl {
 namespace {
 
-struct Usage {
-  const char* verb;
-  const char* text;
-};
-
-constexpr Usage Usages[] = {
-    {"read", "dimctl read PORT -o FILE.SDT | read --port P ... -o DIR/ | read --ports LIST -o DIR/"},
-    {"write", "dimctl write PORT FILE.SDT [--verify] | write --port P ... FILE.SDT | write --ports LIST [FILE.SDT]"},
-    {"verify", "dimctl verify PORT FILE.SDT | verify --port P ... FILE.SDT | verify --ports LIST [FILE.SDT]"},
-    {"clock", "dimctl clock PORT [--set now|YYYY-MM-DDThh:mm]"},
-    {"correction", "dimctl correction PORT [--set +9|+6|+3|0|-3|-6|-9]"},
-    {"version", "dimctl version PORT"},
-};
-const char* UsageOf(const std::string& verb) {
-  for (const Usage& u : Usages)
-    if (verb == u.verb) return u.text;
-  return "";
-}
-
-// The synopsis as the help prints it, in either language.
-int BadUsage(const std::string& verb, const std::string& message) {
-  Err("dimctl " + verb + ": " + message + "\nusage: " + UsageOf(verb) + "\n");
-  return ExitUsage;
-}
-
 // PORT [FILE] and the options of every device verb.
 struct Parsed {
   std::vector<std::string> positional;
@@ -133,32 +108,32 @@ int RunVerb(const std::string& verb, const Args& given) {
   std::string error;
   if (!ParseArgs(verb, args, job, p, error)) {
     if (error == "help") {
-      Out(VerbHelp(verb));
+      Out(VerbHelp(verb, lang));
       return ExitDone;
     }
-    return BadUsage(verb, error);
+    return UsageError(verb, error, lang);
   }
   const bool takesFile = verb == "write" || verb == "verify";
   const bool many = !p.ports.empty() || !p.portsFile.empty();
   if (verb == "read" && IsStandardStream(job.file) && (many || p.json))
-    return BadUsage(verb, (many ? texts::DashOnePort : texts::DashAndJson).In(lang));
+    return UsageError(verb, (many ? texts::DashOnePort : texts::DashAndJson).In(lang), lang);
   if (many) {
-    if (p.positional.size() > (takesFile ? 1u : 0u)) return BadUsage(verb, texts::TooManyArguments.In(lang));
+    if (p.positional.size() > (takesFile ? 1u : 0u)) return UsageError(verb, texts::TooManyArguments.In(lang), lang);
     if (takesFile && !p.positional.empty()) job.file = p.positional[0];
     return RunManyPorts(job, p.ports, p.portsFile, p.json);
   }
-  if (p.positional.empty()) return BadUsage(verb, texts::NoPortGiven.In(lang));
-  if (p.positional.size() != (takesFile ? 2u : 1u)) return BadUsage(verb, texts::WrongArguments.In(lang));
+  if (p.positional.empty()) return UsageError(verb, texts::NoPortGiven.In(lang), lang);
+  if (p.positional.size() != (takesFile ? 2u : 1u)) return UsageError(verb, texts::WrongArguments.In(lang), lang);
   job.port = ArgText(p.positional[0]);
   if (takesFile) job.file = p.positional[1];
-  if (!CheckJob(job, error)) return BadUsage(verb, error);
+  if (!CheckJob(job, error)) return UsageError(verb, error, lang);
   // A trace that cannot be opened never stops the transfer.
   if (!job.trace.empty() && !StartWireTrace(job.trace))
     Err("dimctl " + verb + ": " + texts::Fill(texts::TraceUnopenable.In(lang), {ArgText(job.trace)}) + "\n");
   if (child) {
     job.askVersion = true;
     if (!imageHex.empty()) {
-      if (!ImageFromHex(imageHex, job.image)) return BadUsage(verb, texts::DamagedImage.In(lang));
+      if (!ImageFromHex(imageHex, job.image)) return UsageError(verb, texts::DamagedImage.In(lang), lang);
       job.loaded = true;
     }
     return RunChild(job);

@@ -20,11 +20,6 @@ namespace dimctl {
 
 namespace {
 
-constexpr const char* ShowUsage = "usage: dimctl show FILE.SDT [--lang ja|en] [--model N] [--colours A,B]\n";
-constexpr const char* DiffUsage = "usage: dimctl diff A.SDT B.SDT [--json] [--lang ja|en] [--model N] [--colours A,B]\n";
-constexpr const char* ExportUsage = "usage: dimctl export FILE.SDT [-o FILE.json] [--lang ja|en]\n";
-constexpr const char* ImportUsage = "usage: dimctl import FILE.json -o FILE.SDT [--no-rules] [--lang ja|en]\n";
-
 const std::vector<OptionInfo> LabelOptions = {{"--lang", true}, {"--model", true}, {"--colours", true}};
 const std::vector<OptionInfo> DiffOptions = {{"--lang", true}, {"--model", true}, {"--colours", true}, {"--json", false}};
 
@@ -61,14 +56,14 @@ int RunShow(const Args& args) {
   const Lang lang = LangOf(args);
   const CommandLine line = ParseCommandLine(args, LabelOptions, lang);
   if (line.help) {
-    Out(VerbHelp("show"));
+    Out(VerbHelp("show", lang));
     return ExitDone;
   }
-  if (!line.error.empty()) return UsageError("show", line.error, ShowUsage);
-  if (line.operands.size() != 1) return UsageError("show", texts::OneSettingsFile.In(lang), ShowUsage);
+  if (!line.error.empty()) return UsageError("show", line.error, lang);
+  if (line.operands.size() != 1) return UsageError("show", texts::OneSettingsFile.In(lang), lang);
   Labels labels;
   std::string error;
-  if (!LabelsFrom(line, labels, error, lang)) return UsageError("show", error, ShowUsage);
+  if (!LabelsFrom(line, labels, error, lang)) return UsageError("show", error, lang);
   SettingsImage image;
   if (!Load(line.operands[0], image, lang)) return ExitUsage;
   Out(ShowText(image, labels));
@@ -79,16 +74,16 @@ int RunDiff(const Args& args) {
   const Lang lang = LangOf(args);
   const CommandLine line = ParseCommandLine(args, DiffOptions, lang);
   if (line.help) {
-    Out(VerbHelp("diff"));
+    Out(VerbHelp("diff", lang));
     return ExitDone;
   }
-  if (!line.error.empty()) return UsageError("diff", line.error, DiffUsage);
-  if (line.operands.size() != 2) return UsageError("diff", texts::TwoSettingsFiles.In(lang), DiffUsage);
+  if (!line.error.empty()) return UsageError("diff", line.error, lang);
+  if (line.operands.size() != 2) return UsageError("diff", texts::TwoSettingsFiles.In(lang), lang);
   Labels labels;
   std::string error;
-  if (!LabelsFrom(line, labels, error, lang)) return UsageError("diff", error, DiffUsage);
+  if (!LabelsFrom(line, labels, error, lang)) return UsageError("diff", error, lang);
   if (IsStandardStream(line.operands[0]) && IsStandardStream(line.operands[1]))
-    return UsageError("diff", texts::OneStandardInput.In(lang), DiffUsage);
+    return UsageError("diff", texts::OneStandardInput.In(lang), lang);
   SettingsImage a, b;
   if (!Load(line.operands[0], a, lang) || !Load(line.operands[1], b, lang)) return ExitUsage;
   const std::vector<Difference> differences = Compare(a, b, labels);
@@ -110,13 +105,13 @@ int RunExport(const Args& args) {
   Lang lang = LangOf(args);
   const CommandLine line = ParseCommandLine(args, {{"-o", true}, {"--lang", true}}, lang);
   if (line.help) {
-    Out(VerbHelp("export"));
+    Out(VerbHelp("export", lang));
     return ExitDone;
   }
-  if (!line.error.empty()) return UsageError("export", line.error, ExportUsage);
+  if (!line.error.empty()) return UsageError("export", line.error, lang);
   std::string error;
-  if (!MessagesLang(line, lang, error)) return UsageError("export", error, ExportUsage);
-  if (line.operands.size() != 1) return UsageError("export", texts::OneSettingsFile.In(lang), ExportUsage);
+  if (!MessagesLang(line, lang, error)) return UsageError("export", error, lang);
+  if (line.operands.size() != 1) return UsageError("export", texts::OneSettingsFile.In(lang), lang);
   if (line.Has("-o") && OutputIsInput(line.operands[0], line.options.at("-o"), lang)) return ExitUsage;
   SettingsImage image;
   if (!Load(line.operands[0], image, lang)) return ExitUsage;
@@ -137,14 +132,14 @@ int RunImport(const Args& args) {
   Lang lang = LangOf(args);
   const CommandLine line = ParseCommandLine(args, {{"-o", true}, {"--no-rules", false}, {"--lang", true}}, lang);
   if (line.help) {
-    Out(VerbHelp("import"));
+    Out(VerbHelp("import", lang));
     return ExitDone;
   }
-  if (!line.error.empty()) return UsageError("import", line.error, ImportUsage);
+  if (!line.error.empty()) return UsageError("import", line.error, lang);
   std::string usage;
-  if (!MessagesLang(line, lang, usage)) return UsageError("import", usage, ImportUsage);
-  if (line.operands.size() != 1) return UsageError("import", texts::OneJsonFile.In(lang), ImportUsage);
-  if (!line.Has("-o")) return UsageError("import", texts::NoImportOutput.In(lang), ImportUsage);
+  if (!MessagesLang(line, lang, usage)) return UsageError("import", usage, lang);
+  if (line.operands.size() != 1) return UsageError("import", texts::OneJsonFile.In(lang), lang);
+  if (!line.Has("-o")) return UsageError("import", texts::NoImportOutput.In(lang), lang);
   const std::string& source = line.operands[0];
   const std::string& target = line.options.at("-o");
   if (OutputIsInput(source, target, lang)) return ExitUsage;

@@ -30,39 +30,6 @@ namespace {
 
 using texts::Fill;
 
-constexpr const char* SiteUsage =
-    "usage: dimctl site check SITE.csv\n"
-    "       dimctl site status SITE.csv [--json] [--jobs N]\n"
-    "       dimctl site backup SITE.csv [-o DIR] [--jobs N]\n"
-    "       dimctl site plan SITE.csv [--jobs N]\n"
-    "       dimctl site apply SITE.csv [--clock] [--clock-drift S] [--yes] [--jobs N]\n"
-    "       dimctl site report SITE.csv -o SITE.html [--jobs N]\n"
-    "       (every site verb also takes --lang ja|en)\n"
-    "\n"
-    "  SITE.csv   a header row (name,port,model,colours,settings[,note]), then a\n"
-    "             controller a row; UTF-8 (with or without BOM) or Shift-JIS\n"
-    "  check      every row and every settings file it names, no device touched\n"
-    "  status     version, clock drift, correction, whether it holds its settings\n"
-    "  backup     each controller into DIR/<date-time>/<name>.SDT, with site.json\n"
-    "             (DIR: backups/ beside the site file)\n"
-    "  plan       what apply would change, the device's side and the file's\n"
-    "  apply      backup, write, verify each controller that differs; --clock also\n"
-    "             sets clocks off by more than S seconds (default 30)\n"
-    "  report     reads every controller as status does and writes one HTML page,\n"
-    "             A4: a table of them all (with each one's last apply from the\n"
-    "             journal), then each one's settings as dimctl report draws them\n"
-    "  -o         backup: the folder; report: the page (written whole, at the end)\n"
-    "  --jobs N   controllers at once (default all, up to 16)\n"
-    "  --yes      apply without asking (needed when not on a terminal)\n"
-    "  --lang     the language of what the verb prints: ja (the default) or en;\n"
-    "             the JSON of status --json, the journal, site.json, the backup\n"
-    "             folders and the report page are the same in both\n"
-    "The journal SITE.journal.jsonl beside the site file gets a line per\n"
-    "controller for every backup, write and clock set.\n"
-    "The exit status is the worst controller's: 3 when one could not be reached\n"
-    "or read, else 1 when one does not hold its settings; 2 for a bad site file\n"
-    "or usage, before any device is touched.\n";
-
 constexpr size_t MaxJobs = 16;
 
 // The site loaded; every problem on stderr. False when there was one.
@@ -89,18 +56,18 @@ int Prepare(const char* verb, const Args& args, const std::vector<OptionInfo>& e
   s.line = ParseCommandLine(args, options, s.lang);
   const std::string name = std::string("site ") + verb;
   if (s.line.help) {
-    Out(SiteUsage + HelpTail("site"));
+    Out(VerbHelp(name, s.lang));
     return -1;
   }
-  if (!s.line.error.empty()) return UsageError(name.c_str(), s.line.error, SiteUsage);
+  if (!s.line.error.empty()) return UsageError(name, s.line.error, s.lang);
   if (s.line.Has("--lang") && !ParseLang(s.line.options.at("--lang"), s.lang))
-    return UsageError(name.c_str(), texts::LangValue.In(s.lang), SiteUsage);
-  if (s.line.operands.size() != 1) return UsageError(name.c_str(), texts::OneSiteFile.In(s.lang), SiteUsage);
+    return UsageError(name, texts::LangValue.In(s.lang), s.lang);
+  if (s.line.operands.size() != 1) return UsageError(name, texts::OneSiteFile.In(s.lang), s.lang);
   if (s.line.Has("--jobs")) {
     const std::string& v = s.line.options.at("--jobs");
     char* end = nullptr;
     const long n = std::strtol(v.c_str(), &end, 10);
-    if (v.empty() || *end || n < 1 || n > 64) return UsageError(name.c_str(), texts::JobsValue.In(s.lang), SiteUsage);
+    if (v.empty() || *end || n < 1 || n > 64) return UsageError(name, texts::JobsValue.In(s.lang), s.lang);
     s.jobs = static_cast<size_t>(n);
   }
   if (!LoadChecked(s.line.operands[0], s.site, s.lang)) return ExitUsage;
@@ -310,7 +277,7 @@ int Apply(const Args& args) {
     threshold = std::strtod(v.c_str(), &end);
     // A clock is set to the nearest minute, so up to 30 s off is as close as it gets.
     if (v.empty() || *end || !(threshold >= 30 && threshold <= 86400))
-      return UsageError("site apply", texts::ClockDriftValue.In(s.lang), SiteUsage);
+      return UsageError("site apply", texts::ClockDriftValue.In(s.lang), s.lang);
   }
   const bool yes = s.line.Has("--yes");
   const bool ask = !yes && IsTerminal(stdin) && IsTerminal(stdout);
@@ -441,7 +408,7 @@ int Apply(const Args& args) {
 int Report(const Args& args) {
   SiteLine s;
   if (const int r = Prepare("report", args, {{"-o", true}}, s)) return r < 0 ? ExitDone : r;
-  if (!s.line.Has("-o")) return UsageError("site report", texts::NoReportFile.In(s.lang), SiteUsage);
+  if (!s.line.Has("-o")) return UsageError("site report", texts::NoReportFile.In(s.lang), s.lang);
   const std::string& output = s.line.options.at("-o");
   const std::string& sitePath = s.line.operands[0];
   // Known before any port opens: the page never takes the place of a file
@@ -485,11 +452,11 @@ int Report(const Args& args) {
 
 int SiteVerb(const Args& args) {
   const Lang lang = LangOf(args);
-  if (args.empty() || args[0] == "--lang") return UsageError("site", texts::NoSiteVerb.In(lang), SiteUsage);
+  if (args.empty() || args[0] == "--lang") return UsageError("site", texts::NoSiteVerb.In(lang), lang);
   const std::string& verb = args[0];
   const Args rest(args.begin() + 1, args.end());
   if (verb == "--help" || verb == "-h") {
-    Out(SiteUsage + HelpTail("site"));
+    Out(VerbHelp("site", lang));
     return ExitDone;
   }
   if (verb == "check") return Check(rest);
@@ -499,7 +466,7 @@ int SiteVerb(const Args& args) {
   if (verb == "apply") return Apply(rest);
   if (verb == "report") return Report(rest);
   if (verb == SiteChildWord) return RunSiteChild(rest);
-  return UsageError("site", Fill(texts::UnknownSiteVerb.In(lang), {ArgText(verb)}), SiteUsage);
+  return UsageError("site", Fill(texts::UnknownSiteVerb.In(lang), {ArgText(verb)}), lang);
 }
 
 }  // namespace dimctl
