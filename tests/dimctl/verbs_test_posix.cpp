@@ -180,6 +180,41 @@ TEST_F(DimctlProgram, VerbsOnCraftedFiles) {
   }
 }
 
+// A word that is no verb, or no site verb, is named with the verb it was
+// likely meant to be, in either language.
+TEST_F(DimctlProgram, AMistypedVerbIsAnsweredWithTheNearestOne) {
+  const struct {
+    std::vector<std::string> args;
+    const char* ja;
+    const char* en;
+  } cases[] = {
+      {{"raed", "a.sdt"}, "dimctl: 'raed' は dimctl の動詞ではありません。read のことですか？（動詞の一覧は dimctl --help）\n",
+       "dimctl: unknown verb 'raed'; did you mean read? (dimctl --help lists them)\n"},
+      {{"Verfy"}, "dimctl: 'Verfy' は dimctl の動詞ではありません。verify のことですか？",
+       "dimctl: unknown verb 'Verfy'; did you mean verify?"},
+      {{"xyzzy"}, "dimctl: 'xyzzy' は dimctl の動詞ではありません（動詞の一覧は dimctl --help）\n",
+       "dimctl: unknown verb 'xyzzy' (dimctl --help lists them)\n"},
+      {{"site", "aply", "park.csv"},
+       "dimctl site: 'aply' は site の動詞ではありません。apply のことですか？（check status backup plan apply report）\n"
+       "使い方: dimctl site check SITE.csv\n",
+       "dimctl site: unknown site verb 'aply'; did you mean apply?\nusage: dimctl site check SITE.csv\n"},
+      {{"site", "stauts"}, "dimctl site: 'stauts' は site の動詞ではありません。status のことですか？",
+       "dimctl site: unknown site verb 'stauts'; did you mean status?\n"},
+      {{"site", "frob"}, "dimctl site: 'frob' は site の動詞ではありません（check status backup plan apply report）\n",
+       "dimctl site: unknown site verb 'frob'\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> english = c.args;
+    english.insert(english.end(), {"--lang", "en"});
+    for (const auto& [args, text] : {std::pair{c.args, c.ja}, std::pair{english, c.en}}) {
+      const Outcome run = Dimctl(args);
+      EXPECT_EQ(run.status, 2) << args[0];
+      EXPECT_EQ(run.err.rfind(text, 0), 0u) << run.err;
+      EXPECT_EQ(run.out, "");
+    }
+  }
+}
+
 // Each file verb's usage errors and file errors: Japanese by default, English
 // with --lang en anywhere on the line (also before the fault), the usage line
 // as the help prints it.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dim_version.h"
+#include "tools/dimctl/command/nearest_word.h"
 #include "tools/dimctl/command/options.h"
 #include "tools/dimctl/platform/console.h"
 #include "tools/dimctl/verbs.h"
@@ -38,9 +39,13 @@ int main(int argc, char** argv) {
   }
   args.erase(args.begin());
   args.insert(args.end(), lead.begin(), lead.end());
+  std::vector<std::string> names;
   for (const dimctl::Verb& verb : dimctl::Verbs()) {
     if (first == verb.name) return verb.run(args);
+    names.push_back(verb.name);
   }
-  dimctl::Err("dimctl: " + dimctl::texts::Fill(dimctl::texts::UnknownVerb.In(lang), {dimctl::ArgText(first)}) + "\n");
+  const std::string near = dimctl::DidYouMean(first, names, lang);
+  dimctl::Err("dimctl: " + dimctl::texts::Fill(dimctl::texts::UnknownVerb.In(lang), {dimctl::ArgText(first), near}) +
+              "\n");
   return dimctl::ExitUsage;
 }

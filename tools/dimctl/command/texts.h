@@ -42,8 +42,10 @@ constexpr Text OptionTwice = {"オプション {1} が2回指定されていま�
 constexpr Text OptionNeedsValue = {"オプション {1} には値が必要です", "option {1} needs a value"};
 constexpr Text LangValue = {"--lang には ja か en を指定してください", "--lang takes ja or en"};
 
-// A word that is no verb, after "dimctl: ".
-constexpr Text UnknownVerb = {"'{1}' は dimctl の動詞ではありません（動詞の一覧は dimctl --help）",
-                              "unknown verb '{1}' (dimctl --help lists them)"};
+// A word that is no verb, after "dimctl: "; {2} DidYouMean or "".
+constexpr Text UnknownVerb = {"'{1}' は dimctl の動詞ではありません{2}（動詞の一覧は dimctl --help）",
+                              "unknown verb '{1}'{2} (dimctl --help lists them)"};
+// The verb it is nearest to, {1}.
+constexpr Text DidYouMean = {"。{1} のことですか？", "; did you mean {1}?"};
 
 }  // namespace dimctl::texts

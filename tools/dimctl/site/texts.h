@@ -11,8 +11,9 @@ namespace dimctl::texts {
 // Usage errors, after "dimctl site VERB: ".
 constexpr Text NoSiteVerb = {"site の後に check status backup plan apply report のどれかを指定してください",
                              "no site verb given"};
-constexpr Text UnknownSiteVerb = {"'{1}' は site の動詞ではありません（check status backup plan apply report）",
-                                  "unknown site verb '{1}'"};
+// {2}: DidYouMean or "".
+constexpr Text UnknownSiteVerb = {"'{1}' は site の動詞ではありません{2}（check status backup plan apply report）",
+                                  "unknown site verb '{1}'{2}"};
 constexpr Text OneSiteFile = {"サイトファイルを1つ指定してください", "give one site file"};
 constexpr Text JobsValue = {"--jobs には 1～64 の数を指定してください", "--jobs takes a number 1-64"};
 constexpr Text ClockDriftValue = {"--clock-drift には 30～86400 の秒数を指定してください（制御装置の時計は分単位で合わせます）",

@@ -9,6 +9,7 @@
 
 #include "protocol/read_back.h"
 #include "tools/dimctl/command/help.h"
+#include "tools/dimctl/command/nearest_word.h"
 #include "tools/dimctl/command/options.h"
 #include "tools/dimctl/device/many_ports.h"
 #include "tools/dimctl/files/diff.h"
@@ -466,7 +467,8 @@ int SiteVerb(const Args& args) {
   if (verb == "apply") return Apply(rest);
   if (verb == "report") return Report(rest);
   if (verb == SiteChildWord) return RunSiteChild(rest);
-  return UsageError("site", Fill(texts::UnknownSiteVerb.In(lang), {ArgText(verb)}), lang);
+  const std::string near = DidYouMean(verb, {"check", "status", "backup", "plan", "apply", "report"}, lang);
+  return UsageError("site", Fill(texts::UnknownSiteVerb.In(lang), {ArgText(verb), near}), lang);
 }
 
 }  // namespace dimctl
