@@ -30,6 +30,16 @@ from_cp932 < show.txt | cmp -s - "$fixtures"/sample.show.txt || fail "show outpu
 dimctl show sample.sdt --lang en --model 2 --colours 青色,電球色 > show-en.txt || fail "show --lang en exited with $?"
 cmp -s show-en.txt "$fixtures"/sample.show-en.txt || fail "show --lang en output differs from sample.show-en.txt"
 
+# The help in Japanese, in the console's code page, with no character lost
+# to a ? on the way.
+dimctl --help > help.txt || fail "--help exited with $?"
+from_cp932 < help.txt > help.utf8 || fail "--help is not CP932: $(head -c 200 help.txt)"
+grep -qxF '使い方: dimctl VERB [OPTIONS] ...' help.utf8 || fail "--help: $(head -3 help.utf8)"
+grep -qxF '  correction  制御装置の1ヶ月あたりの時刻補正値を読む、または設定する（--set）' help.utf8 ||
+  fail "--help lacks the correction's line: $(grep correction help.utf8)"
+grep -qF '?' help.utf8 && fail "--help lost characters: $(grep -F '?' help.utf8)"
+rm -f help.txt help.utf8
+
 sed 's/"changeThreshold": 10/"changeThreshold": null/' sample.json > rule.json
 dimctl import rule.json -o rule.sdt 2> rule.err
 status=$?
