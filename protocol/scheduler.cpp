@@ -96,12 +96,7 @@ void ProtocolWorker() {
   }
   while (worker.running) {
     ++ProtocolLoops.worker;
-    FrameBuffer copy;
-    if (TakeFrame(copy)) DispatchFrame(copy);
-    if (!IsAwaiting()) {
-      ReportUnansweredRead();
-      ServeFirstRaised();
-    }
+    WorkerCycle();
     // The cycle: a whole one after every pass, also before an idle sleep,
     // so that cycles never come closer than the tick.
     WorkerWake.Pause(Tick(), worker.running);
@@ -140,6 +135,15 @@ void DestroyLink() {
 }  // namespace
 
 void SetLinkFront(LinkPort* front) { linkFront = front; }
+
+void WorkerCycle() {
+  FrameBuffer copy;
+  if (TakeFrame(copy)) DispatchFrame(copy);
+  if (!IsAwaiting()) {
+    ReportUnansweredRead();
+    ServeFirstRaised();
+  }
+}
 
 bool AnyRaised() {
   for (const Request& r : Requests) {
