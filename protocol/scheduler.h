@@ -50,8 +50,9 @@ void StopProtocolWorker();
 void ShutdownComms();
 void ClearAllRequests();
 // One pass of the worker, without its pause: parse a frame that has come,
-// and send the first raised request when no answer is awaited. Tests run
-// the worker by hand with it.
+// tell the block reads that ended without their block, and send the first
+// raised request when no answer is awaited. Tests run the worker by hand
+// with it.
 void WorkerCycle();
 void WatchdogTick();
 
