@@ -9,6 +9,7 @@
 #include "link/port_url.h"
 #include "protocol/frame.h"
 #include "protocol/scheduler.h"
+#include "tools/dimctl/device/answer_words.h"
 #include "tools/dimctl/device/texts.h"
 #include "tools/dimctl/platform/interrupt.h"
 
@@ -17,19 +18,6 @@ namespace {
 
 constexpr int PollMs = 20;  // how soon an interrupt or a sent request is seen
 
-// The place of a block in a full read or write: s, then schedules 1-5.
-int BlockNumber(char selector) { return selector == 's' ? 1 : selector - '0' + 1; }
-
-std::string BlockName(char selector, Lang lang) {
-  return RecordLabel(selector == 's' ? 0 : selector - '0', lang);
-}
-
-std::string BlockList(const std::string& selectors, Lang lang) {
-  std::string text;
-  for (char s : selectors) text += (text.empty() ? "" : texts::ListComma.In(lang)) + BlockName(s, lang);
-  return text;
-}
-
 using Clock = std::chrono::steady_clock;
 
 // An ACK (or write-error byte) inside an answer frame ends the wait before
@@ -37,79 +25,6 @@ using Clock = std::chrono::steady_clock;
 // 0.13 s, and the worker parses it at its next cycle. A missing answer is
 // given this long before the wait's end is taken as all the device said.
 constexpr auto AnswerGrace = std::chrono::milliseconds(1000);
-
-// A wait that ended without the answer asked for: the block of its request
-// (0 for the single requests) and what ended it ("ACK", "!", "V2").
-struct Ending {
-  char block;
-  std::string answer;
-};
-
-// The answers by their codes, as the messages name them.
-std::string AnswerName(const std::string& code, Lang lang) {
-  if (code == "T3") return texts::ClockAnswer.In(lang);
-  if (code == "T6") return texts::CorrectionAnswer.In(lang);
-  if (code == "V2") return texts::VersionAnswer.In(lang);
-  if (code == "D3") return texts::BlockAnswer.In(lang);
-  return code;
-}
-
-// The request (its code, or "D2"/"D1" with the blocks) as the messages name it.
-std::string Subject(const std::string& request, const std::string& blocks, bool many, Lang lang) {
-  using namespace texts;
-  if (request == "D2") return Fill((many ? BlockReadsMany : BlockReads).In(lang), {BlockList(blocks, lang)});
-  if (request == "D1") return Fill((many ? BlockWritesMany : BlockWrites).In(lang), {BlockList(blocks, lang)});
-  if (request == "T2") return ClockRequest.In(lang);
-  if (request == "T5") return CorrectionRequest.In(lang);
-  if (request == "V1") return VersionRequest.In(lang);
-  if (request == "T1") return ClockSetting.In(lang);
-  if (request == "T4") return CorrectionSetting.In(lang);
-  return request;
-}
-
-// The answer a request is asked for with; "" for a set or write (ACK).
-std::string AnswerTo(const std::string& request) {
-  if (request == "D2") return "D3";
-  if (request == "T2") return "T3";
-  if (request == "T5") return "T6";
-  if (request == "V1") return "V2";
-  return "";
-}
-
-// What the device did instead of answering, for the requests of `blocks`
-// (one entry, block 0, for a single request): "the device acknowledged the
-// request for schedule 2 but sent no block". Each way the device ended the
-// waits makes a clause of its own; "" when none of them is told.
-std::string WhatTheDeviceDid(const std::vector<Ending>& endings, const std::string& blocks,
-                             const std::string& request, Lang lang) {
-  using namespace texts;
-  std::vector<std::pair<std::string, std::string>> ways;  // answer, blocks
-  std::string told;
-  for (const Ending& e : endings) {
-    if (blocks.find(e.block) == std::string::npos || told.find(e.block) != std::string::npos) continue;
-    told += e.block;
-    auto way = std::find_if(ways.begin(), ways.end(), [&](const auto& w) { return w.first == e.answer; });
-    if (way == ways.end()) way = ways.insert(ways.end(), {e.answer, ""});
-    way->second += e.block;
-  }
-  const std::string expected = AnswerTo(request);
-  std::string text;
-  for (const auto& [answer, which] : ways) {
-    const std::string subject = Subject(request, which, which.size() > 1, lang);
-    std::string clause;
-    if (answer == "ACK") {
-      clause = Fill((request == "D2" ? AckedNoBlock : AckedNoAnswer).In(lang), {subject});
-    } else if (answer == "!") {
-      clause = Fill(AnsweredWriteError.In(lang), {subject});
-    } else if (answer == expected) {
-      clause = Fill(AnsweredTooShort.In(lang), {subject, AnswerName(answer, lang)});
-    } else {
-      clause = Fill((expected.empty() ? AnsweredOtherNotAck : AnsweredOther).In(lang), {subject, AnswerName(answer, lang)});
-    }
-    text += (text.empty() ? "" : ClauseJoin.In(lang)) + clause;
-  }
-  return text;
-}
 
 // The request's code in a message: "V1", "D2 s" as "D2".
 std::string CodeOf(const std::string& request) { return request.substr(0, 2); }
