@@ -7,6 +7,7 @@
 #include "app/start_comms.h"
 #include "link/controller_link.h"
 #include "link/port_url.h"
+#include "protocol/block_reads.h"
 #include "protocol/frame.h"
 #include "protocol/scheduler.h"
 #include "tools/dimctl/device/answer_words.h"
@@ -120,47 +121,33 @@ int DeviceSession::ReadAllOnce(SettingsImage& out) {
   // As the read button raises them; the worker serves s, then 1 to 5.
   RaiseBlockReads();
   Progress("read D2 s (1/6)");
-  std::string dropped;
   std::string arrived;
-  std::vector<Ending> endings;  // requests whose wait ended without their block
-  bool last = false;            // the wait for schedule 5 has ended
-  Clock::time_point until{};
-  auto accounted = [&] {
+  std::string dropped;
+  std::string lost;             // waits ended without their block, by another block's answer too
+  std::vector<Ending> endings;  // and what ended them, but for another block's answer
+  // The protocol tells each read once (block_reads.h); the read is over when
+  // all six are told and nothing of it is left in the protocol.
+  auto over = [&] {
     for (char s : {'s', '1', '2', '3', '4', '5'})
-      if (arrived.find(s) == std::string::npos && dropped.find(s) == std::string::npos) return false;
-    return true;
+      if ((arrived + dropped + lost).find(s) == std::string::npos) return false;
+    return !AnyRaised() && !IsAwaiting() && !BlockReadsOpen();
   };
-  for (;;) {
+  while (!over()) {
     if (Interrupted()) return Fail(ExitInterrupted, std::string("read: ") + texts::Interrupted.In(lang_));
-    if (last && (accounted() || Clock::now() >= until)) break;
     Event e;
     if (!events_.Take(e, PollMs)) continue;
     if (e.kind == EventKind::CommError) return Fail(3, NoAnswer("read", e.request));
-    const bool answer = e.kind == EventKind::BlockRead || e.kind == EventKind::BlockDropped;
-    // A block answer has told its block already; any other end of a wait is
-    // one without the block asked for.
-    // An end told late for the request before the read (the version a
-    // many-port run asks first) is not one of the read's.
-    const bool ended = e.kind == EventKind::WaitEnded && e.answer != "D3" && e.request.rfind("D2", 0) == 0;
-    if (!answer && !ended) continue;
-    // The worker reports a read whose wait ended without a "D3" as dropped
-    // too; what ended it has been told already.
-    const auto endedWithout = [&](char block) {
-      return std::any_of(endings.begin(), endings.end(), [&](const Ending& x) { return x.block == block; });
-    };
-    if (e.kind == EventKind::BlockDropped && e.block && endedWithout(e.block)) continue;
-    if (e.kind == EventKind::BlockDropped) dropped += e.block ? e.block : '?';
-    if (e.kind == EventKind::BlockRead && arrived.find(e.block) == std::string::npos) arrived += e.block;
-    if (ended) endings.push_back({e.block, e.answer});
-    // Schedule 5 is the last request of a full read. An ACK inside an answer
-    // frame ends its wait before the rest of the frame has come: give a
-    // block still missing that long.
-    if (e.request == "D2 5" && !last) {
-      last = true;
-      until = Clock::now() + AnswerGrace;
+    if (e.kind == EventKind::BlockRead) {
+      if (arrived.find(e.block) == std::string::npos) arrived += e.block;
+    } else if (e.kind == EventKind::BlockDropped) {
+      dropped += e.block ? e.block : '?';
+    } else if (e.kind == EventKind::BlockLost) {
+      lost += e.block;
+      // Another block's answer leaves its block missing, no more.
+      if (e.answer != "D3") endings.push_back({e.block, e.answer});
+    } else {
       continue;
     }
-    if (last) continue;
     const char next = e.block == 's' ? '1' : static_cast<char>(e.block + 1);
     if (next >= '1' && next <= '5')
       Progress(std::string("read D2 ") + next + " (" + std::to_string(BlockNumber(next)) + "/6)");
