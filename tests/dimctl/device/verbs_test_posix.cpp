@@ -824,6 +824,8 @@ void AddEveryVerb(std::vector<MisfitCase>& cases, Misfit device, const std::stri
   }
 }
 
+// In the blocks' order, whatever the order their waits ended in (the
+// AnswerWords test pins that with the ends in other orders).
 const std::string AllBlocks = "external inputs, schedule 1, schedule 2, schedule 3, schedule 4, schedule 5";
 
 TEST_F(DeviceVerbs, AnAnswerThatEndsTheWaitWithoutWhatWasAskedEndsEveryVerb) {

@@ -54,9 +54,13 @@ std::string Subject(const std::string& request, const std::string& blocks, bool 
 std::string WhatTheDeviceDid(const std::vector<Ending>& endings, const std::string& blocks,
                              const std::string& request, Lang lang) {
   using namespace texts;
+  // Each block by the first way its wait ended, in the blocks' order.
+  std::vector<Ending> ordered = endings;
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const Ending& a, const Ending& b) { return BlockNumber(a.block) < BlockNumber(b.block); });
   std::vector<std::pair<std::string, std::string>> ways;  // answer, blocks
   std::string told;
-  for (const Ending& e : endings) {
+  for (const Ending& e : ordered) {
     if (blocks.find(e.block) == std::string::npos || told.find(e.block) != std::string::npos) continue;
     told += e.block;
     auto way = std::find_if(ways.begin(), ways.end(), [&](const auto& w) { return w.first == e.answer; });

@@ -27,7 +27,9 @@ struct Ending {
 // What the device did instead of answering, for the requests of `blocks`
 // (one entry, block 0, for a single request): "the device acknowledged the
 // request for schedule 2 but sent no block". Each way the device ended the
-// waits makes a clause of its own; "" when none of them is told.
+// waits makes a clause of its own, the first block's first; the blocks go in
+// their order (s, then 1-5), whatever the order the waits ended in; "" when
+// none of them is told.
 std::string WhatTheDeviceDid(const std::vector<Ending>& endings, const std::string& blocks,
                              const std::string& request, Lang lang);
 
