@@ -1,5 +1,7 @@
 #include "protocol/block_reads.h"
 
+#include <atomic>
+
 #include "protocol/seams.h"
 
 namespace {
@@ -16,6 +18,7 @@ struct Read {
   int cycles = 0;  // worker cycles since its wait ended
 };
 Read reads[BlockCount];
+std::atomic<bool> awaitedOnly{false};
 
 int SlotOf(uint8_t selector) {
   if (selector == 's') return 0;
@@ -50,17 +53,24 @@ void BlockReadWaitEnded(WaitEnd how, char code1, char code2) {
   EndWaiting(how, code1, code2);
 }
 
-void BlockAnswerCame(uint8_t selector) {
+bool BlockAnswerCame(uint8_t selector) {
   LinkLockGuard lock;
   const int slot = SlotOf(selector);
   if (slot >= 0 && reads[slot].state != Read::Told) {
     reads[slot].state = Read::Told;
   } else if (slot < 0) {
-    if (Read* r = Waiting()) r->state = Read::Told;  // told as dropped, by the answer's selector
-    return;
+    Read* r = Waiting();
+    if (!r) return !awaitedOnly;
+    r->state = Read::Told;  // told as dropped, by the answer's selector
+    return true;
+  } else if (awaitedOnly) {
+    return false;
   }
   EndWaiting(WaitEnd::Frame, 'D', '3');
+  return true;
 }
+
+void TakeOnlyAwaitedBlocks(bool on) { awaitedOnly = on; }
 
 void SettleBlockReads() {
   LostRead lost[BlockCount];

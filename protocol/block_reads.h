@@ -25,8 +25,13 @@ void BlockReadWaitEnded(WaitEnd how, char code1 = 0, char code2 = 0);
 // A "D3" answer naming selector (0 when too short to name one), before it
 // is decoded: it ends the read that awaits that block. One that names no
 // block speaks for the read in flight; any other ends the wait in flight
-// without its block.
-void BlockAnswerCame(uint8_t selector);
+// without its block. False when the answer is not to be taken at all (only
+// with TakeOnlyAwaitedBlocks).
+bool BlockAnswerCame(uint8_t selector);
+// dimctl: a "D3" that no read awaits (an earlier run's late answer on the
+// same line) is no answer; the wait goes on to its own or to the time-out.
+// Off for the setting tool, which takes every block answer.
+void TakeOnlyAwaitedBlocks(bool on);
 // The worker, every cycle: tells the reads whose waits ended without their
 // block and whose grace is over.
 void SettleBlockReads();

@@ -314,10 +314,12 @@ void DispatchFrame(const FrameBuffer& f) {
   // answer too short for its layout ends it too and is then dropped like a
   // block whose DataSum fails, rather than decoded from an earlier frame's
   // bytes. The block reads learn of it first.
-  if (block)
-    BlockAnswerCame(f.length < SelectorAnswerLength ? 0 : f.data[3]);
-  else
+  if (block) {
+    if (!BlockAnswerCame(f.length < SelectorAnswerLength ? 0 : f.data[3]))
+      return TraceDropped(f.data, f.length, "a block no read awaits");
+  } else {
     BlockReadWaitEnded(WaitEnd::Frame, static_cast<char>(c1), static_cast<char>(c2));
+  }
   ResponseArrived();
   // Told on every way out below, after what that way posts.
   struct TellEnded {

@@ -4,8 +4,14 @@
 // between cycles, as a line at 9600 baud brings it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <sstream>
+
 #include "protocol/block_reads.h"
 #include "protocol/scheduler.h"
+#include "protocol/wire_trace.h"
+#include "settings/temp_dir.h"
 #include "wire_fixture.h"
 
 namespace {
@@ -19,6 +25,7 @@ class BlockReadsTest : public WireTest {
     Lower();
   }
   void TearDown() override {
+    TakeOnlyAwaitedBlocks(false);
     Lower();
     WireTest::TearDown();
   }
@@ -139,6 +146,53 @@ TEST_F(BlockReadsTest, TheNextReadGoesOutWhileTheBlockBeforeIsComing) {
   EXPECT_EQ(notifier.posts, (std::vector<Post>{{NotifyTarget::MainWindow, UM_SCHEDULE_READ + 3},
                                                {NotifyTarget::MainWindow, UM_SCHEDULE_READ + 4}}));
   EXPECT_FALSE(BlockReadsOpen());
+}
+
+// dimctl takes a block answer only for a read it awaits: one for another
+// block, or while no block is read, is an earlier run's late answer, traced
+// and passed over, and the wait goes on to its own answer. The setting tool
+// takes each, and it ends the wait in flight.
+TEST_F(BlockReadsTest, OnlyTheBlocksAwaitedAreTakenWhenSoAsked) {
+  const ByteVec fifth = BlockAnswer(5);
+  ByteVec noBlock = {'D', '3', '9'};
+  noBlock.resize(95, 0x3F);
+  struct Case {
+    const char* name;
+    std::function<void()> send;
+    ByteVec late;
+    ByteVec own;
+  };
+  const Case cases[] = {
+      {"another block's", [] { SendReadBlock('4'); }, fifth, BlockAnswer(4)},
+      {"a block while the version is asked", SendReadVersion, fifth, MakeFrame("V21020")},
+      {"one naming no block while the clock is asked", SendReadClock, MakeFrame(noBlock),
+       MakeFrame("T320001225093015")},
+  };
+  for (const Case& c : cases) {
+    for (const bool awaitedOnly : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (awaitedOnly ? ", awaited only" : ", every one"));
+      ResetFrameState();
+      notifier.posts.clear();
+      SetUnset(g_scheduleTable[4]);
+      TakeOnlyAwaitedBlocks(awaitedOnly);
+      TempDir dir;
+      ASSERT_TRUE(StartWireTrace(dir.File("wire.txt")));
+      c.send();
+      Answer(c.late);
+      StopWireTrace();
+      std::ifstream in(dir.File("wire.txt"));
+      std::stringstream trace;
+      trace << in.rdbuf();
+      EXPECT_EQ(IsAwaiting(), awaitedOnly);
+      EXPECT_EQ(notifier.posts.empty(), awaitedOnly);
+      EXPECT_EQ(g_scheduleTable[4].period.startMonth == UnsetByte, awaitedOnly || c.late != fifth);
+      EXPECT_EQ(trace.str().find("a block no read awaits") != std::string::npos, awaitedOnly) << trace.str();
+      if (!awaitedOnly) continue;
+      Answer(c.own);
+      EXPECT_FALSE(IsAwaiting());
+      EXPECT_EQ(notifier.posts.size(), 1u);
+    }
+  }
 }
 
 }  // namespace

@@ -54,7 +54,10 @@ int DeviceSession::Open() {
   events_.Clear();
   g_notifier = &events_;
   SetLinkFront(&events_);
+  // An answer still on its way to an earlier run on this line is not ours.
+  TakeOnlyAwaitedBlocks(true);
   if (!StartComms()) {
+    TakeOnlyAwaitedBlocks(false);
     SetLinkFront(nullptr);
     g_notifier = nullptr;
     return Fail(3, texts::NoThreads.In(lang_));
@@ -81,6 +84,7 @@ void DeviceSession::Close() {
   open_ = false;
   // Stops the watchdog, then the worker, then the link closes the port.
   ShutdownComms();
+  TakeOnlyAwaitedBlocks(false);
   SetLinkFront(nullptr);
   g_notifier = nullptr;
   ClearAllRequests();
