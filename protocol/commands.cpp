@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "protocol/block_reads.h"
 #include "protocol/read_back.h"
 #include "protocol/seams.h"
 #include "protocol/wire_trace.h"
@@ -33,8 +34,13 @@ constexpr int LevelCodePos = 7;
 constexpr int BandPos = 11;
 constexpr int ExternalInputZeroCount = 53;
 
-void Notify(NotifyTarget target, unsigned message, uintptr_t wParam = 0) {
-  if (g_notifier) g_notifier->Post(target, message, wParam);
+void Notify(NotifyTarget target, unsigned message) {
+  if (g_notifier) g_notifier->Post(target, message);
+}
+
+// A "D3" answer that stored nothing; 0 when it named no block.
+void ReadDropped(uint8_t selector) {
+  if (g_notifier) g_notifier->ReadLost({static_cast<char>(selector), true, WaitEnd::Frame, 'D', '3'});
 }
 
 void AppendText(const char* text) {
@@ -126,7 +132,7 @@ void SendReadBlock(char selector) {
   BeginFrame();
   AppendText("D2");
   AppendByte(static_cast<uint8_t>(selector));
-  BlockReadInFlight = static_cast<uint8_t>(selector);  // before an answer can come
+  BlockReadSent(selector);  // before an answer can come
   EndFrameAndSend();
 }
 
@@ -307,7 +313,13 @@ void DispatchFrame(const FrameBuffer& f) {
   // Any recognised answer ends the wait, before its payload is looked at; an
   // answer too short for its layout ends it too and is then dropped like a
   // block whose DataSum fails, rather than decoded from an earlier frame's
-  // bytes.
+  // bytes. The block reads learn of it first.
+  if (block) {
+    if (!BlockAnswerCame(f.length < SelectorAnswerLength ? 0 : f.data[3]))
+      return TraceDropped(f.data, f.length, "a block no read awaits");
+  } else {
+    BlockReadWaitEnded(WaitEnd::Frame, static_cast<char>(c1), static_cast<char>(c2));
+  }
   ResponseArrived();
   // Told on every way out below, after what that way posts.
   struct TellEnded {
@@ -328,14 +340,11 @@ void DispatchFrame(const FrameBuffer& f) {
     ClockCorrection = static_cast<uint8_t>(ParseHex(f.data + 3, 2));
     Notify(NotifyTarget::DateTimeDialog, UM_CORRECTION_READ);
   } else if (block) {
-    // A block that is not stored is still announced, so that a full read
-    // can tell that it did not complete; this answer speaks for the block
-    // asked, which the worker then need not report.
-    BlockReadInFlight = 0;
+    // A block that is not stored is still told, so that a full read can
+    // tell that it did not complete.
     if (f.length < SelectorAnswerLength) {
       TraceDropped(f.data, f.length, "block answer too short");
-      Notify(NotifyTarget::MainWindow, UM_READ_DROPPED, 0);
-      return;
+      return ReadDropped(0);
     }
     const uint8_t selector = f.data[3];
     const char* why = "";
@@ -345,7 +354,7 @@ void DispatchFrame(const FrameBuffer& f) {
         Notify(NotifyTarget::MainWindow, UM_SCHEDULE_READ + (selector - '0'));
       } else {
         TraceReceivedFrame(f, why);
-        Notify(NotifyTarget::MainWindow, UM_READ_DROPPED, selector);
+        ReadDropped(selector);
       }
     } else if (selector == 's') {
       if (DecodeExternalInputBlock(f, &why)) {
@@ -353,11 +362,11 @@ void DispatchFrame(const FrameBuffer& f) {
         Notify(NotifyTarget::MainWindow, UM_EXTINPUT_READ);
       } else {
         TraceReceivedFrame(f, why);
-        Notify(NotifyTarget::MainWindow, UM_READ_DROPPED, selector);
+        ReadDropped(selector);
       }
     } else {
       TraceDropped(f.data, f.length, "no such block");
-      Notify(NotifyTarget::MainWindow, UM_READ_DROPPED, 0);
+      ReadDropped(0);
     }
   } else {
     if (f.length < VersionAnswerLength) return TraceDropped(f.data, f.length, "version answer too short");

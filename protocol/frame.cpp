@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "protocol/block_reads.h"
 #include "protocol/seams.h"
 #include "protocol/wire_trace.h"
 #include "protocol/wake_event.h"
@@ -12,7 +13,6 @@ std::atomic<uint8_t> LinkState{0};
 std::mutex TimeoutLock;
 int32_t ResponseTicks = -1;
 std::atomic<bool> LastWritePending{false};
-std::atomic<uint8_t> BlockReadInFlight{0};
 
 namespace {
 
@@ -51,17 +51,16 @@ void ResetFrameState() {
     std::memset(&RxFrame, 0, sizeof RxFrame);
     rxDropping = false;
     LinkState = 0;
+    ForgetBlockReads();
   }
   {
     std::lock_guard<std::mutex> timeout(TimeoutLock);
     ResponseTicks = -1;
   }
   LastWritePending = false;
-  BlockReadInFlight = 0;
 }
 
 void BeginFrame() {
-  BlockReadInFlight = 0;
   TxFrame.data[0] = STX;
   TxFrame.length = 1;
 }
@@ -118,6 +117,7 @@ void OnFrameByte(uint8_t b) {
     }
     case ACK:
       TraceReceivedByte(b);
+      BlockReadWaitEnded(WaitEnd::Ack);
       ResponseArrived();
       if (LastWritePending.exchange(false)) Notify(NotifyTarget::MainWindow, UM_WRITE_DONE);
       if (g_notifier) g_notifier->WaitEnded(WaitEnd::Ack);
@@ -127,6 +127,7 @@ void OnFrameByte(uint8_t b) {
       return;
     case WriteErrorByte:
       TraceReceivedByte(b);
+      BlockReadWaitEnded(WaitEnd::WriteError);
       ResponseArrived();
       LastWritePending = false;
       Notify(NotifyTarget::MainWindow, UM_WRITE_FAILED);

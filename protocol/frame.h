@@ -34,11 +34,6 @@ extern std::atomic<uint8_t> LinkState;
 extern std::mutex TimeoutLock;  // guards ResponseTicks; taken after LinkLock, never before
 extern int32_t ResponseTicks;   // -1: no answer timed
 extern std::atomic<bool> LastWritePending;
-// The selector ('1'-'5', 's') of the block read whose answer is awaited, 0
-// when the request in flight is no block read. A wait that ends without a
-// "D3" answer (an ACK, the write-error byte, another answer) leaves it set,
-// so the worker can tell the window that the block never came.
-extern std::atomic<uint8_t> BlockReadInFlight;
 
 void BeginFrame();
 void AppendByte(uint8_t b);

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "protocol/block_reads.h"
 #include "protocol/commands.h"
 #include "protocol/frame.h"
 #include "protocol/seams.h"
@@ -70,18 +71,10 @@ void ServeFirstRaised() {
   }
 }
 
-// A block read whose wait has ended without a "D3" answer (an ACK, the
-// write-error byte, another answer) stored nothing: the window is told, as
-// for a dropped block, before the next request can take its place.
-void ReportUnansweredRead() {
-  const uint8_t selector = BlockReadInFlight.exchange(0);
-  if (selector != 0 && g_notifier) g_notifier->Post(NotifyTarget::MainWindow, UM_READ_DROPPED, selector);
-}
-
-// Nothing to parse, nothing awaited, nothing to report or send: the worker
-// may sleep until a raise, a frame or a stop signals it.
+// Nothing to parse, nothing awaited, no read to tell, nothing to send: the
+// worker may sleep until a raise, a frame or a stop signals it.
 bool WorkerIdle() {
-  return (LinkState & (Awaiting | FrameReady)) == 0 && BlockReadInFlight == 0 && !AnyRaised();
+  return (LinkState & (Awaiting | FrameReady)) == 0 && !AnyRaised() && !BlockReadsOpen();
 }
 
 bool AnswerTimed() {
@@ -96,12 +89,7 @@ void ProtocolWorker() {
   }
   while (worker.running) {
     ++ProtocolLoops.worker;
-    FrameBuffer copy;
-    if (TakeFrame(copy)) DispatchFrame(copy);
-    if (!IsAwaiting()) {
-      ReportUnansweredRead();
-      ServeFirstRaised();
-    }
+    WorkerCycle();
     // The cycle: a whole one after every pass, also before an idle sleep,
     // so that cycles never come closer than the tick.
     WorkerWake.Pause(Tick(), worker.running);
@@ -140,6 +128,13 @@ void DestroyLink() {
 }  // namespace
 
 void SetLinkFront(LinkPort* front) { linkFront = front; }
+
+void WorkerCycle() {
+  FrameBuffer copy;
+  if (TakeFrame(copy)) DispatchFrame(copy);
+  SettleBlockReads();
+  if (!IsAwaiting()) ServeFirstRaised();
+}
 
 bool AnyRaised() {
   for (const Request& r : Requests) {
@@ -241,9 +236,9 @@ void WatchdogTick() {
   {
     // TimeoutLock is released first: LinkLock is never taken under it.
     LinkLockGuard lock;
-    // Before the wait ends: the worker, seeing it ended, must not report the
+    // Before the wait ends: the worker, seeing it ended, must not tell the
     // read as well; the time-out's own box says it.
-    BlockReadInFlight = 0;
+    ForgetBlockReads();
     LinkState = 0;
     ClearAllRequests();
     // A later ACK to another request must not read as the end of a write.

@@ -49,6 +49,11 @@ void StopResponseWatchdog();
 void StopProtocolWorker();
 void ShutdownComms();
 void ClearAllRequests();
+// One pass of the worker, without its pause: parse a frame that has come,
+// tell the block reads that ended without their block, and send the first
+// raised request when no answer is awaited. Tests run the worker by hand
+// with it.
+void WorkerCycle();
 void WatchdogTick();
 
 // The worker's cycle and the watchdog's tick (100 ms in the product; tests

@@ -24,11 +24,10 @@ constexpr unsigned UM_VERSION_READ = 1025;
 constexpr unsigned UM_EXTINPUT_READ = 1034;
 constexpr unsigned UM_WRITE_DONE = 1035;
 constexpr unsigned UM_WRITE_FAILED = 1036;
-// A block read that stored nothing: its "D3" answer dropped (DataSum,
-// selector, a field out of its domain), or its wait ended by an answer that
-// is no "D3" (ACK, the write-error byte). wParam the selector byte ('1'-'5',
-// 's'), or 0 when not known. The main window needs it to tell a full read
-// that failed in part from one that completed.
+// A block read that stored nothing (WindowNotifier::ReadLost). wParam the
+// selector byte ('1'-'5', 's'), or 0 when the answer named none. The main
+// window needs it to tell a full read that failed in part from one that
+// completed.
 constexpr unsigned UM_READ_DROPPED = 1037;
 // The watchdog ended a wait that saw no answer; its communication box
 // follows. Whatever was still to come of a full read or write will not.
@@ -39,6 +38,16 @@ enum class NotifyTarget { MainWindow, DateTimeDialog, VersionDialog };
 // What ended a wait for an answer: a single byte, or an answer frame the
 // protocol recognises (its two-letter code goes with it).
 enum class WaitEnd { Ack, WriteError, Frame };
+
+// A block read that stored nothing. dropped: its "D3" answer came and was
+// dropped (DataSum, selector, a field out of its domain, too short);
+// otherwise its wait ended by how (with the answer's code for a frame).
+struct LostRead {
+  char selector;  // '1'-'5', 's'; 0 when the answer named no block
+  bool dropped;
+  WaitEnd how;
+  char code1, code2;
+};
 
 // The windows as the protocol threads see them. Post never waits for a
 // window; ShowCommError blocks until the user closes the box.
@@ -54,6 +63,12 @@ class WindowNotifier {
   // so it must not wait, as Post does not.
   virtual void WaitEnded(WaitEnd how, char code1 = 0, char code2 = 0) {
     (void)how, (void)code1, (void)code2;
+  }
+  // Told once for a block read that stored nothing, after whatever the
+  // answer that ended it posted (block_reads.h). The setting tool's main
+  // window hears of it as UM_READ_DROPPED.
+  virtual void ReadLost(const LostRead& lost) {
+    Post(NotifyTarget::MainWindow, UM_READ_DROPPED, static_cast<uint8_t>(lost.selector));
   }
 };
 

@@ -14,6 +14,7 @@
 #include "link/controller_link.h"
 #include "main_window_fixture.h"
 #include "support/queue_notifier.h"
+#include "protocol/block_reads.h"
 #include "protocol/frame.h"
 #include "protocol/read_back.h"
 #include "protocol/seams.h"
@@ -817,7 +818,7 @@ class MainWindowOnLine : public MainWindowTest {
       const auto posts = notifier.Take();
       for (const auto& p : posts)
         if (p.target == NotifyTarget::MainWindow) MainWindowMessage(window, p.message, p.wParam);
-      const bool idle = posts.empty() && !AnyRaised() && !IsAwaiting() && BlockReadInFlight == 0;
+      const bool idle = posts.empty() && !AnyRaised() && !IsAwaiting() && !BlockReadsOpen();
       quiet = idle ? quiet + 1 : 0;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -965,6 +966,93 @@ TEST_F(MainWindowOnLine, ATimeOutInTheReadBackEndsTheCheck) {
   Settle();
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{ReadDone});
   EXPECT_TRUE(SameBytes(g_scheduleTable[2], AsReadBack(gathered).schedules[2])) << "the read stores again";
+}
+
+// The worker run by hand, a cycle at a time, against the simulated device,
+// on a line as slow as the product's: the answer to schedule 5's read is
+// still coming when the worker next looks, and an ACK inside it has already
+// ended the wait.
+class MainWindowPaced : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    g_appConfig.verifyWrite = 0;
+    SettingsImage unset;
+    SetUnset(unset);
+    HoldSettings(unset);
+    ResetFrameState();
+    g_linkPort = &link;
+    g_notifier = &notifier;
+    link.answerFor = [this](const std::vector<uint8_t>& request, std::vector<uint8_t>& answer) {
+      if (!IsRequest(request, "D25")) return false;
+      answer = link.device.Receive(request);
+      tail.assign(answer.begin() + static_cast<long>(answer.size() / 2), answer.end());
+      answer.resize(answer.size() / 2);
+      answer.push_back(ACK);
+      return true;
+    };
+  }
+  void TearDown() override {
+    g_linkPort = nullptr;
+    g_notifier = nullptr;
+    ResetFrameState();
+    g_appConfig.verifyWrite = 0;
+    MainWindowTest::TearDown();
+  }
+
+  void Cycle() {
+    WorkerCycle();
+    for (const auto& p : notifier.Take())
+      if (p.target == NotifyTarget::MainWindow) MainWindowMessage(window, p.message, p.wParam);
+  }
+
+  // Up to the read of schedule 5, a cycle while the rest of its answer is on
+  // the line, then the rest and the cycles after it.
+  void RunPaced() {
+    for (int i = 0; i < 40 && tail.empty(); ++i) Cycle();
+    ASSERT_FALSE(tail.empty()) << "schedule 5 was never read";
+    Cycle();
+    {
+      LinkLockGuard lock;
+      for (uint8_t b : tail) OnFrameByte(b);
+    }
+    for (int i = 0; i < 5; ++i) Cycle();
+  }
+
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const RecordedBox& box : window.Boxes()) texts.push_back(box.text);
+    return texts;
+  }
+
+  DeviceLink link;
+  QueueNotifier notifier;
+  std::vector<uint8_t> tail;
+};
+
+TEST_F(MainWindowPaced, AnAckInsideTheLastBlocksAnswerEndsTheReadInOneBox) {
+  struct Case {
+    const char* name;
+    int verifyWrite;
+    int button;
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {"a full read", 0, IdRead, {ReadDone}},
+      {"a checked write's read-back", 1, IdWrite, {WriteDone}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart(ModelTwoColours);
+    ResetFrameState();
+    tail.clear();
+    g_appConfig.verifyWrite = c.verifyWrite;
+    for (int n = 0; n < ScheduleCount; ++n) link.device.SetSchedule(n, StoredMay);
+    Click(c.button);
+    RunPaced();
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    if (c.verifyWrite == 0) EXPECT_TRUE(SameBytes(g_scheduleTable[4], StoredMay));
+  }
 }
 
 }  // namespace

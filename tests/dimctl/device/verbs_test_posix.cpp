@@ -716,7 +716,7 @@ TEST_F(DeviceVerbs, APortListNamesAFileForEachPort) {
 
 // Devices whose answers end the protocol's wait without the answer asked
 // for. Each is one of these; a case starts it in dir under `name`.
-enum class Misfit { AckOnly, WriteErrorByte, OtherAnswer, ShortClock, Babble };
+enum class Misfit { AckOnly, WriteErrorByte, OtherAnswer, ShortClock, Babble, LateBlock };
 
 struct MisfitDevice {
   std::unique_ptr<Device> devsim;
@@ -734,6 +734,18 @@ std::vector<uint8_t> BabbleBytes() {
   b.insert(b.end(), badCheck.begin(), badCheck.end());
   for (uint8_t n : {0x00, 0x55, 0xAA, 0x7F, 0x3F}) b.push_back(n);
   return b;
+}
+
+// The answer for schedule 5 of a device that holds none, as a read that an
+// interrupted run left on the line would bring it.
+std::vector<uint8_t> LateScheduleAnswer() {
+  std::vector<uint8_t> body = {'D', '3', '5', 0x00, '<', '0'};  // DataSum 0xC0
+  body.insert(body.end(), 8, 0x3F);                             // the period
+  for (int step = 0; step < 10; ++step) {
+    body.insert(body.end(), 4, 0x3F);
+    body.insert(body.end(), 4, 0xFF);
+  }
+  return MakeFrame(body);
 }
 
 MisfitDevice StartMisfit(const TempDir& dir, Misfit kind, const std::string& name) {
@@ -755,6 +767,9 @@ MisfitDevice StartMisfit(const TempDir& dir, Misfit kind, const std::string& nam
       break;
     case Misfit::Babble:
       d.fake = std::make_unique<FakeLine>(d.link, std::vector<uint8_t>{}, BabbleBytes());
+      break;
+    case Misfit::LateBlock:  // the answer to an earlier run's read, whatever is asked
+      d.fake = std::make_unique<FakeLine>(d.link, LateScheduleAnswer());
       break;
   }
   d.ready = d.fake->ready;
@@ -824,6 +839,8 @@ void AddEveryVerb(std::vector<MisfitCase>& cases, Misfit device, const std::stri
   }
 }
 
+// In the blocks' order, whatever the order their waits ended in (the
+// AnswerWords test pins that with the ends in other orders).
 const std::string AllBlocks = "external inputs, schedule 1, schedule 2, schedule 3, schedule 4, schedule 5";
 
 TEST_F(DeviceVerbs, AnAnswerThatEndsTheWaitWithoutWhatWasAskedEndsEveryVerb) {
@@ -898,7 +915,8 @@ TEST_F(DeviceVerbs, AManyPortRunEndsWithWhatEachMisfitDid) {
 
 // A line that babbles makes no accepted frame and so no end of the wait:
 // the 20-second time-out ends it, for every verb at once and in a
-// many-port run, and the message says the device was not silent.
+// many-port run, and the message says the device was not silent. So does a
+// line that brings only a block no request of the run asked for.
 TEST_F(DeviceVerbs, BabblingLinesEndEveryVerbWithTheTimeOut) {
   const std::string file = dir.File("site.SDT");
   ASSERT_TRUE(WriteSettingsFile(file, SiteImage(13)).Ok());
@@ -911,6 +929,8 @@ TEST_F(DeviceVerbs, BabblingLinesEndEveryVerbWithTheTimeOut) {
                 "PORT: correction: no answer to T5" + babbled, "PORT: correction --set: no answer to T4" + babbled,
                 "PORT: version: no answer to V1" + babbled},
                {3, 3, 3, 3, 3, 3, 3, 3, 3});
+  cases.push_back({Misfit::LateBlock, {"read", "PORT", "-o", "OUT"}, 3, "PORT: read: no answer to D2 s" + babbled});
+  cases.push_back({Misfit::LateBlock, {"version", "PORT"}, 3, "PORT: version: no answer to V1" + babbled});
   MisfitDevice babble = StartMisfit(dir, Misfit::Babble, "babble");
   Device good(dir, "good");
   ASSERT_TRUE(babble.ready && good.ready);

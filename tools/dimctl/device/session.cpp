@@ -7,8 +7,10 @@
 #include "app/start_comms.h"
 #include "link/controller_link.h"
 #include "link/port_url.h"
+#include "protocol/block_reads.h"
 #include "protocol/frame.h"
 #include "protocol/scheduler.h"
+#include "tools/dimctl/device/answer_words.h"
 #include "tools/dimctl/device/texts.h"
 #include "tools/dimctl/platform/interrupt.h"
 
@@ -17,19 +19,6 @@ namespace {
 
 constexpr int PollMs = 20;  // how soon an interrupt or a sent request is seen
 
-// The place of a block in a full read or write: s, then schedules 1-5.
-int BlockNumber(char selector) { return selector == 's' ? 1 : selector - '0' + 1; }
-
-std::string BlockName(char selector, Lang lang) {
-  return RecordLabel(selector == 's' ? 0 : selector - '0', lang);
-}
-
-std::string BlockList(const std::string& selectors, Lang lang) {
-  std::string text;
-  for (char s : selectors) text += (text.empty() ? "" : texts::ListComma.In(lang)) + BlockName(s, lang);
-  return text;
-}
-
 using Clock = std::chrono::steady_clock;
 
 // An ACK (or write-error byte) inside an answer frame ends the wait before
@@ -37,79 +26,6 @@ using Clock = std::chrono::steady_clock;
 // 0.13 s, and the worker parses it at its next cycle. A missing answer is
 // given this long before the wait's end is taken as all the device said.
 constexpr auto AnswerGrace = std::chrono::milliseconds(1000);
-
-// A wait that ended without the answer asked for: the block of its request
-// (0 for the single requests) and what ended it ("ACK", "!", "V2").
-struct Ending {
-  char block;
-  std::string answer;
-};
-
-// The answers by their codes, as the messages name them.
-std::string AnswerName(const std::string& code, Lang lang) {
-  if (code == "T3") return texts::ClockAnswer.In(lang);
-  if (code == "T6") return texts::CorrectionAnswer.In(lang);
-  if (code == "V2") return texts::VersionAnswer.In(lang);
-  if (code == "D3") return texts::BlockAnswer.In(lang);
-  return code;
-}
-
-// The request (its code, or "D2"/"D1" with the blocks) as the messages name it.
-std::string Subject(const std::string& request, const std::string& blocks, bool many, Lang lang) {
-  using namespace texts;
-  if (request == "D2") return Fill((many ? BlockReadsMany : BlockReads).In(lang), {BlockList(blocks, lang)});
-  if (request == "D1") return Fill((many ? BlockWritesMany : BlockWrites).In(lang), {BlockList(blocks, lang)});
-  if (request == "T2") return ClockRequest.In(lang);
-  if (request == "T5") return CorrectionRequest.In(lang);
-  if (request == "V1") return VersionRequest.In(lang);
-  if (request == "T1") return ClockSetting.In(lang);
-  if (request == "T4") return CorrectionSetting.In(lang);
-  return request;
-}
-
-// The answer a request is asked for with; "" for a set or write (ACK).
-std::string AnswerTo(const std::string& request) {
-  if (request == "D2") return "D3";
-  if (request == "T2") return "T3";
-  if (request == "T5") return "T6";
-  if (request == "V1") return "V2";
-  return "";
-}
-
-// What the device did instead of answering, for the requests of `blocks`
-// (one entry, block 0, for a single request): "the device acknowledged the
-// request for schedule 2 but sent no block". Each way the device ended the
-// waits makes a clause of its own; "" when none of them is told.
-std::string WhatTheDeviceDid(const std::vector<Ending>& endings, const std::string& blocks,
-                             const std::string& request, Lang lang) {
-  using namespace texts;
-  std::vector<std::pair<std::string, std::string>> ways;  // answer, blocks
-  std::string told;
-  for (const Ending& e : endings) {
-    if (blocks.find(e.block) == std::string::npos || told.find(e.block) != std::string::npos) continue;
-    told += e.block;
-    auto way = std::find_if(ways.begin(), ways.end(), [&](const auto& w) { return w.first == e.answer; });
-    if (way == ways.end()) way = ways.insert(ways.end(), {e.answer, ""});
-    way->second += e.block;
-  }
-  const std::string expected = AnswerTo(request);
-  std::string text;
-  for (const auto& [answer, which] : ways) {
-    const std::string subject = Subject(request, which, which.size() > 1, lang);
-    std::string clause;
-    if (answer == "ACK") {
-      clause = Fill((request == "D2" ? AckedNoBlock : AckedNoAnswer).In(lang), {subject});
-    } else if (answer == "!") {
-      clause = Fill(AnsweredWriteError.In(lang), {subject});
-    } else if (answer == expected) {
-      clause = Fill(AnsweredTooShort.In(lang), {subject, AnswerName(answer, lang)});
-    } else {
-      clause = Fill((expected.empty() ? AnsweredOtherNotAck : AnsweredOther).In(lang), {subject, AnswerName(answer, lang)});
-    }
-    text += (text.empty() ? "" : ClauseJoin.In(lang)) + clause;
-  }
-  return text;
-}
 
 // The request's code in a message: "V1", "D2 s" as "D2".
 std::string CodeOf(const std::string& request) { return request.substr(0, 2); }
@@ -138,7 +54,10 @@ int DeviceSession::Open() {
   events_.Clear();
   g_notifier = &events_;
   SetLinkFront(&events_);
+  // An answer still on its way to an earlier run on this line is not ours.
+  TakeOnlyAwaitedBlocks(true);
   if (!StartComms()) {
+    TakeOnlyAwaitedBlocks(false);
     SetLinkFront(nullptr);
     g_notifier = nullptr;
     return Fail(3, texts::NoThreads.In(lang_));
@@ -165,6 +84,7 @@ void DeviceSession::Close() {
   open_ = false;
   // Stops the watchdog, then the worker, then the link closes the port.
   ShutdownComms();
+  TakeOnlyAwaitedBlocks(false);
   SetLinkFront(nullptr);
   g_notifier = nullptr;
   ClearAllRequests();
@@ -205,47 +125,33 @@ int DeviceSession::ReadAllOnce(SettingsImage& out) {
   // As the read button raises them; the worker serves s, then 1 to 5.
   RaiseBlockReads();
   Progress("read D2 s (1/6)");
-  std::string dropped;
   std::string arrived;
-  std::vector<Ending> endings;  // requests whose wait ended without their block
-  bool last = false;            // the wait for schedule 5 has ended
-  Clock::time_point until{};
-  auto accounted = [&] {
+  std::string dropped;
+  std::string lost;             // waits ended without their block, by another block's answer too
+  std::vector<Ending> endings;  // and what ended them, but for another block's answer
+  // The protocol tells each read once (block_reads.h); the read is over when
+  // all six are told and nothing of it is left in the protocol.
+  auto over = [&] {
     for (char s : {'s', '1', '2', '3', '4', '5'})
-      if (arrived.find(s) == std::string::npos && dropped.find(s) == std::string::npos) return false;
-    return true;
+      if ((arrived + dropped + lost).find(s) == std::string::npos) return false;
+    return !AnyRaised() && !IsAwaiting() && !BlockReadsOpen();
   };
-  for (;;) {
+  while (!over()) {
     if (Interrupted()) return Fail(ExitInterrupted, std::string("read: ") + texts::Interrupted.In(lang_));
-    if (last && (accounted() || Clock::now() >= until)) break;
     Event e;
     if (!events_.Take(e, PollMs)) continue;
     if (e.kind == EventKind::CommError) return Fail(3, NoAnswer("read", e.request));
-    const bool answer = e.kind == EventKind::BlockRead || e.kind == EventKind::BlockDropped;
-    // A block answer has told its block already; any other end of a wait is
-    // one without the block asked for.
-    // An end told late for the request before the read (the version a
-    // many-port run asks first) is not one of the read's.
-    const bool ended = e.kind == EventKind::WaitEnded && e.answer != "D3" && e.request.rfind("D2", 0) == 0;
-    if (!answer && !ended) continue;
-    // The worker reports a read whose wait ended without a "D3" as dropped
-    // too; what ended it has been told already.
-    const auto endedWithout = [&](char block) {
-      return std::any_of(endings.begin(), endings.end(), [&](const Ending& x) { return x.block == block; });
-    };
-    if (e.kind == EventKind::BlockDropped && e.block && endedWithout(e.block)) continue;
-    if (e.kind == EventKind::BlockDropped) dropped += e.block ? e.block : '?';
-    if (e.kind == EventKind::BlockRead && arrived.find(e.block) == std::string::npos) arrived += e.block;
-    if (ended) endings.push_back({e.block, e.answer});
-    // Schedule 5 is the last request of a full read. An ACK inside an answer
-    // frame ends its wait before the rest of the frame has come: give a
-    // block still missing that long.
-    if (e.request == "D2 5" && !last) {
-      last = true;
-      until = Clock::now() + AnswerGrace;
+    if (e.kind == EventKind::BlockRead) {
+      if (arrived.find(e.block) == std::string::npos) arrived += e.block;
+    } else if (e.kind == EventKind::BlockDropped) {
+      dropped += e.block ? e.block : '?';
+    } else if (e.kind == EventKind::BlockLost) {
+      lost += e.block;
+      // Another block's answer leaves its block missing, no more.
+      if (e.answer != "D3") endings.push_back({e.block, e.answer});
+    } else {
       continue;
     }
-    if (last) continue;
     const char next = e.block == 's' ? '1' : static_cast<char>(e.block + 1);
     if (next >= '1' && next <= '5')
       Progress(std::string("read D2 ") + next + " (" + std::to_string(BlockNumber(next)) + "/6)");

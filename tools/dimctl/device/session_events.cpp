@@ -12,15 +12,21 @@ std::string RequestName(const uint8_t* frame, uint32_t count) {
   return name;
 }
 
-void SessionEvents::Post(NotifyTarget target, unsigned message, uintptr_t wParam) {
+namespace {
+
+std::string AnswerCode(WaitEnd how, char code1, char code2) {
+  return how == WaitEnd::Ack ? "ACK" : how == WaitEnd::WriteError ? "!" : std::string{code1, code2};
+}
+
+}  // namespace
+
+void SessionEvents::Post(NotifyTarget target, unsigned message, uintptr_t) {
   switch (target) {
     case NotifyTarget::MainWindow:
       if (message > UM_SCHEDULE_READ && message <= UM_SCHEDULE_READ + 5) {
         Push(Event{EventKind::BlockRead, static_cast<char>('0' + (message - UM_SCHEDULE_READ)), {}, {}});
       } else if (message == UM_EXTINPUT_READ) {
         Push(Event{EventKind::BlockRead, 's', {}, {}});
-      } else if (message == UM_READ_DROPPED) {
-        Push(Event{EventKind::BlockDropped, static_cast<char>(wParam), {}, {}});
       } else if (message == UM_WRITE_DONE) {
         Push(Event{EventKind::WriteDone, 0, {}, {}});
       } else if (message == UM_WRITE_FAILED) {
@@ -38,9 +44,14 @@ void SessionEvents::Post(NotifyTarget target, unsigned message, uintptr_t wParam
 }
 
 void SessionEvents::WaitEnded(WaitEnd how, char code1, char code2) {
-  Event e{EventKind::WaitEnded, 0, {}, {}};
-  e.answer = how == WaitEnd::Ack ? "ACK" : how == WaitEnd::WriteError ? "!" : std::string{code1, code2};
-  Push(std::move(e));
+  Push(Event{EventKind::WaitEnded, 0, {}, AnswerCode(how, code1, code2)});
+}
+
+void SessionEvents::ReadLost(const LostRead& lost) {
+  if (lost.dropped)
+    Push(Event{EventKind::BlockDropped, lost.selector, {}, {}});
+  else
+    Push(Event{EventKind::BlockLost, lost.selector, {}, AnswerCode(lost.how, lost.code1, lost.code2)});
 }
 
 void SessionEvents::Transmit(const uint8_t* bytes, uint32_t count) {

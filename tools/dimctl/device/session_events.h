@@ -17,6 +17,7 @@ namespace dimctl {
 enum class EventKind {
   BlockRead,     // block arrived, checked and stored
   BlockDropped,  // a "D3" answer failed its DataSum, its domain or its selector
+  BlockLost,     // its wait ended by something that is not its block, and it never came
   WriteDone,     // the ACK to the last write of a full write
   WriteFailed,   // the write-error byte
   ClockRead,
@@ -28,9 +29,10 @@ enum class EventKind {
 
 struct Event {
   EventKind kind;
-  char block = 0;       // BlockRead/BlockDropped: '1'-'5' or 's'
+  char block = 0;       // BlockRead/BlockDropped/BlockLost: '1'-'5' or 's'
   std::string request;  // the request in flight when it was posted
-  // WaitEnded: "ACK", "!" (the write-error byte) or the answer's code ("V2").
+  // WaitEnded, BlockLost: "ACK", "!" (the write-error byte) or the answer's
+  // code ("V2").
   std::string answer;
 };
 
@@ -44,6 +46,7 @@ class SessionEvents : public WindowNotifier, public LinkPort {
   // Never blocks: the watchdog goes on counting, as after a closed box.
   void ShowCommError() override { Push(Event{EventKind::CommError, 0, {}, {}}); }
   void WaitEnded(WaitEnd how, char code1, char code2) override;
+  void ReadLost(const LostRead& lost) override;
 
   // Forwarded to g_controllerLink (SetLinkFront).
   void Transmit(const uint8_t* bytes, uint32_t count) override;
