@@ -1,6 +1,7 @@
-// The program's edge to the terminal. Inside, every text is UTF-8; it leaves
-// in the form the terminal reads (on Windows the console's code page, or the
-// wide console calls), and arguments come in as UTF-8.
+// The program's edge to the terminal. Inside, every text is UTF-8 with LF; it
+// leaves in the form the terminal reads (on Windows the console's code page,
+// or the wide console calls, and CR LF into a file or pipe), and arguments
+// come in as UTF-8.
 #pragma once
 
 #include <string>

@@ -26,9 +26,21 @@ std::string Narrow(const std::wstring& wide, UINT codePage) {
   return text;
 }
 
+// Windows' line ends for a file or pipe: Notepad before Windows 10 shows a
+// file of bare LFs as one line. A CR LF already there stays one.
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
 // A console gets the text as UTF-16, whatever its code page; a file or pipe
 // gets it in the console's output code page (the ANSI one without a console),
-// as a program run from cmd.exe would write it.
+// with CR LF, as a program run from cmd.exe would write it.
 void Write(DWORD which, const std::string& text) {
   HANDLE handle = GetStdHandle(which);
   if (handle == INVALID_HANDLE_VALUE || handle == nullptr || text.empty()) return;
@@ -41,7 +53,8 @@ void Write(DWORD which, const std::string& text) {
   }
   UINT codePage = GetConsoleOutputCP();
   if (codePage == 0) codePage = GetACP();
-  const std::string bytes = codePage == CP_UTF8 ? text : Narrow(Wide(text, CP_UTF8), codePage);
+  const std::string lines = WithCrLf(text);
+  const std::string bytes = codePage == CP_UTF8 ? lines : Narrow(Wide(lines, CP_UTF8), codePage);
   DWORD written = 0;
   WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }

@@ -17,6 +17,7 @@
 #include "tools/dimctl/platform/file_identity.h"
 #include "tools/dimctl/platform/interrupt.h"
 #include "tools/dimctl/platform/path_names.h"
+#include "tools/dimctl/platform/standard_streams.h"
 #include "tools/dimctl/platform/text_columns.h"
 #include "tools/dimctl/platform/text_file.h"
 #include "tools/dimctl/site/child.h"
@@ -183,7 +184,7 @@ int Status(const Args& args) {
     text += line + "\n";
   }
   if (s.line.Has("--json"))
-    Out(nlohmann::json{{"site", ArgText(s.line.operands[0])}, {"status", worst}, {"controllers", all}}.dump(
+    OutJson(nlohmann::json{{"site", ArgText(s.line.operands[0])}, {"status", worst}, {"controllers", all}}.dump(
             2, ' ', false, nlohmann::json::error_handler_t::replace) +
         "\n");
   else
