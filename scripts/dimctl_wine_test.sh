@@ -167,13 +167,19 @@ site_files() {
   dimctl site check site/jp.csv --lang en 2> site/jp-en.err
   from_cp932 < site/jp-en.err | grep -qF ":3: model: unknown model '7': 0, 1, 2 or" ||
     fail "site model message in English: $(from_cp932 < site/jp-en.err)"
-  # A port nobody has: the JSON of site status is UTF-8 with LF.
+  # A port nobody has: the JSON of site status is UTF-8 with LF; the backup
+  # folder is named with Windows' separator.
   printf 'name,port,model,colours,settings\r\n東口,COM250,2,"昼白色,電球色",北門.sdt\r\n' | iconv -f UTF-8 -t CP932 > site/gone.csv
   dimctl site status site/gone.csv --json > site/status.json 2> /dev/null
   status=$?
   [ $status -eq 3 ] || fail "site status of a missing port exited with $status, not 3"
   grep -qF '"name": "東口"' site/status.json || fail "site status --json is not UTF-8: $(head -c 300 site/status.json)"
   lf_lines site/status.json || fail "site status --json has CRs"
+  dimctl site backup site/gone.csv > site/backup.out 2> /dev/null
+  from_cp932 < site/backup.out | grep -qE '^バックアップ先: site\\backups\\[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{6}$' ||
+    fail "backup folder: $(from_cp932 < site/backup.out)"
+  crlf_lines site/backup.out || fail "site backup output has lines without CR LF"
+  lf_lines site/gone.journal.jsonl || fail "the journal has CRs: $(head -c 300 site/gone.journal.jsonl)"
   rm -rf site
 }
 [[ "$(file -b "$exe")" == *"Intel 80386"* ]] && site_files

@@ -241,7 +241,7 @@ bool RecordBackups(const SiteLine& s, const std::string& dir, const std::vector<
   const nlohmann::json site = {{"site", ArgText(s.line.operands[0])}, {"time", IsoNow()}, {"controllers", controllers}};
   if (WriteTextFile(JoinPath(dir, "site.json"),
                     site.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n") != TextFileError::None)
-    Err("dimctl site: " + Fill(texts::SiteJsonUnwritable.In(s.lang), {ArgText(dir) + "/site.json"}) + "\n");
+    Err("dimctl site: " + Fill(texts::SiteJsonUnwritable.In(s.lang), {ArgText(JoinPath(dir, "site.json"))}) + "\n");
   return journal;
 }
 
