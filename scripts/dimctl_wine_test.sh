@@ -2,11 +2,13 @@
 # dimctl.exe under Wine on the fixtures of tests/dimctl/fixtures: JSON and
 # settings files byte for byte as the native build makes them, Japanese in
 # the console's code page (CP932 for a Japanese Windows) both ways, text
-# with CR LF and JSON with LF, and the exit statuses. Arguments: dimctl.exe,
-# the fixture folder.
+# with CR LF and JSON with LF, and the exit statuses; dimctl.exe started in a
+# console of its own as Explorer starts it. Arguments: dimctl.exe, the
+# fixture folder, wine_driver.exe.
 set -uo pipefail
 exe="$(realpath "$1")"
 fixtures="$(realpath "$2")"
+driver="$(realpath "${3:-}")"
 work="$(mktemp -d)"
 source "$(dirname "$(realpath "$0")")/wine_lib.sh"
 hold_wineserver
@@ -183,6 +185,37 @@ site_files() {
   rm -rf site
 }
 [[ "$(file -b "$exe")" == *"Intel 80386"* ]] && site_files
+
+# Double-clicked in Explorer: a console of dimctl's own (start /wait makes
+# one), in which it explains itself and waits for Enter; Wine draws the
+# console as a window, on the display.
+explorer_start() {
+  if [ -z "${DISPLAY:-}" ]; then
+    echo "dimctl.exe in a console of its own: not tried without a display"
+    return
+  fi
+  rm -f start.status
+  ( wine start /wait /unix "$exe" </dev/null >/dev/null 2>&1; echo $? > start.status ) &
+  local started=$!
+  wine "$driver" --wait 30 screen dimctl.exe 'Enter キーを押すと' > screen.txt ||
+    fail "dimctl.exe in a console of its own: $(cat screen.txt)"
+  local folder
+  folder="$(winepath -w "$(dirname "$exe")" 2>/dev/null)"
+  for says in 'コマンドライン版のツールです' 'アドレス欄に cmd と入力して Enter キーを押すと' \
+    'コマンドプロンプトで dimctl --help と入力すると' "       $folder"; do
+    grep -qF -- "$says" screen.txt || fail "dimctl.exe in a console of its own does not say '$says': $(cat screen.txt)"
+  done
+  [ ! -e start.status ] || fail "dimctl.exe in a console of its own did not wait for Enter"
+  # (Without the Enter it would wait for ever; the server's end at exit ends it.)
+  if wine "$driver" enter dimctl.exe; then
+    wait $started
+    [ "$(cat start.status)" = 2 ] || fail "dimctl.exe in a console of its own ended with $(cat start.status), not 2"
+  else
+    fail "no Enter pressed in dimctl.exe's console"
+  fi
+  rm -f start.status screen.txt
+}
+explorer_start
 
 leftovers=$(ls -A | grep -v -E '^(sample\.(json|sdt)|win\.(sdt|json)|stdout\.json|show(-en)?\.txt|rule\.(json|err)|domain\.(json|err)|missing\.err|(deep|twice)\.(json|err)|dir|hard\.sdt)$')
 [ -z "$leftovers" ] || fail "files left behind: $leftovers"

@@ -65,7 +65,8 @@ for f in "${texts[@]}"; do
 done
 text() { tr -d '\r' <"$work/$1.utf8"; }
 for says in "Windows 7、8.1、10、11" "32ビット版・64ビット版" "KRV_PZ_Mnt.exe をダブルクリック" "デジタル署名がありません" \
-  "Windows によって PC が保護されました" "「詳細情報」をクリック" "「実行」をクリック" "Version $version"; do
+  "Windows によって PC が保護されました" "「詳細情報」をクリック" "「実行」をクリック" "Version $version" \
+  "アドレス欄に cmd と入力して Enter キーを" "「dimctl --help」と入力すると"; do
   has "the readme says $says" "$says" "$(text "$readme")"
 done
 expect "CHANGES.txt begins with this release" "■ Version $version" "$(text CHANGES.txt | grep -m1 '^■ Version')"

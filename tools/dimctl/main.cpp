@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "dim_version.h"
+#include "tools/dimctl/command/explorer_start.h"
+#include "tools/dimctl/platform/child_process.h"
 #include "tools/dimctl/platform/console.h"
+#include "tools/dimctl/platform/path_names.h"
 #include "tools/dimctl/verbs.h"
 
 namespace {
@@ -14,6 +17,11 @@ constexpr const char* Version = DIM_VERSION_TEXT;
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (dimctl::StartedFromExplorer(dimctl::ConsoleProcessCount(), argc)) {
+    dimctl::Out(dimctl::ExplorerStartText(dimctl::ArgText(dimctl::FolderOf(dimctl::SelfPath()))));
+    dimctl::WaitForEnter();
+    return dimctl::ExitUsage;
+  }
   if (argc < 2) {
     dimctl::Err(dimctl::ProgramHelp());
     return dimctl::ExitUsage;

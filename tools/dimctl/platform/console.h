@@ -19,4 +19,11 @@ std::string ArgText(const std::string& arg);
 // NO_COLOR set, which get plain lines without a single escape byte.
 bool LiveTerminal();
 
+// How many processes share the console: 1 when Windows made it for this one
+// alone, as for a program double-clicked in Explorer, whose console closes as
+// it ends; 0 without a console, and on POSIX, which makes no terminal for one.
+int ConsoleProcessCount();
+// Until Enter is pressed (or the input ends).
+void WaitForEnter();
+
 }  // namespace dimctl

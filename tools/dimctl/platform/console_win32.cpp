@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #include "tools/dimctl/platform/console.h"
 
@@ -76,6 +77,29 @@ bool LiveTerminal() {
   // cannot (before Windows 10) gets plain lines.
   constexpr DWORD VirtualTerminal = 0x0004;  // ENABLE_VIRTUAL_TERMINAL_PROCESSING
   return (mode & VirtualTerminal) != 0 || SetConsoleMode(handle, mode | VirtualTerminal) != 0;
+}
+
+int ConsoleProcessCount() {
+  DWORD processes[4];
+  return static_cast<int>(GetConsoleProcessList(processes, 4));
+}
+
+void WaitForEnter() {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(input, &mode)) {
+    // The console's own line mode: Enter ends the read.
+    SetConsoleMode(input, mode | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+    wchar_t text[64];
+    DWORD got = 0;
+    while (ReadConsoleW(input, text, 64, &got, nullptr) && got > 0)
+      if (std::wmemchr(text, L'\n', got) || std::wmemchr(text, L'\r', got)) break;
+    return;
+  }
+  char c = 0;
+  DWORD got = 0;
+  while (ReadFile(input, &c, 1, &got, nullptr) && got == 1 && c != '\n') {
+  }
 }
 
 }  // namespace dimctl
