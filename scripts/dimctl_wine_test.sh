@@ -199,8 +199,10 @@ explorer_start() {
   local started=$!
   wine "$driver" --wait 30 screen dimctl.exe 'Enter キーを押すと' > screen.txt ||
     fail "dimctl.exe in a console of its own: $(cat screen.txt)"
+  # Drive Z: is the root (winepath would open a server connection of its own).
   local folder
-  folder="$(winepath -w "$(dirname "$exe")" 2>/dev/null)"
+  folder="$(dirname "$exe")"
+  folder="Z:${folder//\//\\}"
   for says in 'コマンドライン版のツールです' 'アドレス欄に cmd と入力して Enter キーを押すと' \
     'コマンドプロンプトで dimctl --help と入力すると' "       $folder"; do
     grep -qF -- "$says" screen.txt || fail "dimctl.exe in a console of its own does not say '$says': $(cat screen.txt)"
