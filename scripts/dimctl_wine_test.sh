@@ -1,11 +1,14 @@
 #!/bin/bash
 # dimctl.exe under Wine on the fixtures of tests/dimctl/fixtures: JSON and
 # settings files byte for byte as the native build makes them, Japanese in
-# the console's code page (CP932 for a Japanese Windows) both ways, and the
-# exit statuses. Arguments: dimctl.exe, the fixture folder.
+# the console's code page (CP932 for a Japanese Windows) both ways, text
+# with CR LF and JSON with LF, and the exit statuses; dimctl.exe started in a
+# console of its own as Explorer starts it. Arguments: dimctl.exe, the
+# fixture folder, wine_driver.exe.
 set -uo pipefail
 exe="$(realpath "$1")"
 fixtures="$(realpath "$2")"
+driver="$(realpath "${3:-}")"
 work="$(mktemp -d)"
 source "$(dirname "$(realpath "$0")")/wine_lib.sh"
 hold_wineserver
@@ -15,7 +18,11 @@ cp "$fixtures"/sample.json "$fixtures"/sample.sdt .
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 dimctl() { wine "$exe" "$@"; }
-from_cp932() { iconv -f CP932 -t UTF-8; }
+from_cp932() { iconv -f CP932 -t UTF-8 | tr -d '\r'; }
+# Text on Windows ends its lines with CR LF, as Notepad before Windows 10 needs;
+# JSON, settings bytes and the journal keep their LF.
+crlf_lines() { [ -s "$1" ] && [ "$(grep -c $'\r$' "$1")" = "$(wc -l <"$1")" ]; }
+lf_lines() { [ -s "$1" ] && ! grep -q $'\r' "$1"; }
 
 dimctl import sample.json -o win.sdt || fail "import exited with $?"
 cmp -s win.sdt sample.sdt || fail "imported settings file differs from sample.sdt"
@@ -23,12 +30,23 @@ dimctl export sample.sdt -o win.json || fail "export exited with $?"
 cmp -s win.json sample.json || fail "exported JSON differs from sample.json"
 dimctl export sample.sdt > stdout.json || fail "export to stdout exited with $?"
 cmp -s stdout.json sample.json || fail "JSON on stdout differs from sample.json"
+lf_lines stdout.json || fail "JSON on stdout has CRs"
 
 dimctl show sample.sdt > show.txt || fail "show exited with $?"
 from_cp932 < show.txt | cmp -s - "$fixtures"/sample.show.txt || fail "show output (CP932) differs from sample.show.txt"
+crlf_lines show.txt || fail "show output into a file has lines without CR LF"
 # Colour names typed in Japanese arrive in the ANSI code page.
 dimctl show sample.sdt --lang en --model 2 --colours 青色,電球色 > show-en.txt || fail "show --lang en exited with $?"
-cmp -s show-en.txt "$fixtures"/sample.show-en.txt || fail "show --lang en output differs from sample.show-en.txt"
+tr -d '\r' < show-en.txt | cmp -s - "$fixtures"/sample.show-en.txt || fail "show --lang en output differs from sample.show-en.txt"
+crlf_lines show-en.txt || fail "show --lang en output has lines without CR LF"
+dimctl --help > help.txt || fail "--help exited with $?"
+crlf_lines help.txt || fail "--help into a file has lines without CR LF"
+dimctl < /dev/null 2> usage.err
+status=$?
+[ $status -eq 2 ] || fail "dimctl without arguments exited with $status, not 2"
+grep -qF 'usage: dimctl VERB' usage.err || fail "dimctl without arguments: $(head -3 usage.err)"
+crlf_lines usage.err || fail "the usage on stderr has lines without CR LF"
+rm -f help.txt usage.err
 
 # The help in Japanese, in the console's code page, with no character lost
 # to a ? on the way.
@@ -47,6 +65,7 @@ status=$?
 from_cp932 < rule.err | grep -qF 'dimctl: rule.json: externalInputs.changeThreshold: 外部入力: 調光入力変化量の閾値が未設定です。' ||
   fail "rule message: $(from_cp932 < rule.err)"
 [ ! -e rule.sdt ] || fail "a refused import left rule.sdt"
+crlf_lines rule.err || fail "the rule message has lines without CR LF"
 
 sed 's/"08:05"/"25:05"/' sample.json > domain.json
 dimctl import domain.json -o domain.sdt 2> domain.err
@@ -82,6 +101,7 @@ status=$?
 [ $status -eq 1 ] || fail "diff --json exited with $status, not 1"
 grep -qF '"field": "リング部調光値"' diff.json || fail "diff --json is not UTF-8: $(head -c 300 diff.json)"
 grep -qF '"a": "sample.sdt"' diff.json || fail "diff --json names not the sides: $(head -c 300 diff.json)"
+lf_lines diff.json || fail "diff --json has CRs"
 rm -f bytes.json bytes.sdt stdout.sdt stdin.sdt stdin.json file.json stdin-show.txt file-show.txt empty.out diff.json
 
 # Hostile input, in the i686 build alone (the x86_64 one takes the same path).
@@ -159,9 +179,55 @@ site_files() {
   dimctl site check site/jp.csv --lang en 2> site/jp-en.err
   from_cp932 < site/jp-en.err | grep -qF ":3: model: unknown model '7': 0, 1, 2 or" ||
     fail "site model message in English: $(from_cp932 < site/jp-en.err)"
+  # A port nobody has: the JSON of site status is UTF-8 with LF; the backup
+  # folder is named with Windows' separator.
+  printf 'name,port,model,colours,settings\r\n東口,COM250,2,"昼白色,電球色",北門.sdt\r\n' | iconv -f UTF-8 -t CP932 > site/gone.csv
+  dimctl site status site/gone.csv --json > site/status.json 2> /dev/null
+  status=$?
+  [ $status -eq 3 ] || fail "site status of a missing port exited with $status, not 3"
+  grep -qF '"name": "東口"' site/status.json || fail "site status --json is not UTF-8: $(head -c 300 site/status.json)"
+  lf_lines site/status.json || fail "site status --json has CRs"
+  dimctl site backup site/gone.csv > site/backup.out 2> /dev/null
+  from_cp932 < site/backup.out | grep -qE '^バックアップ先: site\\backups\\[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{6}$' ||
+    fail "backup folder: $(from_cp932 < site/backup.out)"
+  crlf_lines site/backup.out || fail "site backup output has lines without CR LF"
+  lf_lines site/gone.journal.jsonl || fail "the journal has CRs: $(head -c 300 site/gone.journal.jsonl)"
   rm -rf site
 }
 [[ "$(file -b "$exe")" == *"Intel 80386"* ]] && site_files
+
+# Double-clicked in Explorer: a console of dimctl's own (start /wait makes
+# one), in which it explains itself and waits for Enter; Wine draws the
+# console as a window, on the display.
+explorer_start() {
+  if [ -z "${DISPLAY:-}" ]; then
+    echo "dimctl.exe in a console of its own: not tried without a display"
+    return
+  fi
+  rm -f start.status
+  ( wine start /wait /unix "$exe" </dev/null >/dev/null 2>&1; echo $? > start.status ) &
+  local started=$!
+  wine "$driver" --wait 30 screen dimctl.exe 'Enter キーを押すと' > screen.txt ||
+    fail "dimctl.exe in a console of its own: $(cat screen.txt)"
+  # Drive Z: is the root (winepath would open a server connection of its own).
+  local folder
+  folder="$(dirname "$exe")"
+  folder="Z:${folder//\//\\}"
+  for says in 'コマンドライン版のツールです' 'アドレス欄に cmd と入力して Enter キーを押すと' \
+    'コマンドプロンプトで dimctl --help と入力すると' "       $folder"; do
+    grep -qF -- "$says" screen.txt || fail "dimctl.exe in a console of its own does not say '$says': $(cat screen.txt)"
+  done
+  [ ! -e start.status ] || fail "dimctl.exe in a console of its own did not wait for Enter"
+  # (Without the Enter it would wait for ever; the server's end at exit ends it.)
+  if wine "$driver" enter dimctl.exe; then
+    wait $started
+    [ "$(cat start.status)" = 2 ] || fail "dimctl.exe in a console of its own ended with $(cat start.status), not 2"
+  else
+    fail "no Enter pressed in dimctl.exe's console"
+  fi
+  rm -f start.status screen.txt
+}
+explorer_start
 
 leftovers=$(ls -A | grep -v -E '^(sample\.(json|sdt)|win\.(sdt|json)|stdout\.json|show(-en)?\.txt|rule\.(json|err)|domain\.(json|err)|missing\.err|(deep|twice)\.(json|err)|dir|hard\.sdt)$')
 [ -z "$leftovers" ] || fail "files left behind: $leftovers"

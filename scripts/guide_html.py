@@ -23,7 +23,10 @@ table { border-collapse: collapse; margin: 1em 0; width: 100%; }
 th, td { border: 1px solid #999; padding: .25em .6em; vertical-align: top; text-align: left; }
 th { background: #e8f0f5; }
 code, pre { font-family: "IPAGothic", "MS Gothic", monospace; background: #f4f4f4; }
-pre { padding: .6em; white-space: pre-wrap; overflow-wrap: anywhere; }
+/* Command blocks wrap at spaces, never inside a word (keep-all: nor between
+   Japanese letters), small enough for the guide's widest line on A4; a word
+   longer than a line is broken rather than run off the paper. */
+pre { padding: .6em; font-size: 80%; white-space: pre-wrap; word-break: keep-all; overflow-wrap: anywhere; }
 img { max-width: 100%; border: 1px solid #ccc; }
 figure { margin: 1em 0; break-inside: avoid; page-break-inside: avoid; }
 figcaption { font-size: 90%; color: #555; break-before: avoid; page-break-before: avoid; }

@@ -7,6 +7,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=docs/ja/images
 mkdir -p "$out"
+# Without them the guide names each missing picture in its page, and the
+# package check fails on them: say here which run takes them.
+missing() { echo "guide_images: no $1 ($2); the guide names each picture it lacks" >&2; }
+ls build/screenshots/i686/*.png >/dev/null 2>&1 ||
+  missing "screenshots of the dialogs in build/screenshots/i686/" \
+    "the i686 end-to-end test takes them: bash scripts/test.sh, or ctest --test-dir build/i686 -R wine_e2e"
 # A shot with a NAME.rect beside it shows one window (a message box, a
 # file dialog) over others: the guide shows that window alone.
 rm -f "$out"/*.png
@@ -38,5 +44,9 @@ done
 # overview and a schedule's day.
 for n in 1 2; do
   f="build/screenshots/report/page-$n.png"
-  [ -f "$f" ] && cp "$f" "$out/report-page-$n.png"
+  if [ -f "$f" ]; then
+    cp "$f" "$out/report-page-$n.png"
+  else
+    missing "$f" "the native report test takes it: ctest --test-dir build/native -R report_browser"
+  fi
 done

@@ -10,7 +10,8 @@
 # The version is DIM_VERSION of CMakeLists.txt, as the build generated it.
 # The guide's screenshots are those of the last end-to-end test run
 # (build/screenshots/i686, build/screenshots/report); scripts/test.sh takes
-# them before it calls this.
+# them before it calls this. Without them it still packs, and says which
+# are missing and which test takes them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"

@@ -65,7 +65,8 @@ for f in "${texts[@]}"; do
 done
 text() { tr -d '\r' <"$work/$1.utf8"; }
 for says in "Windows 7、8.1、10、11" "32ビット版・64ビット版" "KRV_PZ_Mnt.exe をダブルクリック" "デジタル署名がありません" \
-  "Windows によって PC が保護されました" "「詳細情報」をクリック" "「実行」をクリック" "Version $version"; do
+  "Windows によって PC が保護されました" "「詳細情報」をクリック" "「実行」をクリック" "Version $version" \
+  "アドレス欄に cmd と入力して Enter キーを" "「dimctl --help」と入力すると"; do
   has "the readme says $says" "$says" "$(text "$readme")"
 done
 expect "CHANGES.txt begins with this release" "■ Version $version" "$(text CHANGES.txt | grep -m1 '^■ Version')"
@@ -164,6 +165,35 @@ if chromium="$(command -v chromium || command -v chromium-browser)"; then
   /usr/bin/python3 scripts/guide_html.py "$work/fixture/fixture.md" "$work/fixture/fixture.html" 0 2>/dev/null
   print_pdf "$work/fixture/fixture.html" "$work/fixture.pdf"
   expect "a figure at a page's foot moves with its caption" "" "$(orphan_captions "$work/fixture/fixture.html" "$work/fixture.pdf")"
+  # Command blocks wrap between words alone: at spaces, and in Japanese, which
+  # has none, after 、。・ only (word-break: keep-all), never between its
+  # letters; and they are small enough that a line of 43 kanji needs no wrap.
+  # (A longer line would be broken anywhere rather than run off the paper,
+  # which Chromium would meet by shrinking every page.)
+  broken_words() {  # html, pdf: "WORD; " for each word of a command block the print splits, or past the right margin
+    /usr/bin/python3 - "$1" "$2" <<'PY'
+import html, re, subprocess, sys
+page, pdf = sys.argv[1:3]
+words = set()
+for block in re.findall(r"<pre[^>]*>(.*?)</pre>", open(page, encoding="utf-8").read(), re.S):
+    words.update(w for w in re.split(r"\s+|(?<=[、。・])", html.unescape(re.sub(r"<[^>]+>", "", block))) if w)
+printed = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True).stdout
+out = [f"split {w}; " for w in sorted(words) if w not in printed]
+boxes = subprocess.run(["pdftotext", "-bbox", pdf, "-"], capture_output=True, text=True).stdout
+width = float(re.search(r'<page width="([0-9.]+)"', boxes).group(1))
+edge = width - 15 / 25.4 * 72 + 3  # the 15 mm margin, and the width of a glyph's side bearing
+word = r'<word xMin="[0-9.]+" yMin="[0-9.]+" xMax="([0-9.]+)"[^>]*>([^<]*)</word>'
+out += [f"past the margin {w}; " for x, w in re.findall(word, boxes) if float(x) > edge]
+print("".join(out), end="")
+PY
+  }
+  expect "the printed guide splits no word of a command block" "" "$(broken_words "$page" "$work/guide.pdf")"
+  { printf '```\ndimctl site status 公園.csv          %s\n' "バージョン・時計のずれ・時刻補正・設定どおりか、もう一度確かめてから書き込む"
+    printf '%s\n```\n' "日本語だけで空白の無い長い行も紙の幅からはみ出さずに一行に収まるように小さく組みます。"; } >"$work/fixture/blocks.md"
+  /usr/bin/python3 scripts/guide_html.py "$work/fixture/blocks.md" "$work/fixture/blocks.html" 0 2>/dev/null
+  print_pdf "$work/fixture/blocks.html" "$work/blocks.pdf"
+  expect "a command block wraps at a space and holds a long Japanese line" "" \
+    "$(broken_words "$work/fixture/blocks.html" "$work/blocks.pdf")"
 else fail "chromium is missing (scripts/setup.sh installs it): the guide is not printed"; fi
 has "the guide names the Windows versions" "Windows 7、8.1、10、11" "$(cat "$page")"
 

@@ -87,6 +87,23 @@ check "both ports in one run: the table" 1 wine "$exe" verify --port COM7 --port
 contains_cp932 "the table's header in Japanese" "ポート  バージョン  結果" "$work/out"
 contains_cp932 "COM7 done in the table" "完了" "$work/out"
 contains_cp932 "COM12 differs in the table" "違いあり" "$work/out"
+# A site's backup from COM7: the folder it names and the file the journal
+# names are joined with Windows' separator; the journal keeps its LF.
+mkdir "$work/park"
+cp "$work/site.SDT" "$work/park/north.SDT"
+printf 'name,port,model,colours,settings\r\nnorth,COM7,0,,north.SDT\r\n' >"$work/park/park.csv"
+backups="$(win_path "$work/park/backups")"
+check "site backup of COM7" 0 wine "$exe" site backup "$(win_path "$work/park/park.csv")" --lang en
+contains "the backup folder joined with '\\'" "backup: $backups\\20" "$work/out"
+if python3 - "$work/park/park.journal.jsonl" "$backups" <<'PY'
+import json, re, sys
+raw = open(sys.argv[1], "rb").read()
+backup = json.loads(raw)["backup"] or ""
+print(f"  the journal's backup: {backup}")
+sys.exit(0 if b"\r" not in raw and re.fullmatch(re.escape(sys.argv[2]) + r"\\[0-9T-]+\\north\.SDT", backup) else 1)
+PY
+then echo "  ok: the journal names the backup with '\\' alone"
+else echo "  FAILED: the journal's backup path" >&2; cat "$work/park/park.journal.jsonl" >&2; failures=$((failures + 1)); fi
 check "a usage error, before --lang" 2 wine "$exe" version COM7 --frobnicate --lang en
 contains "a usage error in English" "dimctl version: unknown option --frobnicate" "$work/err"
 check "a usage error" 2 wine "$exe" version COM7 --frobnicate

@@ -4,9 +4,12 @@
 #include <cstring>
 
 #include "dim_version.h"
+#include "tools/dimctl/command/explorer_start.h"
 #include "tools/dimctl/command/nearest_word.h"
 #include "tools/dimctl/command/options.h"
+#include "tools/dimctl/platform/child_process.h"
 #include "tools/dimctl/platform/console.h"
+#include "tools/dimctl/platform/path_names.h"
 #include "tools/dimctl/verbs.h"
 
 namespace {
@@ -16,6 +19,11 @@ constexpr const char* Version = DIM_VERSION_TEXT;
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (dimctl::StartedFromExplorer(dimctl::ConsoleProcessCount(), argc)) {
+    dimctl::Out(dimctl::ExplorerStartText(dimctl::ArgText(dimctl::FolderOf(dimctl::SelfPath()))));
+    dimctl::WaitForEnter();
+    return dimctl::ExitUsage;
+  }
   dimctl::Args args(argv + 1, argv + argc);
   const dimctl::Lang lang = dimctl::LangOf(args);
   // A --lang before the verb is the verb's, as if it came after.

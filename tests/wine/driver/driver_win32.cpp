@@ -17,7 +17,13 @@
 //   file TITLE PATH            types PATH into a file dialog and presses its OK button
 //   owner TITLE                prints the title of the window's owner
 //   rect TITLE                 prints the window's screen rectangle: X Y WIDTH HEIGHT
+//
+// A console program's own console, found by the program's file name (the
+// console window is its host's, not the program's):
+//   screen EXE TEXT            waits until the console shows TEXT, then prints its lines
+//   enter EXE                  presses Enter in the console
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -127,6 +133,77 @@ BOOL CALLBACK FirstEdit(HWND child, LPARAM param) {
   return TRUE;
 }
 
+DWORD ProcessNamed(const std::wstring& name) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  DWORD pid = 0;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more && !pid; more = Process32NextW(snapshot, &entry))
+    if (lstrcmpiW(entry.szExeFile, name.c_str()) == 0) pid = entry.th32ProcessID;
+  CloseHandle(snapshot);
+  return pid;
+}
+
+// The console of the running program EXE, for as long as this lives; the
+// driver's own output stays where it was.
+class ProgramConsole {
+ public:
+  explicit ProgramConsole(const std::wstring& exe) {
+    const DWORD pid = ProcessNamed(exe);
+    FreeConsole();
+    if (!pid || !AttachConsole(pid)) return;
+    attached_ = true;
+    output_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
+    input_ = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  }
+  ~ProgramConsole() {
+    if (output_ != INVALID_HANDLE_VALUE) CloseHandle(output_);
+    if (input_ != INVALID_HANDLE_VALUE) CloseHandle(input_);
+    if (attached_) FreeConsole();
+  }
+  ProgramConsole(const ProgramConsole&) = delete;
+  ProgramConsole& operator=(const ProgramConsole&) = delete;
+
+  // The lines of the screen buffer down to the cursor, without trailing blanks.
+  std::wstring Screen() const {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (output_ == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(output_, &info)) return L"";
+    std::wstring lines;
+    for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+      std::wstring row(static_cast<size_t>(info.dwSize.X), L' ');
+      DWORD got = 0;
+      ReadConsoleOutputCharacterW(output_, row.data(), info.dwSize.X, COORD{0, y}, &got);
+      row.resize(got);
+      // A double-width character fills two cells; the second reads as itself again or as a blank.
+      while (!row.empty() && row.back() == L' ') row.pop_back();
+      lines += row + L"\n";
+    }
+    return lines;
+  }
+
+  bool PressEnter() const {
+    INPUT_RECORD keys[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      keys[i].EventType = KEY_EVENT;
+      keys[i].Event.KeyEvent.bKeyDown = i == 0;
+      keys[i].Event.KeyEvent.wRepeatCount = 1;
+      keys[i].Event.KeyEvent.wVirtualKeyCode = VK_RETURN;
+      keys[i].Event.KeyEvent.wVirtualScanCode = static_cast<WORD>(MapVirtualKeyW(VK_RETURN, 0));
+      keys[i].Event.KeyEvent.uChar.UnicodeChar = L'\r';
+    }
+    DWORD written = 0;
+    return input_ != INVALID_HANDLE_VALUE && WriteConsoleInputW(input_, keys, 2, &written) && written == 2;
+  }
+
+ private:
+  bool attached_ = false;
+  HANDLE output_ = INVALID_HANDLE_VALUE;
+  HANDLE input_ = INVALID_HANDLE_VALUE;
+};
+
 int Usage() {
   fprintf(stderr, "usage: wine_driver [--wait SECONDS] STEP TITLE [ARGS]; see the source for the steps\n");
   return 2;
@@ -155,6 +232,28 @@ int main() {
       Sleep(50);
     }
     return 0;
+  }
+
+  if (step == L"screen" && args.size() == 3) {
+    DWORD end = GetTickCount() + static_cast<DWORD>(waitSeconds) * 1000;
+    std::wstring screen;
+    for (;;) {
+      screen = ProgramConsole(title).Screen();
+      if (screen.find(args[2]) != std::wstring::npos) break;
+      if (static_cast<LONG>(GetTickCount() - end) > 0) {
+        fprintf(stderr, "wine_driver: %s shows no \"%s\"\n", Utf8(title).c_str(), Utf8(args[2]).c_str());
+        Print(screen);
+        return 1;
+      }
+      Sleep(50);
+    }
+    Print(screen);
+    return 0;
+  }
+  if (step == L"enter") {
+    if (ProgramConsole(title).PressEnter()) return 0;
+    fprintf(stderr, "wine_driver: no console of %s to press Enter in\n", Utf8(title).c_str());
+    return 1;
   }
 
   HWND window = WaitFor(title);

@@ -48,4 +48,21 @@ constexpr Text UnknownVerb = {"'{1}' は dimctl の動詞ではありません{2
 // The verb it is nearest to, {1}.
 constexpr Text DidYouMean = {"。{1} のことですか？", "; did you mean {1}?"};
 
+// dimctl.exe double-clicked in Explorer ({1}: its folder). Japanese alone:
+// no --lang comes with a double-click. docs/ja/README_FIRST.txt says the same.
+constexpr const char* ExplorerStart =
+    "dimctl はコマンドプロンプトで使うコマンドライン版のツールです。\n"
+    "ダブルクリックでは使えません。\n"
+    "\n"
+    "コマンドプロンプトを開くには：\n"
+    "  1. dimctl.exe のあるフォルダーをエクスプローラーで開きます。\n"
+    "       {1}\n"
+    "  2. エクスプローラーのアドレス欄に cmd と入力して Enter キーを押すと、\n"
+    "     そのフォルダーでコマンドプロンプトが開きます。\n"
+    "\n"
+    "コマンドプロンプトで dimctl --help と入力すると、使い方が表示されます。\n"
+    "詳しくは取扱説明書（KRV_PZ_Mnt_guide_ja.html）の 11 章をご覧ください。\n"
+    "\n"
+    "Enter キーを押すと、このウィンドウを閉じます。\n";
+
 }  // namespace dimctl::texts

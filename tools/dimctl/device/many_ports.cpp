@@ -15,6 +15,7 @@
 #include "tools/dimctl/platform/console.h"
 #include "tools/dimctl/platform/file_identity.h"
 #include "tools/dimctl/platform/interrupt.h"
+#include "tools/dimctl/platform/path_names.h"
 #include "tools/dimctl/platform/standard_streams.h"
 #include "tools/dimctl/platform/text_columns.h"
 #include "tools/dimctl/platform/text_file.h"
@@ -364,9 +365,8 @@ int RunManyPorts(Job job, std::vector<std::string> ports, const std::string& por
     slot->job.port = ports[i];
     if (job.verb == "read") {
       // -o names a folder: one file a port, unless the list names its own.
-      std::string dir = job.file.empty() ? "." : job.file;
-      if (dir.back() != '/' && dir.back() != '\\') dir += '/';
-      slot->job.file = !files[i].empty() ? files[i] : dir + FileNameOf(ports[i]) + ".SDT";
+      const std::string dir = job.file.empty() ? "." : job.file;
+      slot->job.file = !files[i].empty() ? files[i] : JoinPath(dir, FileNameOf(ports[i]) + ".SDT");
     } else if (!files[i].empty()) {
       slot->job.file = files[i];
     }

@@ -25,7 +25,7 @@ const std::vector<OptionInfo> ReportOptionList = {
 
 std::string Today() {
   const SystemTime now = LocalTime();
-  char text[16];
+  char text[32];
   std::snprintf(text, sizeof text, "%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
   return text;
 }

@@ -117,7 +117,7 @@ int RunExport(const Args& args) {
   if (!Load(line.operands[0], image, lang)) return ExitUsage;
   const std::string json = ToJson(image);
   if (!line.Has("-o")) {
-    Out(json);
+    OutJson(json);
     return ExitDone;
   }
   const std::string& target = line.options.at("-o");

@@ -1,6 +1,7 @@
-// The program's edge to the terminal. Inside, every text is UTF-8; it leaves
-// in the form the terminal reads (on Windows the console's code page, or the
-// wide console calls), and arguments come in as UTF-8.
+// The program's edge to the terminal. Inside, every text is UTF-8 with LF; it
+// leaves in the form the terminal reads (on Windows the console's code page,
+// or the wide console calls, and CR LF into a file or pipe), and arguments
+// come in as UTF-8.
 #pragma once
 
 #include <string>
@@ -17,5 +18,12 @@ std::string ArgText(const std::string& arg);
 // Whether stderr is a terminal to redraw lines on: not with TERM=dumb or
 // NO_COLOR set, which get plain lines without a single escape byte.
 bool LiveTerminal();
+
+// How many processes share the console: 1 when Windows made it for this one
+// alone, as for a program double-clicked in Explorer, whose console closes as
+// it ends; 0 without a console, and on POSIX, which makes no terminal for one.
+int ConsoleProcessCount();
+// Until Enter is pressed (or the input ends).
+void WaitForEnter();
 
 }  // namespace dimctl

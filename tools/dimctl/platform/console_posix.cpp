@@ -26,4 +26,11 @@ bool LiveTerminal() {
   return ::isatty(2) != 0;
 }
 
+int ConsoleProcessCount() { return 0; }
+
+void WaitForEnter() {
+  for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
+  }
+}
+
 }  // namespace dimctl

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #include "tools/dimctl/platform/console.h"
 
@@ -26,9 +27,21 @@ std::string Narrow(const std::wstring& wide, UINT codePage) {
   return text;
 }
 
+// Windows' line ends for a file or pipe: Notepad before Windows 10 shows a
+// file of bare LFs as one line. A CR LF already there stays one.
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
 // A console gets the text as UTF-16, whatever its code page; a file or pipe
 // gets it in the console's output code page (the ANSI one without a console),
-// as a program run from cmd.exe would write it.
+// with CR LF, as a program run from cmd.exe would write it.
 void Write(DWORD which, const std::string& text) {
   HANDLE handle = GetStdHandle(which);
   if (handle == INVALID_HANDLE_VALUE || handle == nullptr || text.empty()) return;
@@ -41,7 +54,8 @@ void Write(DWORD which, const std::string& text) {
   }
   UINT codePage = GetConsoleOutputCP();
   if (codePage == 0) codePage = GetACP();
-  const std::string bytes = codePage == CP_UTF8 ? text : Narrow(Wide(text, CP_UTF8), codePage);
+  const std::string lines = WithCrLf(text);
+  const std::string bytes = codePage == CP_UTF8 ? lines : Narrow(Wide(lines, CP_UTF8), codePage);
   DWORD written = 0;
   WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
@@ -63,6 +77,29 @@ bool LiveTerminal() {
   // cannot (before Windows 10) gets plain lines.
   constexpr DWORD VirtualTerminal = 0x0004;  // ENABLE_VIRTUAL_TERMINAL_PROCESSING
   return (mode & VirtualTerminal) != 0 || SetConsoleMode(handle, mode | VirtualTerminal) != 0;
+}
+
+int ConsoleProcessCount() {
+  DWORD processes[4];
+  return static_cast<int>(GetConsoleProcessList(processes, 4));
+}
+
+void WaitForEnter() {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(input, &mode)) {
+    // The console's own line mode: Enter ends the read.
+    SetConsoleMode(input, mode | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+    wchar_t text[64];
+    DWORD got = 0;
+    while (ReadConsoleW(input, text, 64, &got, nullptr) && got > 0)
+      if (std::wmemchr(text, L'\n', got) || std::wmemchr(text, L'\r', got)) break;
+    return;
+  }
+  char c = 0;
+  DWORD got = 0;
+  while (ReadFile(input, &c, 1, &got, nullptr) && got == 1 && c != '\n') {
+  }
 }
 
 }  // namespace dimctl

@@ -2,12 +2,14 @@
 
 namespace dimctl {
 
-std::string JoinPath(const std::string& dir, const std::string& name) {
+std::string JoinPath(const std::string& dir, const std::string& name, char separator) {
   const bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'));
   if (absolute || dir.empty()) return name;
   const char last = dir.back();
-  return last == '/' || last == '\\' ? dir + name : dir + "/" + name;
+  return last == '/' || last == '\\' ? dir + name : dir + separator + name;
 }
+
+std::string JoinPath(const std::string& dir, const std::string& name) { return JoinPath(dir, name, PathSeparator); }
 
 std::string FolderOf(const std::string& path) {
   const size_t sep = path.find_last_of("/\\");

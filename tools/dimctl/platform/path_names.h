@@ -7,7 +7,14 @@
 
 namespace dimctl {
 
-// name beside dir, unless name is absolute.
+// The separator the platform writes ('\\' on Windows, where a path shown
+// as C:\site/backups looks broken); both are read on Windows.
+extern const char PathSeparator;
+
+// name beside dir, unless name is absolute; separator between them unless
+// dir ends in either one already.
+std::string JoinPath(const std::string& dir, const std::string& name, char separator);
+// ... with the platform's separator.
 std::string JoinPath(const std::string& dir, const std::string& name);
 // The folder a file goes into: "" for a bare name, "/" or "C:\\" for a root.
 std::string FolderOf(const std::string& path);

@@ -18,6 +18,7 @@
 #include "tools/dimctl/platform/file_identity.h"
 #include "tools/dimctl/platform/interrupt.h"
 #include "tools/dimctl/platform/path_names.h"
+#include "tools/dimctl/platform/standard_streams.h"
 #include "tools/dimctl/platform/text_columns.h"
 #include "tools/dimctl/platform/text_file.h"
 #include "tools/dimctl/site/child.h"
@@ -151,7 +152,7 @@ int Status(const Args& args) {
     text += line + "\n";
   }
   if (s.line.Has("--json"))
-    Out(nlohmann::json{{"site", ArgText(s.line.operands[0])}, {"status", worst}, {"controllers", all}}.dump(
+    OutJson(nlohmann::json{{"site", ArgText(s.line.operands[0])}, {"status", worst}, {"controllers", all}}.dump(
             2, ' ', false, nlohmann::json::error_handler_t::replace) +
         "\n");
   else
@@ -208,7 +209,7 @@ bool RecordBackups(const SiteLine& s, const std::string& dir, const std::vector<
   const nlohmann::json site = {{"site", ArgText(s.line.operands[0])}, {"time", IsoNow()}, {"controllers", controllers}};
   if (WriteTextFile(JoinPath(dir, "site.json"),
                     site.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n") != TextFileError::None)
-    Err("dimctl site: " + Fill(texts::SiteJsonUnwritable.In(s.lang), {ArgText(dir) + "/site.json"}) + "\n");
+    Err("dimctl site: " + Fill(texts::SiteJsonUnwritable.In(s.lang), {ArgText(JoinPath(dir, "site.json"))}) + "\n");
   return journal;
 }
 

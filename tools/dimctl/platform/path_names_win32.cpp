@@ -1,0 +1,7 @@
+#include "tools/dimctl/platform/path_names.h"
+
+namespace dimctl {
+
+const char PathSeparator = '\\';
+
+}  // namespace dimctl
