@@ -29,6 +29,9 @@ TEST(SiteCsv, QuotedFieldsCommasLineBreaksAndCrlf) {
       // A line break inside quotes stays in the field and still counts as a line.
       {"\"one\r\ntwo\",z\r\nnext,\r\n", {{"one\ntwo", "z"}, {"next", ""}}, {1, 3}},
       {"a,,\n\n\r\n,b\n", {{"a", "", ""}, {"", "b"}}, {1, 4}},
+      // A quote inside a field that did not begin with one is data: it opens
+      // no quoted part, so the comma after it still ends the field.
+      {"a\"b,c\"\"d\",x \"y\"\n", {{"a\"b", "c\"\"d\"", "x \"y\""}}, {1}},
       {"", {}, {}},
   };
   for (const Case& c : cases) {
