@@ -131,6 +131,20 @@ TEST_F(SiteCheck, AGoodSiteLoadsEveryController) {
   EXPECT_EQ(site.controllers[0].settingsPath, dir_.File("two.sdt"));
 }
 
+// A one-colour controller never sees a step that is off, nor the steps of a
+// schedule that is off: colour slot 2 left in them is no use of it.
+TEST_F(SiteCheck, AOneColourRowTakesSlot2WhereTheStepIsOff) {
+  SettingsImage image = dimctl::Sound();
+  image.schedules[0].steps[0].colourSlot = ColourSlot1;
+  image.schedules[0].steps[5].colourSlot = ColourSlot2;  // hour unset: the step is off
+  image.schedules[1].steps[0] = {0x07, 0x00, StepMarker, 50, 50, ColourSlot2};  // its schedule is off
+  ASSERT_TRUE(WriteSettingsFile(dir_.File("off2.sdt"), image).Ok());
+  dimctl::Site site;
+  const auto problems = Check("name,port,model,colours,settings\nsouth,/dev/ttyS2,1,bulb,off2.sdt\n", site);
+  for (const auto& p : problems) ADD_FAILURE() << p.line << " " << p.column << " " << p.text;
+  EXPECT_EQ(site.controllers.size(), 1u);
+}
+
 TEST_F(SiteCheck, BadSitesNameTheLineAndTheColumn) {
   const std::string header = "name,port,model,colours,settings,note\n";
   const std::string good = "north,/dev/ttyS1,2,\"昼白色,電球色\",two.sdt,\n";
