@@ -1,6 +1,8 @@
 // The site file: its CSV, its text encodings, and the problems check finds.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "settings/temp_dir.h"
 #include "tests/dimctl/sample_images.h"
 #include "tools/dimctl/site/csv.h"
@@ -146,6 +148,7 @@ TEST_F(SiteCheck, AOneColourRowTakesSlot2WhereTheStepIsOff) {
 }
 
 TEST_F(SiteCheck, BadSitesNameTheLineAndTheColumn) {
+  using namespace std::string_literals;
   const std::string header = "name,port,model,colours,settings,note\n";
   const std::string good = "north,/dev/ttyS1,2,\"昼白色,電球色\",two.sdt,\n";
   struct Case {
@@ -174,6 +177,14 @@ TEST_F(SiteCheck, BadSitesNameTheLineAndTheColumn) {
       {header + "north,,0,,two.sdt,\n", 2, "port", "needs a port"},
       {header, 1, "", "no controllers"},
       {header + good + "\"broken,x\n", 3, "", "never closed"},
+      // A control character anywhere but a note's tabs and line breaks: a NUL
+      // would end the path the file call takes, so /dev/ttyS1\0b opens /dev/ttyS1.
+      {header + good + "south,/dev/ttyS1\0b,0,,two.sdt,\n"s, 3, "port", "control character (U+0000)"},
+      {header + "\x1b[31mnorth,/dev/ttyS1,0,,two.sdt,\n", 2, "name", "(U+001B)"},
+      {header + "north,/dev/ttyS1,0,,two.sdt\0.bak,\n"s, 2, "settings", "(U+0000)"},
+      {header + "north,/dev/ttyS1,0\x7f,,two.sdt,\n", 2, "model", "(U+007F)"},
+      {header + "north,/dev/ttyS1,1,bulb\xC2\x85,one.sdt,\n", 2, "colours", "(U+0085)"},
+      {header + "north,/dev/ttyS1,0,,two.sdt,\"ring\x07\tand\r\nnext line\"\n", 2, "note", "(U+0007)"},
   };
   for (const Case& c : cases) {
     dimctl::Site site;
@@ -188,11 +199,40 @@ TEST_F(SiteCheck, BadSitesNameTheLineAndTheColumn) {
 // Two rows reaching one line: one device path or COM port in two spellings,
 // or one server's host and TCP port, whichever URL kind and spelling.
 TEST_F(SiteCheck, PortsAreComparedByTheLineTheyReach) {
+  // Device paths by the file they open; one that is not there yet as written.
+  const std::string e1 = dir_.File("e1"), e2 = dir_.File("e2");
+  WriteText(e1, "");
+  WriteText(e2, "");
+  std::filesystem::create_directory(dir_.File("sub"));
+  std::filesystem::create_symlink(e1, dir_.File("link"));
   const struct {
-    const char* a;
-    const char* b;
+    std::string a;
+    std::string b;
     bool same;
   } cases[] = {
+      {e1, dir_.File("sub/../e1"), true},
+      {e1, dir_.File("./e1"), true},
+      {e1, dir_.File("link"), true},
+      {e1, e2, false},
+      {dir_.File("gone"), dir_.File("gone"), true},
+      {dir_.File("gone"), dir_.File("sub/../gone"), false},
+      // Numeric hosts by their address, in every form the resolver reads.
+      {"socket://127.0.0.1:2001", "socket://127.000.000.001:2001", true},
+      {"socket://127.0.0.1:2001", "rfc2217://[::ffff:127.0.0.1]:2001", true},
+      {"socket://127.0.0.1:2001", "socket://[::FFFF:7f00:1]:2001", true},
+      {"socket://127.0.0.1:2001", "socket://127.1:2001", true},
+      {"socket://127.0.0.1:2001", "socket://0x7f000001:2001", true},
+      {"socket://127.0.0.1:2001", "socket://0x7F.0.0X0.01:2001", true},
+      {"socket://10.0.0.8:2001", "socket://10.0.0.010:2001", true},  // octal
+      {"socket://10.1.2.3:2001", "socket://10.66051:2001", true},
+      {"socket://10.0.0.10:2001", "socket://10.0.0.010:2001", false},
+      {"socket://127.0.0.1:2001", "socket://[::127.0.0.1]:2001", false},  // compatible, not mapped
+      {"socket://127.0.0.1:2001", "socket://127.0.0.2:2001", false},
+      {"socket://127.0.0.1:2001", "socket://localhost:2001", false},  // names stay names
+      {"socket://127.0.0.1:2001", "socket://127.0.0.08:2001", false},  // not octal: a name
+      {"socket://1.2.4.0:2001", "socket://1.2.3.256:2001", false},      // a byte past 255: a name
+      {"socket://[fe80::1%eth0]:2001", "socket://[FE80:0::1%eth0]:2001", true},
+      {"socket://[fe80::1%eth0]:2001", "socket://[fe80::1%eth1]:2001", false},
       {"COM3", "\\\\.\\com3", true},
       {"/dev/ttyS1", "/dev/ttys1", false},
       {"rfc2217://site-a:2001", "RFC2217://Site-A:2001", true},
@@ -207,8 +247,8 @@ TEST_F(SiteCheck, PortsAreComparedByTheLineTheyReach) {
   };
   for (const auto& c : cases) {
     dimctl::Site site;
-    const auto problems = Check(std::string("name,port,model,colours,settings\nnorth,") + c.a + ",0,,two.sdt\nsouth," +
-                                    c.b + ",0,,two.sdt\n",
+    const auto problems = Check("name,port,model,colours,settings\nnorth," + c.a + ",0,,two.sdt\nsouth," + c.b +
+                                    ",0,,two.sdt\n",
                                 site);
     if (!c.same) {
       EXPECT_TRUE(problems.empty()) << c.a << " " << c.b << ": " << (problems.empty() ? "" : problems[0].text);
@@ -217,8 +257,8 @@ TEST_F(SiteCheck, PortsAreComparedByTheLineTheyReach) {
     ASSERT_EQ(problems.size(), 1u) << c.a << " " << c.b;
     EXPECT_EQ(problems[0].line, 3);
     EXPECT_EQ(problems[0].column, "port");
-    EXPECT_EQ(problems[0].text.rfind(std::string("'") + c.b + "' is the port of the controller on line 2 too ('" +
-                                         c.a + "'",
+    EXPECT_EQ(problems[0].text.rfind("'" + c.b + "' is the port of the controller on line 2 too" +
+                                         (c.a == c.b ? "" : " ('" + c.a + "'"),
                                      0),
               0u)
         << problems[0].text;

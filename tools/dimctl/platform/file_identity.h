@@ -10,6 +10,12 @@ namespace dimctl {
 // False when either file is missing or cannot be asked.
 bool SameFile(const std::string& a, const std::string& b);
 
+// A text that every name of one existing file gives (its device and inode),
+// for finding one file among many names; false when the file is missing or
+// cannot be asked. On Windows always false: asking means opening, and a
+// serial device opens for one program at a time.
+bool FileKey(const std::string& path, std::string& key);
+
 // Whether the path names a folder that exists.
 bool IsFolder(const std::string& path);
 

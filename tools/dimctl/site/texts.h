@@ -30,6 +30,7 @@ constexpr Text NoControllers = {"制御装置の行が1つもありません", "
 constexpr Text MoreFields = {"見出し行より項目の多い行です", "the row has more fields than the header row"};
 constexpr Text TextAfterQuote = {"項目を閉じる引用符の後に文字があります", "text after a field's closing quote"};
 constexpr Text QuoteNotClosed = {"引用符が閉じられていません", "a quote that is never closed"};
+constexpr Text ControlCharacter = {"制御文字（{1}）があります", "holds a control character ({1})"};
 constexpr Text NoName = {"制御装置の名前がありません", "a controller needs a name"};
 constexpr Text NameBadCharacter = {
     "名前 '{1}' にファイル名に使えない文字（/ \\ : * ? \" < > | または制御文字）があります",
