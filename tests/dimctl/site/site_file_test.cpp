@@ -7,6 +7,7 @@
 #include "tests/dimctl/sample_images.h"
 #include "tools/dimctl/site/csv.h"
 #include "tools/dimctl/site/site_file.h"
+#include "tools/dimctl/site/site_name.h"
 
 namespace {
 
@@ -193,6 +194,99 @@ TEST_F(SiteCheck, BadSitesNameTheLineAndTheColumn) {
     EXPECT_EQ(problems[0].line, c.line) << c.text;
     EXPECT_EQ(problems[0].column, c.column) << c.text;
     EXPECT_NE(problems[0].text.find(c.says), std::string::npos) << c.text << "\n" << problems[0].text;
+  }
+}
+
+// A name is its backup file's, <name>.SDT, on Linux, Windows and macOS alike.
+TEST_F(SiteCheck, ANameMustNameABackupFileOnEverySystem) {
+  std::string hiragana;
+  for (int i = 0; i < 100; ++i) hiragana += "あ";
+  const struct {
+    std::string name;
+    const char* says;  // "" when the name is good
+  } cases[] = {
+      {std::string(251, 'a'), ""},
+      {std::string(252, 'a'), "would take 256 bytes"},
+      {hiragana.substr(0, 3 * 83), ""},  // 249 bytes and .SDT
+      {hiragana, "would take 304 bytes"},
+      {"CONIN$", "device's name"},
+      {"conout$.x", "device's name"},
+      {"Clock$", "device's name"},
+      {"COM0", "device's name"},
+      {"lpt0.txt", "device's name"},
+      {"COM\u00B9", "device's name"},
+      {"LPT\u00B3.a.b", "device's name"},
+      {"AUX .x", "device's name"},
+      {"nul  .txt", "device's name"},
+      {"COM10", ""},
+      {"CONSOLE", ""},
+      {"LPT", ""},
+      {"COM\u2074", ""},  // ⁴ is no digit to Windows
+      {"north.", "ends in a dot or a space"},
+      {"north.\u00A0", "(U+00A0)"},
+      {"\uFEFFnorth", "invisible or direction character (U+FEFF)"},
+      {"no\u200Brth", "(U+200B)"},
+      {"gate\u202Etxt.exe", "(U+202E)"},
+      {"\u2066north\u2069", "(U+2066)"},
+      {"north\u061C", "(U+061C)"},
+      {"north\u00AD", "(U+00AD)"},
+      {"north\x7f", "control character (U+007F)"},
+      {"東口\u3000階段", ""},  // an ideographic space is seen
+  };
+  for (const auto& c : cases) {
+    dimctl::Site site;
+    const auto problems = Check("name,port,model,colours,settings\n\"" + c.name + "\",/dev/ttyS1,0,,two.sdt\n", site);
+    if (!*c.says) {
+      EXPECT_TRUE(problems.empty()) << c.name << ": " << (problems.empty() ? "" : problems[0].text);
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u) << c.name;
+    EXPECT_EQ(problems[0].column, "name") << c.name;
+    EXPECT_NE(problems[0].text.find(c.says), std::string::npos) << c.name << ": " << problems[0].text;
+  }
+}
+
+// Names are one file where the file system ignores case, as NTFS and macOS fold it.
+TEST_F(SiteCheck, NamesAreComparedWithoutCaseBeyondAscii) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"North", "nORTH", true},
+      {"café", "CAFÉ", true},
+      {"\uFF21\uFF22", "\uFF41\uFF42", true},  // full-width ＡＢ, ａｂ
+      {"ΟΔΟΣ", "οδος", true},                   // final sigma
+      {"Ёлка", "ёЛКА", true},
+      {"Łódź", "ŁÓDŹ", true},
+      {"ſouth", "SOUTH", true},
+      {"\u00B5", "\u039C", true},  // micro sign, Greek capital mu
+      {"café", "cafe", false},
+      {"\u0130", "i", false},  // İ
+      {"Ａ", "A", false},
+      {"ß", "ss", false},
+  };
+  for (const auto& c : cases) {
+    dimctl::Site site;
+    const auto problems = Check(std::string("name,port,model,colours,settings\n") + c.a + ",/dev/ttyS1,0,,two.sdt\n" +
+                                    c.b + ",/dev/ttyS2,0,,two.sdt\n",
+                                site);
+    if (!c.same) {
+      EXPECT_TRUE(problems.empty()) << c.a << " " << c.b << ": " << (problems.empty() ? "" : problems[0].text);
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u) << c.a << " " << c.b;
+    EXPECT_EQ(problems[0].line, 3);
+    EXPECT_EQ(problems[0].column, "name");
+    EXPECT_NE(problems[0].text.find("line 2"), std::string::npos) << problems[0].text;
+  }
+}
+
+// Folding a folded letter changes nothing: no letter folds to one that folds again.
+TEST(SiteName, FoldedLettersStayFolded) {
+  for (char32_t c = 0; c < 0x10000; ++c) {
+    const char32_t once = dimctl::FoldCase(c);
+    if (dimctl::FoldCase(once) != once) ADD_FAILURE() << "U+" << std::hex << static_cast<uint32_t>(c);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "tools/dimctl/platform/path_text.h"
 #include "tools/dimctl/site/csv.h"
 #include "tools/dimctl/site/port_key.h"
+#include "tools/dimctl/site/site_name.h"
 #include "tools/dimctl/site/texts.h"
 #include "tools/dimctl/platform/text_file.h"
 
@@ -31,26 +32,6 @@ std::string Trimmed(const std::string& text) {
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
-}
-
-// Why a name cannot be a file's name on either system, or "".
-std::string NameFault(const std::string& name, Lang lang) {
-  if (name.empty()) return texts::NoName.In(lang);
-  for (unsigned char c : name) {
-    if (c < 0x20 || std::string("/\\:*?\"<>|").find(static_cast<char>(c)) != std::string::npos)
-      return Fill(texts::NameBadCharacter.In(lang), {name});
-  }
-  if (name == "." || name == ".." || name.back() == '.' || name.back() == ' ')
-    return Fill(texts::NameDotOrSpace.In(lang), {name});
-  // Windows keeps these for its devices, with any extension.
-  std::string stem = Lower(name.substr(0, name.find('.')));
-  static constexpr const char* Reserved[] = {"con", "prn", "aux", "nul"};
-  bool reserved = false;
-  for (const char* r : Reserved) reserved = reserved || stem == r;
-  if (stem.size() == 4 && (stem.rfind("com", 0) == 0 || stem.rfind("lpt", 0) == 0) && stem[3] >= '1' && stem[3] <= '9')
-    reserved = true;
-  if (reserved) return Fill(texts::NameOfDevice.In(lang), {name});
-  return "";
 }
 
 // The first control character (C0, DEL, C1) of a field as "U+001B", or "":
@@ -166,7 +147,7 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
       problem("name", fault);
     } else if (!PathText(c.name, c.fileName)) {
       problem("name", Fill(texts::NameCodePage.In(lang), {c.name}));
-    } else if (const auto [at, fresh] = names.emplace(Lower(c.name), row.line); !fresh) {
+    } else if (const auto [at, fresh] = names.emplace(NameKey(c.name), row.line); !fresh) {
       problem("name", Fill(texts::NameTwice.In(lang), {c.name, std::to_string(at->second)}));
     }
 

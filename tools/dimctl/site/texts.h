@@ -35,10 +35,16 @@ constexpr Text NoName = {"制御装置の名前がありません", "a controlle
 constexpr Text NameBadCharacter = {
     "名前 '{1}' にファイル名に使えない文字（/ \\ : * ? \" < > | または制御文字）があります",
     "the name '{1}' holds a character a file name cannot hold (/ \\ : * ? \" < > | or a control)"};
+constexpr Text NameInvisible = {"名前に、見えない文字か文字の向きを変える文字（{1}）があります",
+                                "the name holds an invisible or direction character ({1})"};
 constexpr Text NameDotOrSpace = {"名前 '{1}' はファイル名にできません（末尾がピリオドか空白です）",
                                  "the name '{1}' cannot be a file name (it ends in a dot or a space)"};
 constexpr Text NameOfDevice = {"名前 '{1}' は Windows の装置名なのでファイル名にできません",
                                "the name '{1}' is a device's name on Windows and cannot be a file name"};
+// {1} the bytes of <name>.SDT in UTF-8.
+constexpr Text NameTooLong = {
+    "名前が長すぎます: バックアップのファイル名（名前.SDT）が UTF-8 で {1} バイトになります（255 バイトまで）",
+    "the name is too long: its backup file (name.SDT) would take {1} bytes of UTF-8, past the 255 a file name takes"};
 constexpr Text NameCodePage = {"名前 '{1}' はこのシステムのコードページではファイル名にできません",
                                "the name '{1}' cannot be a file name in this system's code page"};
 constexpr Text NameTwice = {"'{1}' は {2} 行目の制御装置の名前でもあります（大文字と小文字は区別しません）",
