@@ -97,6 +97,8 @@ constexpr Text StatusDiffers = {"{1} と {2} 項目が異なる", "differs from 
 // site backup.
 constexpr Text BackedUp = {"バックアップしました", "backed up"};
 constexpr Text BackupFailed = {"失敗 {1}: {2}", "FAILED {1}: {2}"};
+// {1} the backup file, {2} the system's reason or "".
+constexpr Text BackupUnwritable = {"バックアップ {1} を書き込めません{2}", "the backup {1} cannot be written{2}"};
 constexpr Text BackupFolder = {"バックアップ先: {1}", "backup: {1}"};
 constexpr Text NoBackupFolder = {"バックアップ用の新しいフォルダを作れません", "no new folder can be made for the backup"};
 constexpr Text JournalStopped = {"作業記録 {1} に書き込めません。中止しました", "the journal {1} cannot be written; stopped"};
