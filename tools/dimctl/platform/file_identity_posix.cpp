@@ -18,6 +18,12 @@ bool FileKey(const std::string& path, std::string& key) {
   return true;
 }
 
+FileKind KindOf(const std::string& path) {
+  struct stat x {};
+  if (stat(path.c_str(), &x) != 0) return FileKind::Missing;
+  return S_ISREG(x.st_mode) ? FileKind::Regular : S_ISDIR(x.st_mode) ? FileKind::Folder : FileKind::Other;
+}
+
 bool IsFolder(const std::string& path) {
   struct stat x {};
   return stat(path.c_str(), &x) == 0 && S_ISDIR(x.st_mode);
