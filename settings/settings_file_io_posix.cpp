@@ -12,11 +12,20 @@
 namespace {
 
 // "No sharing" is an exclusive flock: another program that holds the file
-// with flock keeps us out, as a share mode of 0 would on Windows.
-int OpenExclusive(const std::string& path, int flags, mode_t mode = 0) {
-  const int fd = open(path.c_str(), flags | O_CLOEXEC, mode);
+// with flock keeps us out, as a share mode of 0 would on Windows. Only a
+// regular file is taken: the open does not wait (a FIFO would wait for its
+// other end, a terminal for its carrier), and a FIFO, a device or a folder
+// is refused, as Windows refuses what is not a disk file.
+int OpenExclusive(const std::string& path, int flags) {
+  const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return -1;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
     return -1;
   }

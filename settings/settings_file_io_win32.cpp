@@ -44,8 +44,15 @@ class Win32File : public IoFile {
   bool writing_;
 };
 
+// A disk file only: a console, a COM port or a pipe would wait for input.
+bool IsDiskFile(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
+
 std::unique_ptr<IoFile> Opened(HANDLE handle, bool writing) {
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (!IsDiskFile(handle)) {
+    CloseHandle(handle);
+    return nullptr;
+  }
   if (SetFilePointer(handle, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
     CloseHandle(handle);
     return nullptr;
@@ -135,8 +142,9 @@ class Win32FileIo : public SettingsFileIo {
     const HANDLE handle =
         CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    const bool disk = IsDiskFile(handle);
     CloseHandle(handle);
-    return true;
+    return disk;
   }
 
   bool Replace(const std::string& from, const std::string& to) override {

@@ -308,6 +308,15 @@ TEST(JsonForm, WideObjects) {
   EXPECT_FALSE(FromJson("{" + keys + "\"format\": 1}", back, error));
   EXPECT_EQ(error.path, "");
   EXPECT_EQ(error.message, "more than 64 keys");
+
+  // The bound is exact: 64 keys reach the reader (which names the first it
+  // does not know), the 65th is refused.
+  for (const int n : {64, 65}) {
+    std::string object;
+    for (int k = 0; k < n; ++k) object += std::string(k ? ", " : "") + "\"k" + std::to_string(k) + "\": 0";
+    EXPECT_FALSE(FromJson("{" + object + "}", back, error));
+    EXPECT_EQ(error.message == "more than 64 keys", n == 65) << n << ": " << error.path << ": " << error.message;
+  }
 }
 
 TEST(JsonForm, RuleFailuresAtTheFirstOffendingValue) {

@@ -463,6 +463,45 @@ TEST(SiteDevices, CheckAndUsageErrorsAreInTheVerbsLanguage) {
   close(holder);
 }
 
+// A backup file that cannot be written is a file problem (2), said in the
+// run's language with the system's reason, in the journal too. Here its path
+// is past PATH_MAX while its folder's is not.
+TEST(SiteDevices, ABackupThatCannotBeWrittenIsAFileProblem) {
+  TempDir dir;
+  Device device(dir, "park");
+  ASSERT_TRUE(device.ready);
+  ASSERT_TRUE(WriteSettingsFile(dir.File("park.sdt"), dimctl::Sound()).Ok());
+  const std::string name(60, 'n');
+  const std::string site = dir.File("site.csv");
+  WriteText(site, "name,port,model,colours,settings\n" + name + "," + device.link + ",0,,park.sdt\n");
+  std::string deep = dir.Path().string();
+  while (deep.size() < 4040) deep += "/" + std::string(std::min<size_t>(199, 4040 - deep.size()), 'd');
+  const struct {
+    std::vector<std::string> lang;
+    std::string says;
+  } cases[] = {
+      {{"--lang", "en"}, "  FAILED backup failed: the backup " + deep + "/"},
+      {{}, "  失敗 バックアップ失敗: バックアップ " + deep + "/"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"site", "backup", site, "-o", deep};
+    args.insert(args.end(), c.lang.begin(), c.lang.end());
+    const Outcome o = RunDimctl(args);
+    EXPECT_EQ(o.status, 2) << o.out << o.err;
+    EXPECT_NE(o.out.find(name + c.says), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find(c.lang.empty() ? ".SDT を書き込めません（File name too long）\n" : ".SDT cannot be written (File name too long)\n"),
+              std::string::npos)
+        << o.out;
+  }
+  const auto journal = JournalOf(dir.File("site.journal.jsonl"));
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_TRUE(journal[0]["backup"].is_null());
+  const std::string result = journal[0]["result"];
+  EXPECT_EQ(result.rfind("backup failed: the backup " + deep + "/", 0), 0u) << result;
+  EXPECT_EQ(result.find("書"), std::string::npos) << result;
+  EXPECT_NE(journal[1]["result"].get<std::string>().find("を書き込めません"), std::string::npos);
+}
+
 // On a terminal apply shows the plan and asks once: anything but yes, the
 // end of input (Ctrl+D) or Ctrl+C writes nothing; yes writes, verifies and
 // journals. Each answer has a controller of its own, so all run at once;

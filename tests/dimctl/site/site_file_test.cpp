@@ -1,10 +1,13 @@
 // The site file: its CSV, its text encodings, and the problems check finds.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "settings/temp_dir.h"
 #include "tests/dimctl/sample_images.h"
 #include "tools/dimctl/site/csv.h"
 #include "tools/dimctl/site/site_file.h"
+#include "tools/dimctl/site/site_name.h"
 
 namespace {
 
@@ -29,6 +32,9 @@ TEST(SiteCsv, QuotedFieldsCommasLineBreaksAndCrlf) {
       // A line break inside quotes stays in the field and still counts as a line.
       {"\"one\r\ntwo\",z\r\nnext,\r\n", {{"one\ntwo", "z"}, {"next", ""}}, {1, 3}},
       {"a,,\n\n\r\n,b\n", {{"a", "", ""}, {"", "b"}}, {1, 4}},
+      // A quote inside a field that did not begin with one is data: it opens
+      // no quoted part, so the comma after it still ends the field.
+      {"a\"b,c\"\"d\",x \"y\"\n", {{"a\"b", "c\"\"d\"", "x \"y\""}}, {1}},
       {"", {}, {}},
   };
   for (const Case& c : cases) {
@@ -128,7 +134,22 @@ TEST_F(SiteCheck, AGoodSiteLoadsEveryController) {
   EXPECT_EQ(site.controllers[0].settingsPath, dir_.File("two.sdt"));
 }
 
+// A one-colour controller never sees a step that is off, nor the steps of a
+// schedule that is off: colour slot 2 left in them is no use of it.
+TEST_F(SiteCheck, AOneColourRowTakesSlot2WhereTheStepIsOff) {
+  SettingsImage image = dimctl::Sound();
+  image.schedules[0].steps[0].colourSlot = ColourSlot1;
+  image.schedules[0].steps[5].colourSlot = ColourSlot2;  // hour unset: the step is off
+  image.schedules[1].steps[0] = {0x07, 0x00, StepMarker, 50, 50, ColourSlot2};  // its schedule is off
+  ASSERT_TRUE(WriteSettingsFile(dir_.File("off2.sdt"), image).Ok());
+  dimctl::Site site;
+  const auto problems = Check("name,port,model,colours,settings\nsouth,/dev/ttyS2,1,bulb,off2.sdt\n", site);
+  for (const auto& p : problems) ADD_FAILURE() << p.line << " " << p.column << " " << p.text;
+  EXPECT_EQ(site.controllers.size(), 1u);
+}
+
 TEST_F(SiteCheck, BadSitesNameTheLineAndTheColumn) {
+  using namespace std::string_literals;
   const std::string header = "name,port,model,colours,settings,note\n";
   const std::string good = "north,/dev/ttyS1,2,\"昼白色,電球色\",two.sdt,\n";
   struct Case {
@@ -157,6 +178,14 @@ TEST_F(SiteCheck, BadSitesNameTheLineAndTheColumn) {
       {header + "north,,0,,two.sdt,\n", 2, "port", "needs a port"},
       {header, 1, "", "no controllers"},
       {header + good + "\"broken,x\n", 3, "", "never closed"},
+      // A control character anywhere but a note's tabs and line breaks: a NUL
+      // would end the path the file call takes, so /dev/ttyS1\0b opens /dev/ttyS1.
+      {header + good + "south,/dev/ttyS1\0b,0,,two.sdt,\n"s, 3, "port", "control character (U+0000)"},
+      {header + "\x1b[31mnorth,/dev/ttyS1,0,,two.sdt,\n", 2, "name", "(U+001B)"},
+      {header + "north,/dev/ttyS1,0,,two.sdt\0.bak,\n"s, 2, "settings", "(U+0000)"},
+      {header + "north,/dev/ttyS1,0\x7f,,two.sdt,\n", 2, "model", "(U+007F)"},
+      {header + "north,/dev/ttyS1,1,bulb\xC2\x85,one.sdt,\n", 2, "colours", "(U+0085)"},
+      {header + "north,/dev/ttyS1,0,,two.sdt,\"ring\x07\tand\r\nnext line\"\n", 2, "note", "(U+0007)"},
   };
   for (const Case& c : cases) {
     dimctl::Site site;
@@ -168,14 +197,136 @@ TEST_F(SiteCheck, BadSitesNameTheLineAndTheColumn) {
   }
 }
 
-// Two rows reaching one line: one device path or COM port in two spellings,
-// or one server's host and TCP port, whichever URL kind and spelling.
-TEST_F(SiteCheck, PortsAreComparedByTheLineTheyReach) {
+// A name is its backup file's, <name>.SDT, on Linux, Windows and macOS alike.
+TEST_F(SiteCheck, ANameMustNameABackupFileOnEverySystem) {
+  std::string hiragana;
+  for (int i = 0; i < 100; ++i) hiragana += "あ";
+  const struct {
+    std::string name;
+    const char* says;  // "" when the name is good
+  } cases[] = {
+      {std::string(251, 'a'), ""},
+      {std::string(252, 'a'), "would take 256 bytes"},
+      {hiragana.substr(0, 3 * 83), ""},  // 249 bytes and .SDT
+      {hiragana, "would take 304 bytes"},
+      {"CONIN$", "device's name"},
+      {"conout$.x", "device's name"},
+      {"Clock$", "device's name"},
+      {"COM0", "device's name"},
+      {"lpt0.txt", "device's name"},
+      {"COM\u00B9", "device's name"},
+      {"LPT\u00B3.a.b", "device's name"},
+      {"AUX .x", "device's name"},
+      {"nul  .txt", "device's name"},
+      {"COM10", ""},
+      {"CONSOLE", ""},
+      {"LPT", ""},
+      {"COM\u2074", ""},  // ⁴ is no digit to Windows
+      {"north.", "ends in a dot or a space"},
+      {"north.\u00A0", "(U+00A0)"},
+      {"\uFEFFnorth", "invisible or direction character (U+FEFF)"},
+      {"no\u200Brth", "(U+200B)"},
+      {"gate\u202Etxt.exe", "(U+202E)"},
+      {"\u2066north\u2069", "(U+2066)"},
+      {"north\u061C", "(U+061C)"},
+      {"north\u00AD", "(U+00AD)"},
+      {"north\x7f", "control character (U+007F)"},
+      {"東口\u3000階段", ""},  // an ideographic space is seen
+  };
+  for (const auto& c : cases) {
+    dimctl::Site site;
+    const auto problems = Check("name,port,model,colours,settings\n\"" + c.name + "\",/dev/ttyS1,0,,two.sdt\n", site);
+    if (!*c.says) {
+      EXPECT_TRUE(problems.empty()) << c.name << ": " << (problems.empty() ? "" : problems[0].text);
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u) << c.name;
+    EXPECT_EQ(problems[0].column, "name") << c.name;
+    EXPECT_NE(problems[0].text.find(c.says), std::string::npos) << c.name << ": " << problems[0].text;
+  }
+}
+
+// Names are one file where the file system ignores case, as NTFS and macOS fold it.
+TEST_F(SiteCheck, NamesAreComparedWithoutCaseBeyondAscii) {
   const struct {
     const char* a;
     const char* b;
     bool same;
   } cases[] = {
+      {"North", "nORTH", true},
+      {"café", "CAFÉ", true},
+      {"\uFF21\uFF22", "\uFF41\uFF42", true},  // full-width ＡＢ, ａｂ
+      {"ΟΔΟΣ", "οδος", true},                   // final sigma
+      {"Ёлка", "ёЛКА", true},
+      {"Łódź", "ŁÓDŹ", true},
+      {"ſouth", "SOUTH", true},
+      {"\u00B5", "\u039C", true},  // micro sign, Greek capital mu
+      {"café", "cafe", false},
+      {"\u0130", "i", false},  // İ
+      {"Ａ", "A", false},
+      {"ß", "ss", false},
+  };
+  for (const auto& c : cases) {
+    dimctl::Site site;
+    const auto problems = Check(std::string("name,port,model,colours,settings\n") + c.a + ",/dev/ttyS1,0,,two.sdt\n" +
+                                    c.b + ",/dev/ttyS2,0,,two.sdt\n",
+                                site);
+    if (!c.same) {
+      EXPECT_TRUE(problems.empty()) << c.a << " " << c.b << ": " << (problems.empty() ? "" : problems[0].text);
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u) << c.a << " " << c.b;
+    EXPECT_EQ(problems[0].line, 3);
+    EXPECT_EQ(problems[0].column, "name");
+    EXPECT_NE(problems[0].text.find("line 2"), std::string::npos) << problems[0].text;
+  }
+}
+
+// Folding a folded letter changes nothing: no letter folds to one that folds again.
+TEST(SiteName, FoldedLettersStayFolded) {
+  for (char32_t c = 0; c < 0x10000; ++c) {
+    const char32_t once = dimctl::FoldCase(c);
+    if (dimctl::FoldCase(once) != once) ADD_FAILURE() << "U+" << std::hex << static_cast<uint32_t>(c);
+  }
+}
+
+// Two rows reaching one line: one device path or COM port in two spellings,
+// or one server's host and TCP port, whichever URL kind and spelling.
+TEST_F(SiteCheck, PortsAreComparedByTheLineTheyReach) {
+  // Device paths by the file they open; one that is not there yet as written.
+  const std::string e1 = dir_.File("e1"), e2 = dir_.File("e2");
+  WriteText(e1, "");
+  WriteText(e2, "");
+  std::filesystem::create_directory(dir_.File("sub"));
+  std::filesystem::create_symlink(e1, dir_.File("link"));
+  const struct {
+    std::string a;
+    std::string b;
+    bool same;
+  } cases[] = {
+      {e1, dir_.File("sub/../e1"), true},
+      {e1, dir_.File("./e1"), true},
+      {e1, dir_.File("link"), true},
+      {e1, e2, false},
+      {dir_.File("gone"), dir_.File("gone"), true},
+      {dir_.File("gone"), dir_.File("sub/../gone"), false},
+      // Numeric hosts by their address, in every form the resolver reads.
+      {"socket://127.0.0.1:2001", "socket://127.000.000.001:2001", true},
+      {"socket://127.0.0.1:2001", "rfc2217://[::ffff:127.0.0.1]:2001", true},
+      {"socket://127.0.0.1:2001", "socket://[::FFFF:7f00:1]:2001", true},
+      {"socket://127.0.0.1:2001", "socket://127.1:2001", true},
+      {"socket://127.0.0.1:2001", "socket://0x7f000001:2001", true},
+      {"socket://127.0.0.1:2001", "socket://0x7F.0.0X0.01:2001", true},
+      {"socket://10.0.0.8:2001", "socket://10.0.0.010:2001", true},  // octal
+      {"socket://10.1.2.3:2001", "socket://10.66051:2001", true},
+      {"socket://10.0.0.10:2001", "socket://10.0.0.010:2001", false},
+      {"socket://127.0.0.1:2001", "socket://[::127.0.0.1]:2001", false},  // compatible, not mapped
+      {"socket://127.0.0.1:2001", "socket://127.0.0.2:2001", false},
+      {"socket://127.0.0.1:2001", "socket://localhost:2001", false},  // names stay names
+      {"socket://127.0.0.1:2001", "socket://127.0.0.08:2001", false},  // not octal: a name
+      {"socket://1.2.4.0:2001", "socket://1.2.3.256:2001", false},      // a byte past 255: a name
+      {"socket://[fe80::1%eth0]:2001", "socket://[FE80:0::1%eth0]:2001", true},
+      {"socket://[fe80::1%eth0]:2001", "socket://[fe80::1%eth1]:2001", false},
       {"COM3", "\\\\.\\com3", true},
       {"/dev/ttyS1", "/dev/ttys1", false},
       {"rfc2217://site-a:2001", "RFC2217://Site-A:2001", true},
@@ -190,8 +341,8 @@ TEST_F(SiteCheck, PortsAreComparedByTheLineTheyReach) {
   };
   for (const auto& c : cases) {
     dimctl::Site site;
-    const auto problems = Check(std::string("name,port,model,colours,settings\nnorth,") + c.a + ",0,,two.sdt\nsouth," +
-                                    c.b + ",0,,two.sdt\n",
+    const auto problems = Check("name,port,model,colours,settings\nnorth," + c.a + ",0,,two.sdt\nsouth," + c.b +
+                                    ",0,,two.sdt\n",
                                 site);
     if (!c.same) {
       EXPECT_TRUE(problems.empty()) << c.a << " " << c.b << ": " << (problems.empty() ? "" : problems[0].text);
@@ -200,8 +351,8 @@ TEST_F(SiteCheck, PortsAreComparedByTheLineTheyReach) {
     ASSERT_EQ(problems.size(), 1u) << c.a << " " << c.b;
     EXPECT_EQ(problems[0].line, 3);
     EXPECT_EQ(problems[0].column, "port");
-    EXPECT_EQ(problems[0].text.rfind(std::string("'") + c.b + "' is the port of the controller on line 2 too ('" +
-                                         c.a + "'",
+    EXPECT_EQ(problems[0].text.rfind("'" + c.b + "' is the port of the controller on line 2 too" +
+                                         (c.a == c.b ? "" : " ('" + c.a + "'"),
                                      0),
               0u)
         << problems[0].text;

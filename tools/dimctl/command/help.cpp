@@ -120,12 +120,14 @@ constexpr Text SiteFileHelp = {
     "制御装置。UTF-8（BOM あり・なし）または Shift-JIS。どの動詞もまずサイト全体を\n"
     "確かめ、問題があれば、どのポートも開く前に終了コード 2 で終わります。\n"
     "終了コードは、いちばん悪い制御装置のものです: 1台でも接続できないか読めなければ\n"
-    "3、そうでなく設定どおりでない装置があれば 1。\n",
+    "3、そうでなく設定どおりでない装置があれば 1。バックアップのファイルを\n"
+    "書けなければ 2。\n",
     "SITE.csv: a header row (name,port,model,colours,settings[,note]), then a\n"
     "controller a row; UTF-8 (with or without BOM) or Shift-JIS. Every site verb\n"
     "checks the whole site first and exits 2 before any port opens when it finds\n"
     "a problem. The exit status is the worst controller's: 3 when one could not\n"
-    "be reached or read, else 1 when one does not hold its settings.\n"};
+    "be reached or read, else 1 when one does not hold its settings; 2 when a\n"
+    "backup file cannot be written.\n"};
 
 constexpr Text SiteUsageNote = {"（どの動詞にも --lang ja|en を付けられます）",
                                 "(every site verb also takes --lang ja|en)"};

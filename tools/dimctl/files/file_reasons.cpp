@@ -22,6 +22,12 @@ std::string OneLineText(const std::string& text) {
 }
 
 std::string OpenFailureReason(const std::string& path, Lang lang) {
+  // Asked before an open, which on a FIFO would wait for a writer.
+  switch (KindOf(path)) {
+    case FileKind::Folder: return texts::IsFolderReason.In(lang);
+    case FileKind::Other: return texts::NotRegularFile.In(lang);
+    default: break;
+  }
   errno = 0;
   if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
     std::fclose(f);
@@ -32,6 +38,7 @@ std::string OpenFailureReason(const std::string& path, Lang lang) {
 
 std::string SettingsOpenFailureReason(const std::string& path, const FileResult& result, Lang lang) {
   if (result.error != FileError::CannotOpen) return "";
+  if (KindOf(path) != FileKind::Regular) return OpenFailureReason(path, lang);
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return OpenFailureReason(path, lang);
   // Readable, yet refused: a settings file is opened without sharing.

@@ -41,5 +41,8 @@ constexpr Text SystemReason = {"（{1}）", " ({1})"};
 // The file is there and readable, yet the open was refused: settings files
 // are opened without sharing, so another program holds it.
 constexpr Text FileInUse = {"（他のプログラムが使用中です）", " (in use by another program)"};
+// Only regular files are read or replaced.
+constexpr Text NotRegularFile = {"（通常のファイルではなく、装置か FIFO です）", " (not a regular file but a device or a FIFO)"};
+constexpr Text IsFolderReason = {"（フォルダです）", " (a folder)"};
 
 }  // namespace dimctl::texts

@@ -11,6 +11,19 @@ bool SameFile(const std::string& a, const std::string& b) {
   return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
+bool FileKey(const std::string& path, std::string& key) {
+  struct stat x {};
+  if (stat(path.c_str(), &x) != 0) return false;
+  key = std::to_string(x.st_dev) + ":" + std::to_string(x.st_ino);
+  return true;
+}
+
+FileKind KindOf(const std::string& path) {
+  struct stat x {};
+  if (stat(path.c_str(), &x) != 0) return FileKind::Missing;
+  return S_ISREG(x.st_mode) ? FileKind::Regular : S_ISDIR(x.st_mode) ? FileKind::Folder : FileKind::Other;
+}
+
 bool IsFolder(const std::string& path) {
   struct stat x {};
   return stat(path.c_str(), &x) == 0 && S_ISDIR(x.st_mode);

@@ -22,6 +22,8 @@ class Handle {
   bool Identity(BY_HANDLE_FILE_INFORMATION& info) const {
     return handle_ != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle_, &info);
   }
+  bool Opened() const { return handle_ != INVALID_HANDLE_VALUE; }
+  DWORD Type() const { return GetFileType(handle_); }
 
  private:
   HANDLE handle_;
@@ -34,6 +36,18 @@ bool SameFile(const std::string& a, const std::string& b) {
   if (!Handle(a).Identity(x) || !Handle(b).Identity(y)) return false;
   return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
          x.nFileIndexLow == y.nFileIndexLow;
+}
+
+bool FileKey(const std::string&, std::string&) { return false; }
+
+// Opened for no access, which neither waits nor is refused for another
+// program's hold; a name that will not open even so is taken for a file.
+FileKind KindOf(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FileKind::Missing;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FileKind::Folder;
+  const Handle file(path);
+  return !file.Opened() || file.Type() == FILE_TYPE_DISK ? FileKind::Regular : FileKind::Other;
 }
 
 bool IsFolder(const std::string& path) {

@@ -1,7 +1,9 @@
 #include "tools/dimctl/site/child.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
@@ -11,12 +13,14 @@
 #include "tools/dimctl/device/session.h"
 #include "tools/dimctl/device/texts.h"
 #include "tools/dimctl/platform/child_process.h"
+#include "tools/dimctl/site/texts.h"
 #include "tools/dimctl/platform/interrupt.h"
 
 namespace dimctl {
 namespace {
 
 using nlohmann::json;
+using texts::Fill;
 
 std::tm LocalTm(std::time_t t) {
   const std::tm* local = std::localtime(&t);
@@ -161,9 +165,13 @@ int RunSiteChild(const Args& args) {
     if (status != 0) return Report(a.port, status, FailWord(status), session.Message(), reading);
     reading.imageHex = ImageHex(held);
     if (!a.backup.empty()) {
-      const FileResult saved = WriteSettingsFile(a.backup, held);
-      if (!saved.Ok())
-        return Report(a.port, ExitUsage, "backup failed", a.backup + ": " + OneLineText(FileErrorText(saved)), reading);
+      // A file problem, in the run's language with the system's reason.
+      errno = 0;
+      if (!WriteSettingsFile(a.backup, held).Ok()) {
+        const std::string reason = errno ? Fill(texts::SystemReason.In(a.lang), {std::strerror(errno)}) : "";
+        return Report(a.port, ExitUsage, "backup failed", Fill(texts::BackupUnwritable.In(a.lang), {a.backup, reason}),
+                      reading);
+      }
       reading.backedUp = true;
     }
     return Report(a.port, 0, "read", "", reading);

@@ -1,7 +1,9 @@
 #include "tools/dimctl/site/site_file.h"
 
 #include <cctype>
+#include <cstdio>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "link/port_url.h"
@@ -12,6 +14,8 @@
 #include "tools/dimctl/platform/path_text.h"
 #include "tools/dimctl/platform/text_file.h"
 #include "tools/dimctl/site/csv.h"
+#include "tools/dimctl/site/port_key.h"
+#include "tools/dimctl/site/site_name.h"
 #include "tools/dimctl/site/texts.h"
 
 namespace dimctl {
@@ -30,78 +34,22 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// Why a name cannot be a file's name on either system, or "".
-std::string NameFault(const std::string& name, Lang lang) {
-  if (name.empty()) return texts::NoName.In(lang);
-  for (unsigned char c : name) {
-    if (c < 0x20 || std::string("/\\:*?\"<>|").find(static_cast<char>(c)) != std::string::npos)
-      return Fill(texts::NameBadCharacter.In(lang), {name});
+// The first control character (C0, DEL, C1) of a field as "U+001B", or "":
+// a NUL ends the name a file call takes, and none can be seen. A note may
+// hold tabs and line breaks.
+std::string ControlCharacter(const std::string& field, bool note) {
+  for (size_t i = 0; i < field.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(field[i]);
+    const unsigned char next = i + 1 < field.size() ? static_cast<unsigned char>(field[i + 1]) : 0;
+    const bool c1 = c == 0xC2 && next >= 0x80 && next <= 0x9F;  // U+0080-U+009F in UTF-8
+    if (!c1 && c >= 0x20 && c != 0x7F) continue;
+    const unsigned code = c1 ? next : c;
+    if (note && (c == '\t' || c == '\n' || c == '\r')) continue;
+    char text[8];
+    std::snprintf(text, sizeof text, "U+%04X", code);
+    return text;
   }
-  if (name == "." || name == ".." || name.back() == '.' || name.back() == ' ')
-    return Fill(texts::NameDotOrSpace.In(lang), {name});
-  // Windows keeps these for its devices, with any extension.
-  std::string stem = Lower(name.substr(0, name.find('.')));
-  static constexpr const char* Reserved[] = {"con", "prn", "aux", "nul"};
-  bool reserved = false;
-  for (const char* r : Reserved) reserved = reserved || stem == r;
-  if (stem.size() == 4 && (stem.rfind("com", 0) == 0 || stem.rfind("lpt", 0) == 0) && stem[3] >= '1' && stem[3] <= '9')
-    reserved = true;
-  if (reserved) return Fill(texts::NameOfDevice.In(lang), {name});
   return "";
-}
-
-// Colon-separated groups of 1-4 hex digits, each lower-case without leading zeros.
-bool HexGroups(const std::string& text, std::vector<std::string>& out) {
-  if (text.empty()) return true;
-  for (size_t start = 0;;) {
-    const size_t colon = text.find(':', start);
-    std::string group = text.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    if (group.empty() || group.size() > 4) return false;
-    for (char& c : group) {
-      if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    const size_t digit = group.find_first_not_of('0');
-    out.push_back(digit == std::string::npos ? "0" : group.substr(digit));
-    if (colon == std::string::npos) return true;
-    start = colon + 1;
-  }
-}
-
-// An IPv6 address in one spelling (::1 and 0:0:0:0:0:0:0:1 are one), or ""
-// when it is not one this reads (a zone, an embedded IPv4 address): then it
-// is compared as written.
-std::string Ipv6Key(const std::string& host) {
-  const size_t gap = host.find("::");
-  std::vector<std::string> head, tail;
-  if (gap == std::string::npos) {
-    if (!HexGroups(host, head) || head.size() != 8) return "";
-  } else if (host.find("::", gap + 1) != std::string::npos || !HexGroups(host.substr(0, gap), head) ||
-             !HexGroups(host.substr(gap + 2), tail) || head.size() + tail.size() > 7) {
-    return "";
-  }
-  head.resize(8 - tail.size(), "0");
-  head.insert(head.end(), tail.begin(), tail.end());
-  std::string key;
-  for (const std::string& group : head) key += (key.empty() ? "" : ":") + group;
-  return key;
-}
-
-// Two spellings of one port: COM3 and \\.\com3 are one port, and so are two
-// URLs to one host and TCP port, of either kind (a server port serves one
-// line, whichever protocol the client speaks).
-std::string PortKey(const std::string& port) {
-  PortUrl url;
-  std::string error;
-  if (LooksLikePortUrl(port) && ParsePortUrl(port, url, error)) {
-    const std::string v6 = Ipv6Key(url.host);
-    return "tcp " + (v6.empty() ? Lower(url.host) : v6) + " " + std::to_string(url.port);
-  }
-  std::string key = port;
-  if (key.rfind("\\\\.\\", 0) == 0) key = key.substr(4);
-  const std::string lower = Lower(key);
-  if (lower.rfind("com", 0) == 0) return lower;
-  return key;
 }
 
 int CountColours(const std::string& text) {
@@ -183,19 +131,32 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
     c.port = field("port");
     c.settings = field("settings");
     c.note = field("note");
+    // A field with a control character is said once and asked nothing more.
+    std::set<std::string> faulty;
+    for (const char* col : SiteColumns) {
+      const std::string code = ControlCharacter(field(col), std::string(col) == "note");
+      if (code.empty()) continue;
+      problem(col, Fill(texts::ControlCharacter.In(lang), {code}));
+      faulty.insert(col);
+    }
+    auto clean = [&](const char* col) { return faulty.count(col) == 0; };
 
-    if (const std::string fault = NameFault(c.name, lang); !fault.empty()) {
+    if (!clean("name")) {
+      // said above
+    } else if (const std::string fault = NameFault(c.name, lang); !fault.empty()) {
       problem("name", fault);
     } else if (!PathText(c.name, c.fileName)) {
       problem("name", Fill(texts::NameCodePage.In(lang), {c.name}));
-    } else if (const auto [at, fresh] = names.emplace(Lower(c.name), row.line); !fresh) {
+    } else if (const auto [at, fresh] = names.emplace(NameKey(c.name), row.line); !fresh) {
       problem("name", Fill(texts::NameTwice.In(lang), {c.name, std::to_string(at->second)}));
     }
 
     std::string host;
     PortUrl url;
     PortUrlFault fault = PortUrlFault::None;
-    if (c.port.empty()) {
+    if (!clean("port")) {
+      // said above
+    } else if (c.port.empty()) {
       problem("port", texts::NoPortInRow.In(lang));
     } else if (fault = FindPortUrlFault(c.port, url, host); fault != PortUrlFault::None) {
       problem("port", texts::PortUrlFaultIn(c.port, fault, host, lang));
@@ -208,7 +169,7 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
     }
 
     const std::string modelText = field("model");
-    if (!ParseSiteModel(modelText, c.labels.model)) {
+    if (clean("model") && !ParseSiteModel(modelText, c.labels.model)) {
       problem("model", (modelText.empty() ? std::string(texts::NoModel.In(lang))
                                           : Fill(texts::UnknownModel.In(lang), {modelText})) +
                            texts::ModelHint.In(lang));
@@ -216,7 +177,7 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
 
     const std::string colours = field("colours");
     const int given = CountColours(colours);
-    if (c.labels.model >= 0) {
+    if (c.labels.model >= 0 && clean("colours")) {
       const int slots = ModelTable[c.labels.model].colourEntries;
       if (given > slots) {
         problem("colours", Fill(texts::TooManyColours.In(lang), {std::to_string(c.labels.model), std::to_string(slots),
@@ -233,7 +194,9 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
       }
     }
 
-    if (c.settings.empty()) {
+    if (!clean("settings")) {
+      // said above
+    } else if (c.settings.empty()) {
       problem("settings", texts::NoSettingsFile.In(lang));
     } else {
       std::string file;
@@ -272,7 +235,7 @@ std::vector<SiteProblem> LoadSite(const std::string& path, Site& site, Lang lang
   switch (ReadTextFile(path, bytes)) {
     case TextFileError::None: break;
     case TextFileError::TooLarge: return {{0, "", texts::SiteTooLarge.In(lang)}};
-    default: return {{0, "", texts::SiteUnreadable.In(lang)}};
+    default: return {{0, "", texts::SiteUnreadable.In(lang) + OpenFailureReason(path, lang)}};
   }
   if (!SiteText(bytes, text)) return {{0, "", texts::SiteNotText.In(lang)}};
   return ParseSite(text, FolderOf(path), site, lang);

@@ -29,14 +29,21 @@ constexpr Text NoControllers = {"制御装置の行が1つもありません", "
 constexpr Text MoreFields = {"見出し行より項目の多い行です", "the row has more fields than the header row"};
 constexpr Text TextAfterQuote = {"項目を閉じる引用符の後に文字があります", "text after a field's closing quote"};
 constexpr Text QuoteNotClosed = {"引用符が閉じられていません", "a quote that is never closed"};
+constexpr Text ControlCharacter = {"制御文字（{1}）があります", "holds a control character ({1})"};
 constexpr Text NoName = {"制御装置の名前がありません", "a controller needs a name"};
 constexpr Text NameBadCharacter = {
     "名前 '{1}' にファイル名に使えない文字（/ \\ : * ? \" < > | または制御文字）があります",
     "the name '{1}' holds a character a file name cannot hold (/ \\ : * ? \" < > | or a control)"};
+constexpr Text NameInvisible = {"名前に、見えない文字か文字の向きを変える文字（{1}）があります",
+                                "the name holds an invisible or direction character ({1})"};
 constexpr Text NameDotOrSpace = {"名前 '{1}' はファイル名にできません（末尾がピリオドか空白です）",
                                  "the name '{1}' cannot be a file name (it ends in a dot or a space)"};
 constexpr Text NameOfDevice = {"名前 '{1}' は Windows の装置名なのでファイル名にできません",
                                "the name '{1}' is a device's name on Windows and cannot be a file name"};
+// {1} the bytes of <name>.SDT in UTF-8.
+constexpr Text NameTooLong = {
+    "名前が長すぎます: バックアップのファイル名（名前.SDT）が UTF-8 で {1} バイトになります（255 バイトまで）",
+    "the name is too long: its backup file (name.SDT) would take {1} bytes of UTF-8, past the 255 a file name takes"};
 constexpr Text NameCodePage = {"名前 '{1}' はこのシステムのコードページではファイル名にできません",
                                "the name '{1}' cannot be a file name in this system's code page"};
 constexpr Text NameTwice = {"'{1}' は {2} 行目の制御装置の名前でもあります（大文字と小文字は区別しません）",
@@ -89,6 +96,8 @@ constexpr Text StatusDiffers = {"{1} と {2} 項目が異なる", "differs from 
 // site backup.
 constexpr Text BackedUp = {"バックアップしました", "backed up"};
 constexpr Text BackupFailed = {"失敗 {1}: {2}", "FAILED {1}: {2}"};
+// {1} the backup file, {2} the system's reason or "".
+constexpr Text BackupUnwritable = {"バックアップ {1} を書き込めません{2}", "the backup {1} cannot be written{2}"};
 constexpr Text BackupFolder = {"バックアップ先: {1}", "backup: {1}"};
 constexpr Text NoBackupFolder = {"バックアップ用の新しいフォルダを作れません", "no new folder can be made for the backup"};
 constexpr Text JournalStopped = {"作業記録 {1} に書き込めません。中止しました", "the journal {1} cannot be written; stopped"};

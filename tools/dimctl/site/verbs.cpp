@@ -93,8 +93,8 @@ int Worse(int a, int b) {
 // A failed write's status: refused is 1, a line or a silent device 3.
 int FailStatus(const JobResult& r) { return r.status == 1 || r.status == ExitInterrupted ? r.status : 3; }
 
-// A controller that was not read (or not backed up), whatever the reason, is 3.
-int UnreadStatus(const JobResult& r) { return r.status == ExitInterrupted ? r.status : 3; }
+// A controller that was not read is 3, one whose backup file could not be written 2.
+int UnreadStatus(const JobResult& r) { return r.status == ExitInterrupted || r.status == ExitUsage ? r.status : 3; }
 
 std::string Fixed(const char* format, double v) {
   char text[32];
