@@ -595,7 +595,7 @@ std::string SignatureBoxes() {
   return s + "</tr></table></div>";
 }
 
-std::string EscapeHtml(const std::string& text) {
+std::string ShownText(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -603,16 +603,8 @@ std::string EscapeHtml(const std::string& text) {
   for (size_t i = 0; i < n;) {
     const unsigned char c = p[i];
     if (c < 0x80) {
-      switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default:
-          if (c < 0x20 && c != '\t' && c != '\n') out += "\xEF\xBF\xBD";
-          else out += static_cast<char>(c);
-      }
+      if (c < 0x20 && c != '\t' && c != '\n') out += "\xEF\xBF\xBD";
+      else out += static_cast<char>(c);
       ++i;
       continue;
     }
@@ -635,6 +627,22 @@ std::string EscapeHtml(const std::string& text) {
     } else {
       out += "\xEF\xBF\xBD";
       ++i;
+    }
+  }
+  return out;
+}
+
+std::string EscapeHtml(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : ShownText(text)) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
     }
   }
   return out;
