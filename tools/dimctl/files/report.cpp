@@ -521,6 +521,9 @@ std::string SourceMeta(const ReportOptions& o) {
   return s;
 }
 
+// On paper a page keeps half a millimetre clear at its right: Chromium lays
+// out a printed page up to a pixel wider than the area it prints, so the
+// right border of a table as wide as the page would be cut off.
 constexpr const char* Style = R"CSS(
 *{box-sizing:border-box}
 html{-webkit-print-color-adjust:exact;print-color-adjust:exact}
@@ -575,7 +578,7 @@ table.sign td.stamp{height:15mm}
 @page{size:A4;margin:12mm}
 @media print{
  body{background:#fff}
- .page{width:auto;min-height:0;margin:0;padding:0;box-shadow:none}
+ .page{width:auto;min-height:0;margin:0;padding:0 .5mm 0 0;box-shadow:none}
  .overview{min-height:270mm}
  .page + .page{break-before:page}
  .schedule,table,svg,.keep{break-inside:avoid}
