@@ -17,7 +17,7 @@ SiteState StateOf(const SiteController& c, const ControllerRun& run);
 
 // The page, UTF-8; runs as ProbeSite gave them, in the site's order.
 // siteName and made (when it was read) as text; every outside text is escaped.
-std::string RenderSiteReport(const Site& site, const std::vector<ControllerRun>& runs, const LastApplies& last,
+std::string RenderSiteReport(const Site& site, const std::vector<ControllerRun>& runs, const LastWrites& last,
                              const std::string& siteName, const std::string& made);
 
 }  // namespace dimctl

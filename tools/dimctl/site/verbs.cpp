@@ -49,7 +49,7 @@ constexpr const char* SiteUsage =
     "  apply      backup, write, verify each controller that differs; --clock also\n"
     "             sets clocks off by more than S seconds (default 30)\n"
     "  report     reads every controller as status does and writes one HTML page,\n"
-    "             A4: a table of them all (with each one's last apply from the\n"
+    "             A4: a table of them all (with each one's last write from the\n"
     "             journal), then each one's settings as dimctl report draws them\n"
     "  -o         backup: the folder; report: the page (written whole, at the end)\n"
     "  --jobs N   controllers at once (default all, up to 16)\n"
@@ -461,8 +461,8 @@ int Report(const Args& args) {
     Err(std::string("dimctl site report: ") + texts::InterruptedNoReport.In(s.lang) + "\n");
     return ExitInterrupted;
   }
-  LastApplies last;
-  if (!ReadLastApplies(sitePath, last))
+  LastWrites last;
+  if (!ReadLastWrites(sitePath, last))
     Err("dimctl site report: " + Fill(texts::JournalUnreadable.In(s.lang), {ArgText(JournalPath(sitePath))}) + "\n");
   int worst = 0;
   size_t counts[3] = {};
