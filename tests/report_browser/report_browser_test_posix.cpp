@@ -294,8 +294,8 @@ TEST_F(ReportBrowser, LoadsPrintsOnA4AndShowsChartsAndTexts) {
 
 // A site of three on one page: one holds its settings, one differs in two
 // fields, one on a port nobody serves. One summary row and one section each;
-// each section's first page whole on its page, and nothing printed past the
-// margins.
+// each section's first page whole on its page; every page numbered and
+// titled, and nothing printed past the margins.
 TEST_F(ReportBrowser, SiteReportSummarisesEveryControllerAndGivesEachItsPages) {
   // The report's image without its overlap, since a site's files pass every rule.
   SettingsImage file = dimctl::ReportFixture();
@@ -330,8 +330,9 @@ TEST_F(ReportBrowser, SiteReportSummarisesEveryControllerAndGivesEachItsPages) {
   const fs::path html = out / "site.html", png = out / "site.png", pdf = out / "site.pdf", dom = out / "site-dom.html";
   for (const auto& old : fs::directory_iterator(out)) fs::remove(old.path());
   const std::string dimctl = std::string(DIM_BINARY_DIR) + "/tools/dimctl";
+  const std::string title = "中央公園 \"北\" <東> \\ 100%";
   ASSERT_EQ(Shell("cd " + Quote(dir_.Path().string()) + " && " + Quote(dimctl) + " site report 中央公園.csv -o " +
-                  Quote(html.string()) + " 2>/dev/null"),
+                  Quote(html.string()) + " --title " + Quote(title) + " 2>/dev/null"),
             3);
   const std::string url = "file://" + html.string();
   ASSERT_EQ(Shell(Chromium("--window-size=1240,1754 --hide-scrollbars --screenshot=" + Quote(png.string()) + " " +
@@ -354,6 +355,7 @@ TEST_F(ReportBrowser, SiteReportSummarisesEveryControllerAndGivesEachItsPages) {
   EXPECT_NE(tree.find("<dd>入口の脇 &lt;東側&gt;、地上3 m の制御盤の中</dd>"), std::string::npos);
   EXPECT_NE(tree.find("<td class=\"note\">入口の脇 &lt;東側&gt;、地上3 m の制御盤の中</td>"), std::string::npos);
   EXPECT_EQ(tree.find("<東側>"), std::string::npos);
+  EXPECT_NE(tree.find("<h1>中央公園 \"北\" &lt;東&gt; \\ 100%</h1>"), std::string::npos);
 
   // On paper: the summary, then each controller's first page, the one that
   // differs a page of its differences, and a page for each enabled schedule.
@@ -384,25 +386,38 @@ TEST_F(ReportBrowser, SiteReportSummarisesEveryControllerAndGivesEachItsPages) {
   for (const Page& page : expected)
     for (const char* t : page.texts)
       EXPECT_NE(pages[page.number - 1].find(t), std::string::npos) << "page " << page.number << ": " << t;
+  // Every page: the site's title at its head, its number of all at its foot.
+  for (int n = 1; n <= pageCount; ++n) {
+    EXPECT_NE(pages[n - 1].find(title), std::string::npos) << "page " << n;
+    EXPECT_NE(pages[n - 1].find(std::to_string(n) + " / " + std::to_string(pageCount)), std::string::npos)
+        << "page " << n;
+  }
 
-  // Nothing wider than the page: no word in a side margin, none on top of
-  // another, and the right border of the summary's table and of the
-  // differences' whole.
+  // Nothing wider than the page: no word in a side margin, the pages printed
+  // at their own size (Chromium shrinks every page of a document in which
+  // anything overflows, but never the page boxes), and the right border of
+  // the summary's table and of the differences' whole.
   const std::vector<Word> words = PdfWords(pdf);
   EXPECT_EQ(OutsideMargins(words), "");
   EXPECT_EQ(Overlapping(words, 1), "");
   EXPECT_EQ(Overlapping(words, 7), "");
-  // The first and the last row of the tables (words not in bold, whose
-  // boxes pdftotext makes taller).
+  // Heights of the page number and of a note in the summary, both 8 pt; the
+  // first and the last row of the tables (words not in bold, whose boxes
+  // pdftotext makes taller).
+  double number = 0, note = 0;
   double tableTop[2] = {0, 0}, tableBottom[2] = {0, 0};
   const int tablePage[2] = {1, 7};
   for (const Word& w : words) {
+    if (w.page == 1 && w.text == "1" && w.y0 > 780) number = w.y1 - w.y0;
+    if (w.page == 1 && w.text == "撤去予定") note = w.y1 - w.y0;
     for (int k = 0; k < 2; ++k) {
       if (w.page != tablePage[k]) continue;
       if (!tableTop[k] && w.text == (k == 0 ? "LUMREN" : "外部入力")) tableTop[k] = w.y0;
       if (tableTop[k] && w.text == (k == 0 ? "撤去予定" : "100%")) tableBottom[k] = w.y1;
     }
   }
+  EXPECT_GT(number, 0);
+  EXPECT_NEAR(note, number, number * 0.02) << "the pages printed at another size than their own";
   for (int k = 0; k < 2; ++k) {
     ASSERT_LT(tableTop[k], tableBottom[k]) << "page " << tablePage[k];
     EXPECT_GT(RightBorderShare(pdf, tablePage[k], tableTop[k], tableBottom[k]), 0.99) << "page " << tablePage[k];

@@ -141,7 +141,8 @@ TEST(SiteReportPage, ARowAndASectionEachWhatIsDrawnMarkedAndEveryOutsideTextEsca
   last["differs <x>"] = {"2026-12-20T10:00:00+09:00", "apply", "refused: <write> D1"};
   last["holds"] = {"2026-12-19T09:30:00+09:00", "clock", "set"};
   last["gone"] = {"2026-12-18T08:00:00+09:00", "re<store>", "written"};
-  const std::string page = dimctl::RenderSiteReport(rig.site, rig.runs, last, "park <1>.csv", "2026-12-26T09:15:00+09:00");
+  const std::string page =
+      dimctl::RenderSiteReport(rig.site, rig.runs, last, {"park <1>.csv", "2026-12-26T09:15:00+09:00", ""});
   EXPECT_EQ(page.find("<x>"), std::string::npos);
   EXPECT_EQ(page.find("<new>"), std::string::npos);
   EXPECT_EQ(page.find("<&>"), std::string::npos);
@@ -175,7 +176,7 @@ TEST(SiteReportPage, ARowAndASectionEachWhatIsDrawnMarkedAndEveryOutsideTextEsca
   LastWrites none;
   rig.runs.pop_back();
   rig.site.controllers.pop_back();
-  const std::string two = dimctl::RenderSiteReport(rig.site, rig.runs, none, "park.csv", "");
+  const std::string two = dimctl::RenderSiteReport(rig.site, rig.runs, none, {"park.csv", "", ""});
   EXPECT_NE(two.find("<td class=\"write\">—</td>"), std::string::npos);
   EXPECT_NE(rows.find("<a href=\"#c2-overview\">differs &lt;x&gt;</a>"), std::string::npos) << rows;
 
@@ -206,6 +207,39 @@ TEST(SiteReportPage, ARowAndASectionEachWhatIsDrawnMarkedAndEveryOutsideTextEsca
     EXPECT_TRUE(ids.insert((*it)[1].str()).second) << (*it)[1].str();
   EXPECT_GT(n, 6);
   EXPECT_EQ(Between(page, "<table class=\"sign\">", "</html>").find("<table class=\"sign\">", 1), std::string::npos);
+}
+
+// The title heads the first page and, through the page's CSS, every printed
+// page: whatever it holds stays in its CSS string and never ends the style.
+TEST(SiteReportPage, TheTitleOnTheFirstPageAndInEveryPagesHead) {
+  Rig rig;
+  std::string wide;
+  for (int i = 0; i < 120; ++i) wide += "あ";
+  std::string cut;
+  for (int i = 0; i < 50; ++i) cut += "あ";
+  struct Case {
+    std::string site, title;
+    std::string h1, css;  // the h1's text and the head's CSS string
+  } cases[] = {
+      {"sites/park <1>.csv", "", "park &lt;1&gt;", R"("park \3c 1\3e ")"},
+      {"C:\\sites\\north", "", "north", R"("north")"},
+      {"park.csv", "A棟 \"B\" \\ </style>\n", "A棟 &quot;B&quot; \\ &lt;/style&gt;\n",
+       R"("A棟 \22 B\22  \5c  \3c \2f style\3e \a ")"},
+      {"park.csv", "bad \xff byte", "bad \xEF\xBF\xBD byte", "\"bad \xEF\xBF\xBD byte\""},
+      {"park.csv", wide, wide, "\"" + cut + "…\""},
+  };
+  for (const Case& c : cases) {
+    const std::string page = dimctl::RenderSiteReport(rig.site, rig.runs, {}, {c.site, "2026-12-26T09:15:00+09:00", c.title});
+    const std::string style = Between(page, "<style>", "</style>");
+    EXPECT_NE(style.find("@top-left{content:" + c.css + ";"), std::string::npos) << c.title << style;
+    EXPECT_NE(style.find(R"(@bottom-center{content:counter(page) " \2f  " counter(pages);)"), std::string::npos);
+    EXPECT_EQ(page.find("</style>"), page.rfind("</style>")) << c.title;
+    EXPECT_NE(page.find("<p class=\"kind\">調光コントローラ 現場レポート</p><h1" +
+                        std::string(c.h1.size() > 90 ? " class=\"long\"" : "") + ">" + c.h1 + "</h1>"),
+              std::string::npos)
+        << c.title;
+    EXPECT_NE(page.find("<title>" + c.h1 + "　調光コントローラ 現場レポート</title>"), std::string::npos) << c.title;
+  }
 }
 
 }  // namespace

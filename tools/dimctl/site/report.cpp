@@ -1,9 +1,11 @@
 #include "tools/dimctl/site/report.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "settings/records.h"
 #include "tools/dimctl/files/report.h"
+#include "tools/dimctl/platform/text_columns.h"
 
 namespace dimctl {
 namespace {
@@ -52,8 +54,10 @@ constexpr const char* DoneResults[] = {"written", "set", "restored"};
 constexpr const char* DoneWord = "完了";
 constexpr const char* FailedWord = "失敗：";
 constexpr const char* None = "—";
+constexpr const char* PageOf = " / ";
 
 constexpr const char* SiteStyle = R"CSS(
+.site-summary .kind{margin:0 0 1mm;font-size:10pt;color:#5b6677;letter-spacing:.04em}
 .site-summary .lead{font-size:9pt;color:#5b6677;margin:0 0 3mm}
 dl.meta{font-size:9pt;line-height:1.3;gap:.3mm 4mm}
 table.site,table.diffs{table-layout:fixed}
@@ -154,7 +158,56 @@ std::string DifferencesPage(const std::vector<Difference>& d, const ReportOption
   return s + "</tbody></table></section>\n";
 }
 
+// Text as a CSS string, quotes included: every ASCII character but letters,
+// digits and spaces escaped, so that nothing in it ends the string or the
+// style element.
+std::string CssString(const std::string& text) {
+  std::string s = "\"";
+  for (unsigned char c : ShownText(text)) {
+    if (c >= 0x80 || std::isalnum(c) || c == ' ') {
+      s += static_cast<char>(c);
+      continue;
+    }
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\%x ", c);
+    s += hex;
+  }
+  return s + "\"";
+}
+
+// At most about a line of the page's head: a title that would run to a
+// third line is cut, with an ellipsis.
+std::string HeadTitle(const std::string& title) {
+  constexpr size_t MaxColumns = 100;
+  const std::string text = ShownText(title);
+  size_t columns = 0;
+  for (size_t i = 0; i < text.size();) {
+    size_t n = 1;
+    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+    columns += TextColumns(text.substr(i, n));
+    if (columns > MaxColumns) return text.substr(0, i) + "…";
+    i += n;
+  }
+  return text;
+}
+
+// Each printed page names the site at its head and its number at its foot.
+std::string PageBoxes(const std::string& title) {
+  return "@page{font-family:\"IPAPGothic\",\"IPAGothic\",\"Noto Sans CJK JP\",\"Hiragino Sans\",\"Yu Gothic\",\"Meiryo\","
+         "sans-serif;\n @top-left{content:" + CssString(HeadTitle(title)) +
+         ";font-size:8pt;color:#5b6677;vertical-align:bottom;padding-bottom:2mm;overflow-wrap:anywhere}\n"
+         " @bottom-center{content:counter(page) " + CssString(PageOf) +
+         " counter(pages);font-size:8pt;color:#5b6677}\n}\n";
+}
+
 }  // namespace
+
+std::string SiteTitleOf(const std::string& sitePath) {
+  const size_t slash = sitePath.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? sitePath : sitePath.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
 
 SiteState StateOf(const SiteController& c, const ControllerRun& run) {
   if (!run.read) return SiteState::Unread;
@@ -162,14 +215,16 @@ SiteState StateOf(const SiteController& c, const ControllerRun& run) {
 }
 
 std::string RenderSiteReport(const Site& site, const std::vector<ControllerRun>& runs, const LastWrites& last,
-                             const std::string& siteName, const std::string& made) {
+                             const SiteReportText& text) {
+  const std::string title = text.title.empty() ? SiteTitleOf(text.siteName) : text.title;
   int counts[3] = {};
   for (size_t i = 0; i < runs.size(); ++i) ++counts[static_cast<int>(StateOf(site.controllers[i], runs[i]))];
-  std::string page = ReportHead(std::string(SiteTitle) + " " + siteName, SiteStyle);
-  page += std::string("<section class=\"page overview site-summary\" id=\"site\"><header><h1>") + SiteTitle +
-          "</h1><dl class=\"meta\"><dt>" + SiteFileWord + "</dt><dd class=\"file\">" + EscapeHtml(siteName) +
-          "</dd><dt>" + MadeWord + "</dt><dd class=\"date\">" + EscapeHtml(ShortTime(made)) + "</dd><dt>" + CountWord +
-          "</dt><dd class=\"count\">" + std::to_string(runs.size()) + " 台（";
+  std::string page = ReportHead(title + "　" + SiteTitle, (SiteStyle + PageBoxes(title)).c_str());
+  page += std::string("<section class=\"page overview site-summary\" id=\"site\"><header><p class=\"kind\">") +
+          SiteTitle + "</p><h1" + (title.size() > 90 ? " class=\"long\"" : "") + ">" + EscapeHtml(title) +
+          "</h1><dl class=\"meta\"><dt>" + SiteFileWord + "</dt><dd class=\"file\">" + EscapeHtml(text.siteName) +
+          "</dd><dt>" + MadeWord + "</dt><dd class=\"date\">" + EscapeHtml(ShortTime(text.made)) + "</dd><dt>" +
+          CountWord + "</dt><dd class=\"count\">" + std::to_string(runs.size()) + " 台（";
   for (int k = 0; k < 3; ++k) page += std::string(k ? "・" : "") + StateWords[k] + " " + std::to_string(counts[k]);
   page += std::string("）</dd></dl></header><p class=\"lead\">") + WhatIsDrawn + "</p><table class=\"values site\">" +
           Head(Columns) + "<tbody>";
@@ -187,7 +242,7 @@ std::string RenderSiteReport(const Site& site, const std::vector<ControllerRun>&
     o.fileName = c.settings;
     // The time once, on the running line, before the port, whose end may be
     // cut there: the first page gives it whole.
-    o.running = ShortTime(made) + "　" + c.port;
+    o.running = ShortTime(text.made) + "　" + c.port;
     o.labels = c.labels;
     o.idPrefix = Prefix(i);
     o.signatures = false;

@@ -36,7 +36,7 @@ constexpr const char* SiteUsage =
     "       dimctl site backup SITE.csv [-o DIR] [--jobs N]\n"
     "       dimctl site plan SITE.csv [--jobs N]\n"
     "       dimctl site apply SITE.csv [--clock] [--clock-drift S] [--yes] [--jobs N]\n"
-    "       dimctl site report SITE.csv -o SITE.html [--jobs N]\n"
+    "       dimctl site report SITE.csv -o SITE.html [--title TEXT] [--jobs N]\n"
     "       (every site verb also takes --lang ja|en)\n"
     "\n"
     "  SITE.csv   a header row (name,port,model,colours,settings[,note]), then a\n"
@@ -50,8 +50,10 @@ constexpr const char* SiteUsage =
     "             sets clocks off by more than S seconds (default 30)\n"
     "  report     reads every controller as status does and writes one HTML page,\n"
     "             A4: a table of them all (with each one's last write from the\n"
-    "             journal), then each one's settings as dimctl report draws them\n"
+    "             journal), then each one's settings as dimctl report draws them;\n"
+    "             every printed page is numbered and names the site\n"
     "  -o         backup: the folder; report: the page (written whole, at the end)\n"
+    "  --title    report: the site's name on its pages (default: the site file's)\n"
     "  --jobs N   controllers at once (default all, up to 16)\n"
     "  --yes      apply without asking (needed when not on a terminal)\n"
     "  --lang     the language of what the verb prints: ja (the default) or en;\n"
@@ -440,7 +442,7 @@ int Apply(const Args& args) {
 
 int Report(const Args& args) {
   SiteLine s;
-  if (const int r = Prepare("report", args, {{"-o", true}}, s)) return r < 0 ? ExitDone : r;
+  if (const int r = Prepare("report", args, {{"-o", true}, {"--title", true}}, s)) return r < 0 ? ExitDone : r;
   if (!s.line.Has("-o")) return UsageError("site report", texts::NoReportFile.In(s.lang), SiteUsage);
   const std::string& output = s.line.options.at("-o");
   const std::string& sitePath = s.line.operands[0];
@@ -464,6 +466,7 @@ int Report(const Args& args) {
   LastWrites last;
   if (!ReadLastWrites(sitePath, last))
     Err("dimctl site report: " + Fill(texts::JournalUnreadable.In(s.lang), {ArgText(JournalPath(sitePath))}) + "\n");
+  const std::string title = s.line.Has("--title") ? ArgText(s.line.options.at("--title")) : "";
   int worst = 0;
   size_t counts[3] = {};
   for (size_t i = 0; i < runs.size(); ++i) {
@@ -472,7 +475,7 @@ int Report(const Args& args) {
     if (state == SiteState::Unread) worst = Worse(worst, UnreadStatus(runs[i].result));
     if (state == SiteState::Differs) worst = Worse(worst, 1);
   }
-  if (WriteTextFile(output, RenderSiteReport(s.site, runs, last, ArgText(sitePath), IsoNow())) != TextFileError::None) {
+  if (WriteTextFile(output, RenderSiteReport(s.site, runs, last, {ArgText(sitePath), IsoNow(), title})) != TextFileError::None) {
     Err("dimctl site report: " + Fill(texts::ReportUnwritable.In(s.lang), {ArgText(output)}) + "\n");
     return Worse(worst, ExitUsage);
   }
