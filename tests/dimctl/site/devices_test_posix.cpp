@@ -113,7 +113,7 @@ std::string ReadAll(const std::string& path) {
 }
 
 // site report on the four (before anything is written to them) and one on a
-// port nobody serves: each row's state and last apply, from a journal with a
+// port nobody serves: each row's state, last write and note, from a journal with a
 // cut line and a line without all its keys; the exit statuses; and an -o
 // that cannot be right refused before any port opens.
 void SiteReports(SiteRig& rig, const std::string& good) {
@@ -153,21 +153,23 @@ void SiteReports(SiteRig& rig, const std::string& good) {
   EXPECT_EQ(d[0]->Log() + d[1]->Log() + d[2]->Log() + d[3]->Log(), logs);
   EXPECT_FALSE(std::filesystem::exists(rig.File("x.html")));
 
-  // Each row: its name, its state and its last apply; and the worst of them as the status.
+  // Each row: its name, its state, its last write and its note; and the worst of them as the status.
   const std::string twoHold = rig.File("hold.csv");
   WriteText(twoHold, ReadAll(good).substr(0, ReadAll(good).find("differs2")));
   struct Report {
     std::string site;
     int status;
-    std::vector<std::string> rows;  // "name state last-apply"
+    std::vector<std::string> rows;  // "name state last-write | note"
   } reports[] = {
       {site, 3,
-       {"holds0 holds 2026-12-01 08:00 完了", "holds1 holds —", "differs2 differs 2026-12-02 09:30 失敗：refused: write D1",
-        "differs1 differs —", "gone unread —"}},
-      {good, 1, {"holds0 holds —", "holds1 holds —", "differs2 differs —", "differs1 differs —"}},
-      {twoHold, 0, {"holds0 holds —", "holds1 holds —"}},
+       {"holds0 holds 2026-12-01 08:00 設定書込 完了 |", "holds1 holds — |",
+        "differs2 differs 2026-12-02 09:30 設定書込 失敗：refused: write D1 | new, this week", "differs1 differs — |",
+        "gone unread — |"}},
+      {good, 1, {"holds0 holds — |", "holds1 holds — |", "differs2 differs — | new, this week", "differs1 differs — |"}},
+      {twoHold, 0, {"holds0 holds — |", "holds1 holds — |"}},
   };
-  const std::regex row(R"re(<tr class="controller (\w+)"><td class="name[^"]*"><a href="#c\d+-overview">([^<]*)</a>.*?</td>(<td[^>]*>(?:(?!<td).)*</td>)</tr>)re");
+  const std::regex row(
+      R"re(<tr class="controller (\w+)"><td class="name"><a href="#c\d+-overview">([^<]*)</a>.*?<td class="write">(.*?)</td><td class="note">([^<]*)</td></tr>)re");
   // One after the other: a controller takes one reader at a time.
   for (size_t i = 0; i < std::size(reports); ++i) {
     const Outcome o = RunDimctl({"site", "report", reports[i].site, "-o", reports[i].site + ".html"});
@@ -176,8 +178,9 @@ void SiteReports(SiteRig& rig, const std::string& good) {
     std::vector<std::string> rows;
     for (auto it = std::sregex_iterator(page.begin(), page.end(), row); it != std::sregex_iterator(); ++it) {
       const std::string last = std::regex_replace((*it)[3].str(), std::regex("<[^>]+>"), " ");
-      rows.push_back((*it)[2].str() + " " + (*it)[1].str() +
-                     std::regex_replace(std::regex_replace(last, std::regex(" +"), " "), std::regex(" $"), ""));
+      rows.push_back((*it)[2].str() + " " + (*it)[1].str() + " " +
+                     std::regex_replace(std::regex_replace(last, std::regex(" +"), " "), std::regex(" $"), "") + " |" +
+                     ((*it)[4].str().empty() ? "" : " " + (*it)[4].str()));
     }
     EXPECT_EQ(rows, reports[i].rows) << reports[i].site;
   }

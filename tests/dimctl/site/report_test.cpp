@@ -1,4 +1,4 @@
-// The site report's page without devices: the journal's last applies, and
+// The site report's page without devices: the journal's last writes, and
 // what each controller's section draws and says.
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 namespace {
 
 using dimctl::ControllerRun;
-using dimctl::LastApplies;
+using dimctl::LastWrites;
 
 std::string Line(const std::string& name, const std::string& verb, const std::string& result,
                  const std::string& time = "2026-12-20T10:00:00+09:00") {
@@ -22,7 +22,7 @@ std::string Line(const std::string& name, const std::string& verb, const std::st
          R"(","result":")" + result + R"(","before_sha256":null,"after_sha256":null,"backup":null})";
 }
 
-TEST(SiteJournal, TheLastWholeApplyLineOfEachNameOthersPassedOver) {
+TEST(SiteJournal, TheLastWholeWriteLineOfEachNameBackupsPassedOver) {
   const std::string whole = Line("a", "apply", "written");
   struct Case {
     std::string line;
@@ -30,7 +30,8 @@ TEST(SiteJournal, TheLastWholeApplyLineOfEachNameOthersPassedOver) {
   } cases[] = {
       {whole, true},
       {Line("a", "backup", "done"), false},
-      {Line("a", "clock", "set"), false},
+      {Line("a", "clock", "set"), true},
+      {Line("a", "restore", "written"), true},
       {whole.substr(0, whole.size() - 20), false},  // cut short
       {std::regex_replace(whole, std::regex(R"(,"backup":null)"), ""), false},
       {std::regex_replace(whole, std::regex(R"("result":"written")"), R"("result":7)"), false},
@@ -40,27 +41,30 @@ TEST(SiteJournal, TheLastWholeApplyLineOfEachNameOthersPassedOver) {
       {"not json at all", false},
   };
   for (const Case& c : cases) {
-    LastApplies last;
+    LastWrites last;
     dimctl::TakeJournalLine(c.line, last);
     EXPECT_EQ(last.count("a"), c.taken ? 1u : 0u) << c.line;
   }
-  // The later of two applies; a later backup leaves it.
-  LastApplies last;
+  // The later of two writes of any verb; a later backup leaves it.
+  LastWrites last;
   for (const std::string& line : {Line("a", "apply", "written", "2026-12-01T08:00:00+09:00"),
                                   Line("b", "apply", "refused: write D1"),
                                   Line("a", "apply", "verify: 1 field(s) differ", "2026-12-02T08:00:00+09:00"),
-                                  Line("a", "backup", "done", "2026-12-03T08:00:00+09:00")})
+                                  Line("a", "backup", "done", "2026-12-03T08:00:00+09:00"),
+                                  Line("b", "clock", "set", "2026-12-21T08:00:00+09:00")})
     dimctl::TakeJournalLine(line, last);
   ASSERT_EQ(last.size(), 2u);
   EXPECT_EQ(last["a"].time, "2026-12-02T08:00:00+09:00");
+  EXPECT_EQ(last["a"].verb, "apply");
   EXPECT_EQ(last["a"].result, "verify: 1 field(s) differ");
-  EXPECT_EQ(last["b"].result, "refused: write D1");
+  EXPECT_EQ(last["b"].verb, "clock");
+  EXPECT_EQ(last["b"].result, "set");
 }
 
 TEST(SiteJournal, MissingIsNoJournalACutLastLineIsPassedOverAFolderCannotBeRead) {
   TempDir dir;
-  LastApplies last;
-  EXPECT_TRUE(dimctl::ReadLastApplies(dir.File("none.csv"), last));
+  LastWrites last;
+  EXPECT_TRUE(dimctl::ReadLastWrites(dir.File("none.csv"), last));
   EXPECT_TRUE(last.empty());
 
   // More lines than one read takes, the last one cut where a run stopped.
@@ -68,19 +72,19 @@ TEST(SiteJournal, MissingIsNoJournalACutLastLineIsPassedOverAFolderCannotBeRead)
   for (int i = 0; i < 300; ++i) text += Line("n" + std::to_string(i % 7), "apply", "written") + "\n";
   text += Line("x", "apply", "written") + "\n" + Line("x", "apply", "refused").substr(0, 60);
   WriteText(dir.File("site.journal.jsonl"), text);
-  EXPECT_TRUE(dimctl::ReadLastApplies(dir.File("site.csv"), last));
+  EXPECT_TRUE(dimctl::ReadLastWrites(dir.File("site.csv"), last));
   EXPECT_EQ(last.size(), 8u);
   EXPECT_EQ(last["x"].result, "written");
 
   // A whole last line without its newline (edited by hand) counts.
   WriteText(dir.File("tail.journal.jsonl"), Line("y", "apply", "written") + "\n" + Line("y", "apply", "refused"));
-  LastApplies tail;
-  EXPECT_TRUE(dimctl::ReadLastApplies(dir.File("tail.csv"), tail));
+  LastWrites tail;
+  EXPECT_TRUE(dimctl::ReadLastWrites(dir.File("tail.csv"), tail));
   EXPECT_EQ(tail["y"].result, "refused");
 
   std::filesystem::create_directory(dir.File("held.journal.jsonl"));
-  LastApplies none;
-  EXPECT_FALSE(dimctl::ReadLastApplies(dir.File("held.csv"), none));
+  LastWrites none;
+  EXPECT_FALSE(dimctl::ReadLastWrites(dir.File("held.csv"), none));
 }
 
 // A site of three: one holds its file, one differs from it, one not read.
@@ -132,26 +136,32 @@ std::string Between(const std::string& page, const std::string& from, const std:
 
 TEST(SiteReportPage, ARowAndASectionEachWhatIsDrawnMarkedAndEveryOutsideTextEscaped) {
   Rig rig;
-  LastApplies last;
-  last["differs <x>"] = {"2026-12-20T10:00:00+09:00", "refused: <write> D1"};
-  last["holds"] = {"2026-12-19T09:30:00+09:00", "written"};
-  const std::string page = dimctl::RenderSiteReport(rig.site, rig.runs, last, "park <1>.csv", "2026-12-26T09:15:00+09:00");
+  LastWrites last;
+  // Each verb in words, one the page does not know as the journal has it.
+  last["differs <x>"] = {"2026-12-20T10:00:00+09:00", "apply", "refused: <write> D1"};
+  last["holds"] = {"2026-12-19T09:30:00+09:00", "clock", "set"};
+  last["gone"] = {"2026-12-18T08:00:00+09:00", "re<store>", "written"};
+  const std::string page =
+      dimctl::RenderSiteReport(rig.site, rig.runs, last, {"park <1>.csv", "2026-12-26T09:15:00+09:00", ""});
   EXPECT_EQ(page.find("<x>"), std::string::npos);
   EXPECT_EQ(page.find("<new>"), std::string::npos);
   EXPECT_EQ(page.find("<&>"), std::string::npos);
+  EXPECT_EQ(page.find("<store>"), std::string::npos);
 
   const std::string rows = Between(page, "<tbody>", "</tbody>");
   struct Row {
     const char* state;
     const char* cells;
   } expected[] = {
-      {"holds", "<td class=\"nowrap\">1.02.0</td><td class=\"nowrap num\">-4</td><td class=\"nowrap\">+ 3秒 (C7)</td>"
-                "<td class=\"nowrap state holds\">一致</td><td><span class=\"nowrap\">2026-12-19 09:30</span>"
-                "<span class=\"applied\">完了</span></td></tr>"},
-      {"differs", "<td class=\"nowrap\">補正無し (FF)</td><td class=\"nowrap state differs\">不一致（12 項目）</td><td><span class=\"nowrap\">2026-12-20 "
-                  "10:00</span><span class=\"applied\">失敗：refused: &lt;write&gt; D1</span></td></tr>"},
-      {"unread", "<td class=\"nowrap\">—</td><td class=\"nowrap num\">—</td><td class=\"nowrap\">—</td>"
-                 "<td class=\"nowrap state unread\">接続できず</td><td class=\"nowrap\">—</td></tr>"},
+      {"holds", "<td class=\"version\">1.02.0</td><td class=\"num\">-4</td><td class=\"correction\">+ 3秒 (C7)</td>"
+                "<td class=\"state holds\">一致</td><td class=\"write\">2026-12-19 09:30 <span class=\"what\">"
+                "時計合わせ 完了</span></td><td class=\"note\"></td></tr>"},
+      {"differs", "<td class=\"correction\">補正無し (FF)</td><td class=\"state differs\">不一致<span class=\"count\">（12 項目）</span></td>"
+                  "<td class=\"write\">2026-12-20 10:00 <span class=\"what failed\">設定書込 失敗：refused: "
+                  "&lt;write&gt; D1</span></td><td class=\"note\">north gate &lt;new&gt;</td></tr>"},
+      {"unread", "<td class=\"version\">—</td><td class=\"num\">—</td><td class=\"correction\">—</td>"
+                 "<td class=\"state unread\">接続できず</td><td class=\"write\">2026-12-18 08:00 <span "
+                 "class=\"what\">re&lt;store&gt; 完了</span></td><td class=\"note\"></td></tr>"},
   };
   size_t at = 0;
   for (const Row& row : expected) {
@@ -161,6 +171,13 @@ TEST(SiteReportPage, ARowAndASectionEachWhatIsDrawnMarkedAndEveryOutsideTextEsca
     EXPECT_NE(tr.find(row.cells), std::string::npos) << tr;
   }
   EXPECT_NE(page.find("<dd class=\"count\">3 台（一致 1・不一致 1・接続できず 1）</dd>"), std::string::npos);
+  EXPECT_NE(page.find("<th>時計のずれ<wbr>（秒）</th><th>補正</th><th>設定</th><th>最後の書込</th><th>備考</th>"),
+            std::string::npos);
+  LastWrites none;
+  rig.runs.pop_back();
+  rig.site.controllers.pop_back();
+  const std::string two = dimctl::RenderSiteReport(rig.site, rig.runs, none, {"park.csv", "", ""});
+  EXPECT_NE(two.find("<td class=\"write\">—</td>"), std::string::npos);
   EXPECT_NE(rows.find("<a href=\"#c2-overview\">differs &lt;x&gt;</a>"), std::string::npos) << rows;
 
   // Each section: the header's mark and what it draws; the one that differs
@@ -190,6 +207,39 @@ TEST(SiteReportPage, ARowAndASectionEachWhatIsDrawnMarkedAndEveryOutsideTextEsca
     EXPECT_TRUE(ids.insert((*it)[1].str()).second) << (*it)[1].str();
   EXPECT_GT(n, 6);
   EXPECT_EQ(Between(page, "<table class=\"sign\">", "</html>").find("<table class=\"sign\">", 1), std::string::npos);
+}
+
+// The title heads the first page and, through the page's CSS, every printed
+// page: whatever it holds stays in its CSS string and never ends the style.
+TEST(SiteReportPage, TheTitleOnTheFirstPageAndInEveryPagesHead) {
+  Rig rig;
+  std::string wide;
+  for (int i = 0; i < 120; ++i) wide += "あ";
+  std::string cut;
+  for (int i = 0; i < 50; ++i) cut += "あ";
+  struct Case {
+    std::string site, title;
+    std::string h1, css;  // the h1's text and the head's CSS string
+  } cases[] = {
+      {"sites/park <1>.csv", "", "park &lt;1&gt;", R"("park \3c 1\3e ")"},
+      {"C:\\sites\\north", "", "north", R"("north")"},
+      {"park.csv", "A棟 \"B\" \\ </style>\n", "A棟 &quot;B&quot; \\ &lt;/style&gt;\n",
+       R"("A棟 \22 B\22  \5c  \3c \2f style\3e \a ")"},
+      {"park.csv", "bad \xff byte", "bad \xEF\xBF\xBD byte", "\"bad \xEF\xBF\xBD byte\""},
+      {"park.csv", wide, wide, "\"" + cut + "…\""},
+  };
+  for (const Case& c : cases) {
+    const std::string page = dimctl::RenderSiteReport(rig.site, rig.runs, {}, {c.site, "2026-12-26T09:15:00+09:00", c.title});
+    const std::string style = Between(page, "<style>", "</style>");
+    EXPECT_NE(style.find("@top-left{content:" + c.css + ";"), std::string::npos) << c.title << style;
+    EXPECT_NE(style.find(R"(@bottom-center{content:counter(page) " \2f  " counter(pages);)"), std::string::npos);
+    EXPECT_EQ(page.find("</style>"), page.rfind("</style>")) << c.title;
+    EXPECT_NE(page.find("<p class=\"kind\">調光コントローラ 現場レポート</p><h1" +
+                        std::string(c.h1.size() > 90 ? " class=\"long\"" : "") + ">" + c.h1 + "</h1>"),
+              std::string::npos)
+        << c.title;
+    EXPECT_NE(page.find("<title>" + c.h1 + "　調光コントローラ 現場レポート</title>"), std::string::npos) << c.title;
+  }
 }
 
 }  // namespace

@@ -437,18 +437,22 @@ constexpr Help Helps[] = {
      Shared::SiteJobs, false,
      "  dimctl site apply 公園.csv\n"
      "  dimctl site apply 公園.csv --clock --yes\n"},
-    {"site report", "dimctl site report SITE.csv -o SITE.html [--jobs N]",
+    {"site report", "dimctl site report SITE.csv -o SITE.html [--title TEXT] [--jobs N]",
      {"site status と同じく全台を読み、A4 で印刷できる1つの HTML ページを書きます:\n"
-      "全台の一覧表（作業記録にある各装置の最後の apply 付き）と、各装置の設定を\n"
-      "dimctl report と同じ形で。ページは全台を読み終えてから、全部を書き出します。\n",
+      "全台の一覧表（作業記録にある各装置の最後の書込付き）と、各装置の設定を\n"
+      "dimctl report と同じ形で。ページは全台を読み終えてから、全部を書き出します。\n"
+      "印刷した各ページにサイトの名前とページ番号（n / N）が入ります。\n",
       "Reads every controller as site status does and writes one self-contained\n"
-      "HTML page, printable on A4: a table of them all (with each one's last apply\n"
+      "HTML page, printable on A4: a table of them all (with each one's last write\n"
       "from the journal), then each one's settings as dimctl report draws them. The\n"
-      "page is written whole, after every controller was read.\n"},
+      "page is written whole, after every controller was read. Every printed page\n"
+      "names the site and is numbered (n / N).\n"},
      {"  -o SITE.html     書き出すページ。サイトのファイル（サイトファイル、作業記録、\n"
-      "                   設定ファイル）は指定できない\n",
+      "                   設定ファイル）は指定できない\n"
+      "  --title TEXT     ページに載せるサイトの名前（既定はサイトファイルの名前）\n",
       "  -o SITE.html     the page to write; not a file of the site (the site file,\n"
-      "                   its journal or a settings file)\n"},
+      "                   its journal or a settings file)\n"
+      "  --title TEXT     the site's name on its pages (default: the site file's name)\n"},
      Shared::SiteJobs, false, "  dimctl site report 公園.csv -o 公園.html\n"},
 };
 

@@ -521,6 +521,9 @@ std::string SourceMeta(const ReportOptions& o) {
   return s;
 }
 
+// On paper a page keeps half a millimetre clear at its right: Chromium lays
+// out a printed page up to a pixel wider than the area it prints, so the
+// right border of a table as wide as the page would be cut off.
 constexpr const char* Style = R"CSS(
 *{box-sizing:border-box}
 html{-webkit-print-color-adjust:exact;print-color-adjust:exact}
@@ -575,7 +578,7 @@ table.sign td.stamp{height:15mm}
 @page{size:A4;margin:12mm}
 @media print{
  body{background:#fff}
- .page{width:auto;min-height:0;margin:0;padding:0;box-shadow:none}
+ .page{width:auto;min-height:0;margin:0;padding:0 .5mm 0 0;box-shadow:none}
  .overview{min-height:270mm}
  .page + .page{break-before:page}
  .schedule,table,svg,.keep{break-inside:avoid}
@@ -595,7 +598,7 @@ std::string SignatureBoxes() {
   return s + "</tr></table></div>";
 }
 
-std::string EscapeHtml(const std::string& text) {
+std::string ShownText(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -603,16 +606,8 @@ std::string EscapeHtml(const std::string& text) {
   for (size_t i = 0; i < n;) {
     const unsigned char c = p[i];
     if (c < 0x80) {
-      switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default:
-          if (c < 0x20 && c != '\t' && c != '\n') out += "\xEF\xBF\xBD";
-          else out += static_cast<char>(c);
-      }
+      if (c < 0x20 && c != '\t' && c != '\n') out += "\xEF\xBF\xBD";
+      else out += static_cast<char>(c);
       ++i;
       continue;
     }
@@ -635,6 +630,22 @@ std::string EscapeHtml(const std::string& text) {
     } else {
       out += "\xEF\xBF\xBD";
       ++i;
+    }
+  }
+  return out;
+}
+
+std::string EscapeHtml(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : ShownText(text)) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
     }
   }
   return out;

@@ -45,5 +45,8 @@ std::string RunningLine(const ReportOptions& options);
 
 // Text as HTML text or attribute value; bytes that are no UTF-8 become U+FFFD.
 std::string EscapeHtml(const std::string& text);
+// The same text unescaped: UTF-8, U+FFFD for what is none and for control
+// characters but tab and newline.
+std::string ShownText(const std::string& text);
 
 }  // namespace dimctl

@@ -15,9 +15,19 @@ namespace dimctl {
 enum class SiteState { Holds, Differs, Unread };
 SiteState StateOf(const SiteController& c, const ControllerRun& run);
 
-// The page, UTF-8; runs as ProbeSite gave them, in the site's order.
-// siteName and made (when it was read) as text; every outside text is escaped.
-std::string RenderSiteReport(const Site& site, const std::vector<ControllerRun>& runs, const LastApplies& last,
-                             const std::string& siteName, const std::string& made);
+// What the page says of itself, as text.
+struct SiteReportText {
+  std::string siteName;  // the site file, as the user named it
+  std::string made;      // when it was read, ISO 8601
+  std::string title;     // on every page; "" the site file's name
+};
+
+// The page, UTF-8; runs as ProbeSite gave them, in the site's order. Every
+// outside text is escaped.
+std::string RenderSiteReport(const Site& site, const std::vector<ControllerRun>& runs, const LastWrites& last,
+                             const SiteReportText& text);
+
+// A site's default title: its file's name without folder or extension.
+std::string SiteTitleOf(const std::string& sitePath);
 
 }  // namespace dimctl

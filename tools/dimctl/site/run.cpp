@@ -67,18 +67,19 @@ bool AppendJournal(const std::string& sitePath, const JournalEntry& e) {
   return AppendLine(JournalPath(sitePath), JournalLine(e));
 }
 
-void TakeJournalLine(const std::string& line, LastApplies& last) {
+void TakeJournalLine(const std::string& line, LastWrites& last) {
   const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return;
   for (const char* key : {"time", "name", "port", "verb", "result", "before_sha256", "after_sha256", "backup"})
     if (!j.contains(key)) return;
   for (const char* key : {"time", "name", "verb", "result"})
     if (!j[key].is_string()) return;
-  if (j["verb"] != "apply") return;
-  last[j["name"].get<std::string>()] = {j["time"].get<std::string>(), j["result"].get<std::string>()};
+  if (j["verb"] == "backup") return;
+  last[j["name"].get<std::string>()] = {j["time"].get<std::string>(), j["verb"].get<std::string>(),
+                                        j["result"].get<std::string>()};
 }
 
-bool ReadLastApplies(const std::string& sitePath, LastApplies& last) {
+bool ReadLastWrites(const std::string& sitePath, LastWrites& last) {
   const std::string path = JournalPath(sitePath);
   SettingsFileIo& io = PlatformFileIo();
   auto file = io.OpenForReading(path);

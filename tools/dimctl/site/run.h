@@ -42,17 +42,18 @@ struct JournalEntry {
 std::string JournalLine(const JournalEntry& e);  // one JSON line, its newline included
 bool AppendJournal(const std::string& sitePath, const JournalEntry& e);
 
-// The last "apply" line of each name in a journal, as site report shows it.
-struct JournalApply {
-  std::string time, result;
+// The last line of each name in a journal that wrote to its controller (any
+// verb but backup, which only reads it), as site report shows it.
+struct JournalWrite {
+  std::string time, verb, result;
 };
-using LastApplies = std::map<std::string, JournalApply>;  // by name
+using LastWrites = std::map<std::string, JournalWrite>;  // by name
 // One line taken in: a line that is not JSON or lacks a key (a journal cut
 // short, a line edited by hand) is passed over.
-void TakeJournalLine(const std::string& line, LastApplies& last);
+void TakeJournalLine(const std::string& line, LastWrites& last);
 // The whole journal of a site; a missing journal is an empty one. False when
 // the file is there but cannot be read.
-bool ReadLastApplies(const std::string& sitePath, LastApplies& last);
+bool ReadLastWrites(const std::string& sitePath, LastWrites& last);
 
 std::string ImageSha(const SettingsImage& image);
 

@@ -409,7 +409,7 @@ int Apply(const Args& args) {
 
 int Report(const Args& args) {
   SiteLine s;
-  if (const int r = Prepare("report", args, {{"-o", true}}, s)) return r < 0 ? ExitDone : r;
+  if (const int r = Prepare("report", args, {{"-o", true}, {"--title", true}}, s)) return r < 0 ? ExitDone : r;
   if (!s.line.Has("-o")) return UsageError("site report", texts::NoReportFile.In(s.lang), s.lang);
   const std::string& output = s.line.options.at("-o");
   const std::string& sitePath = s.line.operands[0];
@@ -430,9 +430,10 @@ int Report(const Args& args) {
     Err(std::string("dimctl site report: ") + texts::InterruptedNoReport.In(s.lang) + "\n");
     return ExitInterrupted;
   }
-  LastApplies last;
-  if (!ReadLastApplies(sitePath, last))
+  LastWrites last;
+  if (!ReadLastWrites(sitePath, last))
     Err("dimctl site report: " + Fill(texts::JournalUnreadable.In(s.lang), {ArgText(JournalPath(sitePath))}) + "\n");
+  const std::string title = s.line.Has("--title") ? ArgText(s.line.options.at("--title")) : "";
   int worst = 0;
   size_t counts[3] = {};
   for (size_t i = 0; i < runs.size(); ++i) {
@@ -441,7 +442,7 @@ int Report(const Args& args) {
     if (state == SiteState::Unread) worst = Worse(worst, UnreadStatus(runs[i].result));
     if (state == SiteState::Differs) worst = Worse(worst, 1);
   }
-  if (WriteTextFile(output, RenderSiteReport(s.site, runs, last, ArgText(sitePath), IsoNow())) != TextFileError::None) {
+  if (WriteTextFile(output, RenderSiteReport(s.site, runs, last, {ArgText(sitePath), IsoNow(), title})) != TextFileError::None) {
     Err("dimctl site report: " + Fill(texts::ReportUnwritable.In(s.lang), {ArgText(output)}) + "\n");
     return Worse(worst, ExitUsage);
   }
