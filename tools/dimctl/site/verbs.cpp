@@ -147,6 +147,36 @@ size_t NameWidth(const Site& site) {
   return width;
 }
 
+// One controller as status --json shows it; differences: how many fields
+// differ from its file, when it was read.
+nlohmann::json StatusJson(const SiteController& c, const ControllerRun& run, size_t differences) {
+  nlohmann::json j = {{"name", c.name}, {"port", c.port}, {"model", c.labels.model}};
+  if (!run.read) {
+    j["result"] = run.result.result;
+    j["message"] = run.result.message;
+    return j;
+  }
+  j["version"] = run.reading.version;
+  j["clock"] = run.reading.clock;
+  j["drift_seconds"] = std::lround(run.reading.drift);
+  j["correction"] = run.reading.correction;
+  j["holds_settings"] = differences == 0;
+  j["differences"] = differences;
+  return j;
+}
+
+// One controller's line of status, its name padded to width.
+std::string StatusText(const SiteController& c, const ControllerRun& run, size_t differences, size_t width, Lang lang) {
+  const std::string start = PadColumns(c.name, width) + "  " + c.port + "  ";
+  if (!run.read)
+    return start + Fill(texts::FailedWith.In(lang), {texts::ResultText(run.result.result, lang), run.result.message});
+  const std::string holds = differences == 0
+                                ? Fill(texts::StatusHolds.In(lang), {c.settings})
+                                : Fill(texts::StatusDiffers.In(lang), {c.settings, std::to_string(differences)});
+  return start + Fill(texts::StatusLine.In(lang),
+                      {run.reading.version, Drift(run.reading.drift, lang), ShownCorrection(run, lang), holds});
+}
+
 int Status(const Args& args) {
   SiteLine s;
   if (const int r = Prepare("status", args, {{"--json", false}}, s)) return r < 0 ? ExitDone : r;
@@ -158,29 +188,10 @@ int Status(const Args& args) {
   for (size_t i = 0; i < runs.size(); ++i) {
     const SiteController& c = s.site.controllers[i];
     const ControllerRun& run = runs[i];
-    nlohmann::json j = {{"name", c.name}, {"port", c.port}, {"model", c.labels.model}};
-    std::string line = PadColumns(c.name, width) + "  " + c.port + "  ";
-    if (!run.read) {
-      worst = Worse(worst, UnreadStatus(run.result));
-      j["result"] = run.result.result;
-      j["message"] = run.result.message;
-      line += Fill(texts::FailedWith.In(s.lang), {texts::ResultText(run.result.result, s.lang), run.result.message});
-    } else {
-      const size_t n = SiteDifferences(c, run).size();
-      worst = Worse(worst, n ? 1 : 0);
-      j["version"] = run.reading.version;
-      j["clock"] = run.reading.clock;
-      j["drift_seconds"] = std::lround(run.reading.drift);
-      j["correction"] = run.reading.correction;
-      j["holds_settings"] = n == 0;
-      j["differences"] = n;
-      line += Fill(texts::StatusLine.In(s.lang),
-                   {run.reading.version, Drift(run.reading.drift, s.lang), ShownCorrection(run, s.lang),
-                    n == 0 ? Fill(texts::StatusHolds.In(s.lang), {c.settings})
-                           : Fill(texts::StatusDiffers.In(s.lang), {c.settings, std::to_string(n)})});
-    }
-    all.push_back(j);
-    text += line + "\n";
+    const size_t n = run.read ? SiteDifferences(c, run).size() : 0;
+    worst = Worse(worst, !run.read ? UnreadStatus(run.result) : n ? 1 : 0);
+    all.push_back(StatusJson(c, run, n));
+    text += StatusText(c, run, n, width, s.lang) + "\n";
   }
   if (s.line.Has("--json"))
     Out(nlohmann::json{{"site", ArgText(s.line.operands[0])}, {"status", worst}, {"controllers", all}}.dump(
@@ -212,15 +223,30 @@ bool MakeBackupDir(const SiteLine& s, std::string& dir) {
   return false;
 }
 
-// The backup's lines in the journal and its site.json; false when the journal
-// took a line not whole (nothing may be written to a device then).
-bool RecordBackups(const SiteLine& s, const std::string& dir, const std::vector<ControllerRun>& runs) {
-  nlohmann::json controllers = nlohmann::json::array();
-  bool journal = true;
+// The backup's line for each controller in the journal; false when the
+// journal took a line not whole (nothing may be written to a device then).
+bool JournalBackups(const SiteLine& s, const std::string& dir, const std::vector<ControllerRun>& runs) {
   for (size_t i = 0; i < runs.size(); ++i) {
     const SiteController& c = s.site.controllers[i];
     const ControllerRun& run = runs[i];
     const std::string file = ArgText(JoinPath(dir, c.fileName + ".SDT"));
+    const bool ok = run.read && run.reading.backedUp;
+    JournalEntry e{c.name, c.port, "backup", ok ? "done" : run.result.result + ": " + run.result.message,
+                   run.read ? ImageSha(run.held) : "", "", ok ? file : ""};
+    if (!AppendJournal(s.line.operands[0], e)) {
+      Err("dimctl site: " + Fill(texts::JournalStopped.In(s.lang), {ArgText(JournalPath(s.line.operands[0]))}) + "\n");
+      return false;
+    }
+  }
+  return true;
+}
+
+// DIR/<date-time>/site.json: what each controller was when backed up.
+void WriteSiteJson(const SiteLine& s, const std::string& dir, const std::vector<ControllerRun>& runs) {
+  nlohmann::json controllers = nlohmann::json::array();
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const SiteController& c = s.site.controllers[i];
+    const ControllerRun& run = runs[i];
     const bool ok = run.read && run.reading.backedUp;
     controllers.push_back({{"name", c.name},
                            {"port", c.port},
@@ -230,18 +256,19 @@ bool RecordBackups(const SiteLine& s, const std::string& dir, const std::vector<
                            {"version", run.reading.version},
                            {"clock", run.reading.clock},
                            {"drift_seconds", std::lround(run.reading.drift)}});
-    JournalEntry e{c.name, c.port, "backup", ok ? "done" : run.result.result + ": " + run.result.message,
-                   run.read ? ImageSha(run.held) : "", "", ok ? file : ""};
-    if (journal && !AppendJournal(s.line.operands[0], e)) {
-      Err("dimctl site: " + Fill(texts::JournalStopped.In(s.lang), {ArgText(JournalPath(s.line.operands[0]))}) + "\n");
-      journal = false;
-    }
   }
   const nlohmann::json site = {{"site", ArgText(s.line.operands[0])}, {"time", IsoNow()}, {"controllers", controllers}};
   if (WriteTextFile(JoinPath(dir, "site.json"),
                     site.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n") != TextFileError::None)
     Err("dimctl site: " + Fill(texts::SiteJsonUnwritable.In(s.lang), {ArgText(dir) + "/site.json"}) + "\n");
-  return journal;
+}
+
+// The backup's lines in the journal and its site.json; false when the
+// journal took a line not whole.
+bool RecordBackups(const SiteLine& s, const std::string& dir, const std::vector<ControllerRun>& runs) {
+  const bool journalled = JournalBackups(s, dir, runs);
+  WriteSiteJson(s, dir, runs);
+  return journalled;
 }
 
 int Backup(const Args& args) {
@@ -539,24 +566,30 @@ int Apply(const Args& args) {
   return RunWrites(s, dir, runs, plan);
 }
 
+// Known before any port opens: the page never takes the place of a file
+// the site is made of, and it can be written. False when it cannot be, said.
+bool ReportCanGoTo(const SiteLine& s, const std::string& output) {
+  const std::string& sitePath = s.line.operands[0];
+  bool own = SameFile(sitePath, output) || SameFile(JournalPath(sitePath), output);
+  for (const SiteController& c : s.site.controllers) own = own || SameFile(c.settingsPath, output);
+  if (own) {
+    Err("dimctl site report: " + Fill(texts::ReportIsSiteFile.In(s.lang), {ArgText(output)}) + "\n");
+    return false;
+  }
+  if (!CanWriteTextFile(output)) {
+    Err("dimctl site report: " + Fill(texts::ReportUnwritable.In(s.lang), {ArgText(output)}) + "\n");
+    return false;
+  }
+  return true;
+}
+
 int Report(const Args& args) {
   SiteLine s;
   if (const int r = Prepare("report", args, {{"-o", true}}, s)) return r < 0 ? ExitDone : r;
   if (!s.line.Has("-o")) return UsageError("site report", texts::NoReportFile.In(s.lang), SiteUsage);
   const std::string& output = s.line.options.at("-o");
   const std::string& sitePath = s.line.operands[0];
-  // Known before any port opens: the page never takes the place of a file
-  // the site is made of, and it can be written.
-  bool own = SameFile(sitePath, output) || SameFile(JournalPath(sitePath), output);
-  for (const SiteController& c : s.site.controllers) own = own || SameFile(c.settingsPath, output);
-  if (own) {
-    Err("dimctl site report: " + Fill(texts::ReportIsSiteFile.In(s.lang), {ArgText(output)}) + "\n");
-    return ExitUsage;
-  }
-  if (!CanWriteTextFile(output)) {
-    Err("dimctl site report: " + Fill(texts::ReportUnwritable.In(s.lang), {ArgText(output)}) + "\n");
-    return ExitUsage;
-  }
+  if (!ReportCanGoTo(s, output)) return ExitUsage;
   const std::vector<ControllerRun> runs = ProbeSite(s.site, s.jobs, "", s.lang);
   if (Interrupted()) {
     Err(std::string("dimctl site report: ") + texts::InterruptedNoReport.In(s.lang) + "\n");
