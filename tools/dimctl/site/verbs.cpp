@@ -424,19 +424,15 @@ Answer Ask(const SiteLine& s, const WritePlan& plan) {
   }
   const texts::Text& question = !clocks ? texts::AskWrite : !writes ? texts::AskClock : texts::AskWriteAndClock;
   Out(Fill(question.In(s.lang), {std::to_string(writes), std::to_string(clocks)}));
-  // stdio, not iostreams, which would add most of a megabyte to dimctl.exe.
-  char line[64] = "";
-  if (!std::fgets(line, sizeof line, stdin)) {
-    // Ctrl+D or Ctrl+C leave the cursor after the question.
-    line[0] = '\0';
-    Out("\n");
-  }
-  if (Interrupted()) {
+  // A Ctrl+C while the plan was still going out ends it as well as one at the question.
+  std::string answer;
+  const Typed typed = ReadTypedLine(answer);
+  // Ctrl+D or Ctrl+C leave the cursor after the question.
+  if (typed != Typed::Line) Out("\n");
+  if (typed == Typed::Interrupted || Interrupted()) {
     Err(std::string("dimctl site apply: ") + texts::InterruptedNothingWritten.In(s.lang) + "\n");
     return Answer::Interrupted;
   }
-  std::string answer = line;
-  while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
   if (answer != "y" && answer != "Y" && answer != "yes") {
     Out(std::string(texts::NothingWritten.In(s.lang)) + "\n");
     return Answer::No;
