@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <thread>
 
 #include "protocol/read_back.h"
 #include "settings/temp_dir.h"
@@ -586,6 +588,66 @@ TEST(SiteDevices, OnATerminalApplyAsksOnceAndWritesOnlyOnYes) {
   clock.Type("n\n");
   EXPECT_EQ(clock.WaitAtMost(30000), 0) << clock.screen;
   EXPECT_EQ(("\n" + late.Log()).find("\nT1 "), std::string::npos) << late.Log();
+}
+
+// Ctrl+C on a terminal ends apply with 130 and nothing written wherever it
+// lands: at the first live line, with the backup under way, once the
+// backup is journalled, at the plan's first line (the rest of it and the
+// question may still be going out), at the question. A run of its own
+// each, all at once.
+TEST(SiteDevices, CtrlCAnywhereInApplyEndsItAndWritesNothing) {
+  using program_test::TerminalProgram;
+  SiteRig rig;
+  ASSERT_TRUE(WriteSettingsFile(rig.File("park.sdt"), dimctl::Sound()).Ok());
+  auto journalled = [](const std::string& journal) {
+    for (int waited = 0; waited < 30000; waited += 5) {
+      if (ReadAll(journal).find('\n') != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  };
+  // Each waits for its point; false when it never came.
+  using Point = std::function<bool(TerminalProgram&, const Device&, const std::string& journal)>;
+  const std::vector<std::pair<const char*, Point>> points = {
+      {"the first live line", [](TerminalProgram& t, const Device&, const std::string&) { return t.Shows("park: "); }},
+      {"the backup under way", [](TerminalProgram&, const Device& d, const std::string&) { return d.Logged("V1"); }},
+      {"the backup journalled", [&](TerminalProgram&, const Device&, const std::string& j) { return journalled(j); }},
+      {"the plan's first line",
+       [](TerminalProgram& t, const Device& d, const std::string&) { return t.Shows("park (" + d.link + "): "); }},
+      {"the question", [](TerminalProgram& t, const Device&, const std::string&) { return t.Shows("[y/N] "); }},
+  };
+  struct Run {
+    bool came;
+    int status;
+    std::string screen;
+  };
+  std::vector<std::string> journals;
+  std::vector<std::unique_ptr<TerminalProgram>> programs;
+  std::vector<std::future<Run>> runs;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const std::string name = "stop" + std::to_string(i);
+    rig.devices.push_back(std::make_unique<Device>(rig.dir, name));
+    ASSERT_TRUE(rig.devices.back()->ready);
+    const std::string site = rig.File(name + ".csv");
+    WriteText(site, "name,port,model,colours,settings\npark," + rig.devices.back()->link + ",0,,park.sdt\n");
+    journals.push_back(rig.File(name + ".journal.jsonl"));
+    programs.push_back(std::make_unique<TerminalProgram>(Dimctl, std::vector<std::string>{"site", "apply", site}));
+    runs.push_back(std::async(std::launch::async, [&points, i, t = programs.back().get(), d = rig.devices.back().get(),
+                                                   journal = journals.back()] {
+      const bool came = points[i].second(*t, *d, journal);
+      t->Type("\x03");
+      const int status = t->WaitAtMost(30000);
+      return Run{came, status, t->screen};
+    }));
+  }
+  for (size_t i = 0; i < points.size(); ++i) {
+    const Run r = runs[i].get();
+    const char* at = points[i].first;
+    EXPECT_TRUE(r.came) << at << "\n" << r.screen;
+    EXPECT_EQ(r.status, 130) << at << (r.status < 0 ? ": did not end\n" : "\n") << r.screen;
+    EXPECT_EQ(Writes(*rig.devices[i]), 0u) << at << "\n" << rig.devices[i]->Log();
+    for (const auto& j : JournalOf(journals[i])) EXPECT_EQ(j["verb"], "backup") << at;
+  }
 }
 
 }  // namespace

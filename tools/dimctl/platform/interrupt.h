@@ -2,10 +2,18 @@
 // it waits, so that it ends within a second with the port closed.
 #pragma once
 
+#include <string>
+
 namespace dimctl {
 
 // Installs the handlers; false when the platform refuses.
 bool CatchInterrupts();
 bool Interrupted();
+
+// A line typed on standard input, its line end dropped: the answer to a
+// question. Interrupted when an interrupt came before the call or comes
+// while it waits; End at the end of input with nothing typed.
+enum class Typed { Line, End, Interrupted };
+Typed ReadTypedLine(std::string& line);
 
 }  // namespace dimctl

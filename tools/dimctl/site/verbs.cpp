@@ -116,6 +116,36 @@ size_t NameWidth(const Site& site) {
   return width;
 }
 
+// One controller as status --json shows it; differences: how many fields
+// differ from its file, when it was read.
+nlohmann::json StatusJson(const SiteController& c, const ControllerRun& run, size_t differences) {
+  nlohmann::json j = {{"name", c.name}, {"port", c.port}, {"model", c.labels.model}};
+  if (!run.read) {
+    j["result"] = run.result.result;
+    j["message"] = run.result.message;
+    return j;
+  }
+  j["version"] = run.reading.version;
+  j["clock"] = run.reading.clock;
+  j["drift_seconds"] = std::lround(run.reading.drift);
+  j["correction"] = run.reading.correction;
+  j["holds_settings"] = differences == 0;
+  j["differences"] = differences;
+  return j;
+}
+
+// One controller's line of status, its name padded to width.
+std::string StatusText(const SiteController& c, const ControllerRun& run, size_t differences, size_t width, Lang lang) {
+  const std::string start = PadColumns(c.name, width) + "  " + c.port + "  ";
+  if (!run.read)
+    return start + Fill(texts::FailedWith.In(lang), {texts::ResultText(run.result.result, lang), run.result.message});
+  const std::string holds = differences == 0
+                                ? Fill(texts::StatusHolds.In(lang), {c.settings})
+                                : Fill(texts::StatusDiffers.In(lang), {c.settings, std::to_string(differences)});
+  return start + Fill(texts::StatusLine.In(lang),
+                      {run.reading.version, Drift(run.reading.drift, lang), ShownCorrection(run, lang), holds});
+}
+
 int Status(const Args& args) {
   SiteLine s;
   if (const int r = Prepare("status", args, {{"--json", false}}, s)) return r < 0 ? ExitDone : r;
@@ -127,29 +157,10 @@ int Status(const Args& args) {
   for (size_t i = 0; i < runs.size(); ++i) {
     const SiteController& c = s.site.controllers[i];
     const ControllerRun& run = runs[i];
-    nlohmann::json j = {{"name", c.name}, {"port", c.port}, {"model", c.labels.model}};
-    std::string line = PadColumns(c.name, width) + "  " + c.port + "  ";
-    if (!run.read) {
-      worst = Worse(worst, UnreadStatus(run.result));
-      j["result"] = run.result.result;
-      j["message"] = run.result.message;
-      line += Fill(texts::FailedWith.In(s.lang), {texts::ResultText(run.result.result, s.lang), run.result.message});
-    } else {
-      const size_t n = SiteDifferences(c, run).size();
-      worst = Worse(worst, n ? 1 : 0);
-      j["version"] = run.reading.version;
-      j["clock"] = run.reading.clock;
-      j["drift_seconds"] = std::lround(run.reading.drift);
-      j["correction"] = run.reading.correction;
-      j["holds_settings"] = n == 0;
-      j["differences"] = n;
-      line += Fill(texts::StatusLine.In(s.lang),
-                   {run.reading.version, Drift(run.reading.drift, s.lang), ShownCorrection(run, s.lang),
-                    n == 0 ? Fill(texts::StatusHolds.In(s.lang), {c.settings})
-                           : Fill(texts::StatusDiffers.In(s.lang), {c.settings, std::to_string(n)})});
-    }
-    all.push_back(j);
-    text += line + "\n";
+    const size_t n = run.read ? SiteDifferences(c, run).size() : 0;
+    worst = Worse(worst, !run.read ? UnreadStatus(run.result) : n ? 1 : 0);
+    all.push_back(StatusJson(c, run, n));
+    text += StatusText(c, run, n, width, s.lang) + "\n";
   }
   if (s.line.Has("--json"))
     OutJson(nlohmann::json{{"site", ArgText(s.line.operands[0])}, {"status", worst}, {"controllers", all}}.dump(
@@ -181,15 +192,30 @@ bool MakeBackupDir(const SiteLine& s, std::string& dir) {
   return false;
 }
 
-// The backup's lines in the journal and its site.json; false when the journal
-// took a line not whole (nothing may be written to a device then).
-bool RecordBackups(const SiteLine& s, const std::string& dir, const std::vector<ControllerRun>& runs) {
-  nlohmann::json controllers = nlohmann::json::array();
-  bool journal = true;
+// The backup's line for each controller in the journal; false when the
+// journal took a line not whole (nothing may be written to a device then).
+bool JournalBackups(const SiteLine& s, const std::string& dir, const std::vector<ControllerRun>& runs) {
   for (size_t i = 0; i < runs.size(); ++i) {
     const SiteController& c = s.site.controllers[i];
     const ControllerRun& run = runs[i];
     const std::string file = ArgText(JoinPath(dir, c.fileName + ".SDT"));
+    const bool ok = run.read && run.reading.backedUp;
+    JournalEntry e{c.name, c.port, "backup", ok ? "done" : run.result.result + ": " + run.result.message,
+                   run.read ? ImageSha(run.held) : "", "", ok ? file : ""};
+    if (!AppendJournal(s.line.operands[0], e)) {
+      Err("dimctl site: " + Fill(texts::JournalStopped.In(s.lang), {ArgText(JournalPath(s.line.operands[0]))}) + "\n");
+      return false;
+    }
+  }
+  return true;
+}
+
+// DIR/<date-time>/site.json: what each controller was when backed up.
+void WriteSiteJson(const SiteLine& s, const std::string& dir, const std::vector<ControllerRun>& runs) {
+  nlohmann::json controllers = nlohmann::json::array();
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const SiteController& c = s.site.controllers[i];
+    const ControllerRun& run = runs[i];
     const bool ok = run.read && run.reading.backedUp;
     controllers.push_back({{"name", c.name},
                            {"port", c.port},
@@ -199,18 +225,19 @@ bool RecordBackups(const SiteLine& s, const std::string& dir, const std::vector<
                            {"version", run.reading.version},
                            {"clock", run.reading.clock},
                            {"drift_seconds", std::lround(run.reading.drift)}});
-    JournalEntry e{c.name, c.port, "backup", ok ? "done" : run.result.result + ": " + run.result.message,
-                   run.read ? ImageSha(run.held) : "", "", ok ? file : ""};
-    if (journal && !AppendJournal(s.line.operands[0], e)) {
-      Err("dimctl site: " + Fill(texts::JournalStopped.In(s.lang), {ArgText(JournalPath(s.line.operands[0]))}) + "\n");
-      journal = false;
-    }
   }
   const nlohmann::json site = {{"site", ArgText(s.line.operands[0])}, {"time", IsoNow()}, {"controllers", controllers}};
   if (WriteTextFile(JoinPath(dir, "site.json"),
                     site.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n") != TextFileError::None)
     Err("dimctl site: " + Fill(texts::SiteJsonUnwritable.In(s.lang), {ArgText(JoinPath(dir, "site.json"))}) + "\n");
-  return journal;
+}
+
+// The backup's lines in the journal and its site.json; false when the
+// journal took a line not whole.
+bool RecordBackups(const SiteLine& s, const std::string& dir, const std::vector<ControllerRun>& runs) {
+  const bool journalled = JournalBackups(s, dir, runs);
+  WriteSiteJson(s, dir, runs);
+  return journalled;
 }
 
 int Backup(const Args& args) {
@@ -268,41 +295,67 @@ int Plan(const Args& args) {
   return ShowPlan(s, ProbeSite(s.site, s.jobs, "", s.lang));
 }
 
-int Apply(const Args& args) {
-  SiteLine s;
+// apply's own options, beside the site's.
+struct ApplyOptions {
+  bool clock = false;      // --clock
+  double clockDrift = 30;  // seconds off before --clock sets a clock
+  bool ask = false;        // on a terminal without --yes
+};
+
+// The command line read; 0 to go on, -1 when the help was shown, else the exit status.
+int PrepareApply(const Args& args, SiteLine& s, ApplyOptions& o) {
   if (const int r = Prepare("apply", args, {{"--clock", false}, {"--clock-drift", true}, {"--yes", false}}, s))
-    return r < 0 ? ExitDone : r;
-  double threshold = 30;
+    return r;
   if (s.line.Has("--clock-drift")) {
     const std::string& v = s.line.options.at("--clock-drift");
     char* end = nullptr;
-    threshold = std::strtod(v.c_str(), &end);
+    o.clockDrift = std::strtod(v.c_str(), &end);
     // A clock is set to the nearest minute, so up to 30 s off is as close as it gets.
-    if (v.empty() || *end || !(threshold >= 30 && threshold <= 86400))
+    if (v.empty() || *end || !(o.clockDrift >= 30 && o.clockDrift <= 86400))
       return UsageError("site apply", texts::ClockDriftValue.In(s.lang), s.lang);
   }
+  o.clock = s.line.Has("--clock");
   const bool yes = s.line.Has("--yes");
-  const bool ask = !yes && IsTerminal(stdin) && IsTerminal(stdout);
-  if (!yes && !ask) {
+  o.ask = !yes && IsTerminal(stdin) && IsTerminal(stdout);
+  if (!yes && !o.ask) {
     Err(std::string("dimctl site apply: ") + texts::NotTerminal.In(s.lang) + "\n");
     return ExitUsage;
   }
-  std::string dir;
+  return 0;
+}
+
+// Every controller read into a new backup folder and journalled; 0 to go
+// on, else the exit status.
+int BackUpBeforeWriting(const SiteLine& s, std::string& dir, std::vector<ControllerRun>& runs) {
   if (!MakeBackupDir(s, dir)) {
     Err(std::string("dimctl site apply: ") + texts::NoBackupFolder.In(s.lang) + "\n");
     return ExitUsage;
   }
   // The backup first: a controller whose backup failed is never written.
-  const std::vector<ControllerRun> runs = ProbeSite(s.site, s.jobs, dir, s.lang);
+  runs = ProbeSite(s.site, s.jobs, dir, s.lang);
   if (!RecordBackups(s, dir, runs)) return ExitUsage;
   if (Interrupted()) {
     Err(std::string("dimctl site apply: ") + texts::InterruptedInBackup.In(s.lang) + "\n");
     return ExitInterrupted;
   }
-  int worst = ShowPlan(s, runs);
+  return 0;
+}
 
-  std::vector<size_t> todo;
-  std::vector<ChildRun> children;
+// A controller apply writes to, and what it writes.
+struct PlannedWrite {
+  size_t index = 0;       // in the site
+  bool settings = false;  // the settings file's records
+  bool clock = false;     // the clock, from the PC's
+};
+struct WritePlan {
+  std::vector<PlannedWrite> writes;
+  std::vector<ChildRun> children;  // a child a write, in the same order
+};
+
+// Each controller that was backed up and differs from its file, or (with
+// --clock) whose clock is off by more than the drift allowed.
+WritePlan PlanWrites(const SiteLine& s, const ApplyOptions& o, const std::vector<ControllerRun>& runs) {
+  WritePlan plan;
   for (size_t i = 0; i < runs.size(); ++i) {
     const SiteController& c = s.site.controllers[i];
     const ControllerRun& run = runs[i];
@@ -311,100 +364,188 @@ int Apply(const Args& args) {
     a.action = "apply";
     a.port = c.port;
     if (!SiteDifferences(c, run).empty()) a.imageHex = ImageHex(c.image);
-    a.setClock = s.line.Has("--clock") && std::fabs(run.reading.drift) > threshold;
+    a.setClock = o.clock && std::fabs(run.reading.drift) > o.clockDrift;
     if (a.imageHex.empty() && !a.setClock) continue;
     a.lang = s.lang;
-    if (a.setClock) Out(Named(c, s.lang) + Fill(texts::ClockOff.In(s.lang), {Drift(run.reading.drift, s.lang)}) + "\n");
-    todo.push_back(i);
-    children.push_back({c.name, c.port, SiteChildCommand(a)});
+    plan.writes.push_back({i, !a.imageHex.empty(), a.setClock});
+    plan.children.push_back({c.name, c.port, SiteChildCommand(a)});
   }
-  if (todo.empty()) {
-    Out(std::string(texts::NothingToWrite.In(s.lang)) + "\n");
-    return worst;
-  }
-  if (ask) {
-    size_t writes = 0, clocks = 0;
-    for (const ChildRun& child : children) {
-      writes += std::count(child.args.begin(), child.args.end(), "--image");
-      clocks += std::count(child.args.begin(), child.args.end(), "--set-clock");
-    }
-    const texts::Text& question = !clocks ? texts::AskWrite : !writes ? texts::AskClock : texts::AskWriteAndClock;
-    Out(Fill(question.In(s.lang), {std::to_string(writes), std::to_string(clocks)}));
-    // stdio, not iostreams, which would add most of a megabyte to dimctl.exe.
-    char line[64] = "";
-    if (!std::fgets(line, sizeof line, stdin)) {
-      // Ctrl+D or Ctrl+C leave the cursor after the question.
-      line[0] = '\0';
-      Out("\n");
-    }
-    if (Interrupted()) {
-      Err(std::string("dimctl site apply: ") + texts::InterruptedNothingWritten.In(s.lang) + "\n");
-      return ExitInterrupted;
-    }
-    std::string answer = line;
-    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
-    if (answer != "y" && answer != "Y" && answer != "yes") {
-      Out(std::string(texts::NothingWritten.In(s.lang)) + "\n");
-      return worst;
-    }
-  }
-  worst = 0;
-  for (size_t i = 0; i < runs.size(); ++i)
-    if (!runs[i].read || !runs[i].reading.backedUp) worst = Worse(worst, UnreadStatus(runs[i].result));
+  return plan;
+}
 
-  bool journalFailed = false;
-  std::vector<std::string> lines(todo.size());
-  std::vector<bool> verifyFailed(todo.size());
-  const std::vector<JobResult> results = RunChildren(children, s.jobs, s.lang, [&](size_t k, const JobResult& r) {
-    const size_t i = todo[k];
-    const SiteController& c = s.site.controllers[i];
-    SiteReading reading;
-    ReadingFromJson(r.output, reading);
-    SettingsImage after{};
-    const bool read = reading.written && ImageFromHex(reading.imageHex, after);
-    const std::string backup = ArgText(JoinPath(dir, c.fileName + ".SDT"));
-    const std::string before = ImageSha(runs[i].held);
-    const bool writes = std::find(children[k].args.begin(), children[k].args.end(), "--image") != children[k].args.end();
-    // The journal's result stays English (site report reads it); the line is in the run's language.
-    const std::string failed = Fill(texts::FailedWith.In(s.lang), {texts::ResultText(r.result, s.lang), r.message});
-    std::string result = r.status != 0 ? r.result + ": " + r.message : writes ? "written" : "clock set";
-    std::string said = r.status != 0 ? failed
-                       : !writes         ? texts::ClockWasSet.In(s.lang)
-                       : reading.clockSet ? texts::WrittenClockSet.In(s.lang)
-                                          : texts::Written.In(s.lang);
-    if (read) {
-      const std::vector<Difference> d = Compare(AsReadBack(c.image), after, c.labels);
-      if (!d.empty() && r.status == 0) {
-        result = Fill(texts::VerifyFields.en, {std::to_string(d.size())});
-        said = Fill(texts::VerifyFields.In(s.lang), {std::to_string(d.size())});
-        verifyFailed[k] = true;
-      }
-    }
-    bool ok = true;
-    if (writes)
-      ok = AppendJournal(s.line.operands[0], {c.name, c.port, "apply", result, before, read ? ImageSha(after) : "", backup});
-    if (ok && std::find(children[k].args.begin(), children[k].args.end(), "--set-clock") != children[k].args.end())
-      ok = AppendJournal(s.line.operands[0],
-                         {c.name, c.port, "clock", reading.clockSet ? "set" : r.result + ": " + r.message, "", "", ""});
-    lines[k] = Named(c, s.lang) + said;
-    if (!ok) journalFailed = true;
-    return ok;
-  });
-  for (size_t k = 0; k < todo.size(); ++k) {
-    const JobResult& r = results[k];
-    const SiteController& c = s.site.controllers[todo[k]];
-    if (lines[k].empty())
-      lines[k] = Named(c, s.lang) + Fill(texts::FailedWith.In(s.lang), {texts::ResultText(r.result, s.lang), r.message});
-    Out(lines[k] + "\n");
-    if (r.status != 0) worst = Worse(worst, FailStatus(r));
-    else if (verifyFailed[k]) worst = Worse(worst, 1);
+// Below the plan: the clocks that will be set.
+void ShowClocksToSet(const SiteLine& s, const std::vector<ControllerRun>& runs, const WritePlan& plan) {
+  for (const PlannedWrite& w : plan.writes)
+    if (w.clock)
+      Out(Named(s.site.controllers[w.index], s.lang) +
+          Fill(texts::ClockOff.In(s.lang), {Drift(runs[w.index].reading.drift, s.lang)}) + "\n");
+}
+
+enum class Answer { Yes, No, Interrupted };
+
+// The one question before anything is written; what is said after No or
+// Interrupted said too.
+Answer Ask(const SiteLine& s, const WritePlan& plan) {
+  size_t writes = 0, clocks = 0;
+  for (const PlannedWrite& w : plan.writes) {
+    writes += w.settings;
+    clocks += w.clock;
   }
-  if (journalFailed) {
+  const texts::Text& question = !clocks ? texts::AskWrite : !writes ? texts::AskClock : texts::AskWriteAndClock;
+  Out(Fill(question.In(s.lang), {std::to_string(writes), std::to_string(clocks)}));
+  // A Ctrl+C while the plan was still going out ends it as well as one at the question.
+  std::string answer;
+  const Typed typed = ReadTypedLine(answer);
+  // Ctrl+D or Ctrl+C leave the cursor after the question.
+  if (typed != Typed::Line) Out("\n");
+  if (typed == Typed::Interrupted || Interrupted()) {
+    Err(std::string("dimctl site apply: ") + texts::InterruptedNothingWritten.In(s.lang) + "\n");
+    return Answer::Interrupted;
+  }
+  if (answer != "y" && answer != "Y" && answer != "yes") {
+    Out(std::string(texts::NothingWritten.In(s.lang)) + "\n");
+    return Answer::No;
+  }
+  return Answer::Yes;
+}
+
+// What one write came to, as the journal has it (English: site report reads
+// it) and as its line says it (in the run's language).
+struct WriteOutcome {
+  std::string result, said;
+  std::string after;  // SHA-256 of what the device holds after, "" when not read back
+  bool clockSet = false;
+  bool verifyFailed = false;
+};
+
+WriteOutcome OutcomeOf(const SiteLine& s, const PlannedWrite& w, const JobResult& r) {
+  const SiteController& c = s.site.controllers[w.index];
+  SiteReading reading;
+  ReadingFromJson(r.output, reading);
+  SettingsImage after{};
+  const bool read = reading.written && ImageFromHex(reading.imageHex, after);
+  WriteOutcome o;
+  o.after = read ? ImageSha(after) : "";
+  o.clockSet = reading.clockSet;
+  o.result = r.status != 0 ? r.result + ": " + r.message : w.settings ? "written" : "clock set";
+  o.said = r.status != 0 ? Fill(texts::FailedWith.In(s.lang), {texts::ResultText(r.result, s.lang), r.message})
+           : !w.settings ? texts::ClockWasSet.In(s.lang)
+           : o.clockSet  ? texts::WrittenClockSet.In(s.lang)
+                         : texts::Written.In(s.lang);
+  if (read && r.status == 0) {
+    const std::vector<Difference> d = Compare(AsReadBack(c.image), after, c.labels);
+    if (!d.empty()) {
+      o.result = Fill(texts::VerifyFields.en, {std::to_string(d.size())});
+      o.said = Fill(texts::VerifyFields.In(s.lang), {std::to_string(d.size())});
+      o.verifyFailed = true;
+    }
+  }
+  return o;
+}
+
+// One write's lines in the journal: the settings', the clock's; false when
+// one could not be added.
+bool JournalWrite(const SiteLine& s, const std::string& dir, const ControllerRun& before, const PlannedWrite& w,
+                  const JobResult& r, const WriteOutcome& o) {
+  const SiteController& c = s.site.controllers[w.index];
+  const std::string& site = s.line.operands[0];
+  const std::string backup = ArgText(JoinPath(dir, c.fileName + ".SDT"));
+  if (w.settings && !AppendJournal(site, {c.name, c.port, "apply", o.result, ImageSha(before.held), o.after, backup}))
+    return false;
+  if (w.clock)
+    return AppendJournal(site, {c.name, c.port, "clock", o.clockSet ? "set" : r.result + ": " + r.message, "", "", ""});
+  return true;
+}
+
+// What the writes came to, filled in as each child ends.
+struct WriteEnds {
+  std::vector<std::string> lines;  // "" for a write never started
+  std::vector<bool> verifyFailed;
+  bool journalFailed = false;
+};
+
+// A line a write; the worst status, from the controllers' that were not
+// backed up (and so not written) on.
+int ShowWrites(const SiteLine& s, const std::vector<ControllerRun>& runs, const WritePlan& plan,
+               const std::vector<JobResult>& results, const WriteEnds& ends) {
+  int worst = 0;
+  for (const ControllerRun& run : runs)
+    if (!run.read || !run.reading.backedUp) worst = Worse(worst, UnreadStatus(run.result));
+  for (size_t k = 0; k < plan.writes.size(); ++k) {
+    const JobResult& r = results[k];
+    const SiteController& c = s.site.controllers[plan.writes[k].index];
+    std::string line = ends.lines[k];
+    if (line.empty())
+      line = Named(c, s.lang) + Fill(texts::FailedWith.In(s.lang), {texts::ResultText(r.result, s.lang), r.message});
+    Out(line + "\n");
+    if (r.status != 0) worst = Worse(worst, FailStatus(r));
+    else if (ends.verifyFailed[k]) worst = Worse(worst, 1);
+  }
+  if (ends.journalFailed) {
     Err("dimctl site apply: " + Fill(texts::JournalNoMore.In(s.lang), {ArgText(JournalPath(s.line.operands[0]))}) +
         "\n");
     worst = Worse(worst, ExitUsage);
   }
   return worst;
+}
+
+// The planned writes, at most jobs at once, each journalled as it ends; a
+// journal that takes no more lines starts no more of them.
+int RunWrites(const SiteLine& s, const std::string& dir, const std::vector<ControllerRun>& runs,
+              const WritePlan& plan) {
+  WriteEnds ends;
+  ends.lines.resize(plan.writes.size());
+  ends.verifyFailed.resize(plan.writes.size());
+  const std::vector<JobResult> results = RunChildren(plan.children, s.jobs, s.lang, [&](size_t k, const JobResult& r) {
+    const PlannedWrite& w = plan.writes[k];
+    const WriteOutcome o = OutcomeOf(s, w, r);
+    ends.lines[k] = Named(s.site.controllers[w.index], s.lang) + o.said;
+    ends.verifyFailed[k] = o.verifyFailed;
+    const bool journalled = JournalWrite(s, dir, runs[w.index], w, r, o);
+    if (!journalled) ends.journalFailed = true;
+    return journalled;
+  });
+  return ShowWrites(s, runs, plan, results, ends);
+}
+
+// Backup, plan, (on a terminal) the question, then the writes.
+int Apply(const Args& args) {
+  SiteLine s;
+  ApplyOptions o;
+  if (const int r = PrepareApply(args, s, o)) return r < 0 ? ExitDone : r;
+  std::string dir;
+  std::vector<ControllerRun> runs;
+  if (const int r = BackUpBeforeWriting(s, dir, runs)) return r;
+  const int planned = ShowPlan(s, runs);
+  const WritePlan plan = PlanWrites(s, o, runs);
+  ShowClocksToSet(s, runs, plan);
+  if (plan.writes.empty()) {
+    Out(std::string(texts::NothingToWrite.In(s.lang)) + "\n");
+    return planned;
+  }
+  if (o.ask) {
+    const Answer answer = Ask(s, plan);
+    if (answer == Answer::Interrupted) return ExitInterrupted;
+    if (answer == Answer::No) return planned;
+  }
+  return RunWrites(s, dir, runs, plan);
+}
+
+// Known before any port opens: the page never takes the place of a file
+// the site is made of, and it can be written. False when it cannot be, said.
+bool ReportCanGoTo(const SiteLine& s, const std::string& output) {
+  const std::string& sitePath = s.line.operands[0];
+  bool own = SameFile(sitePath, output) || SameFile(JournalPath(sitePath), output);
+  for (const SiteController& c : s.site.controllers) own = own || SameFile(c.settingsPath, output);
+  if (own) {
+    Err("dimctl site report: " + Fill(texts::ReportIsSiteFile.In(s.lang), {ArgText(output)}) + "\n");
+    return false;
+  }
+  if (!CanWriteTextFile(output)) {
+    Err("dimctl site report: " + Fill(texts::ReportUnwritable.In(s.lang), {ArgText(output)}) + "\n");
+    return false;
+  }
+  return true;
 }
 
 int Report(const Args& args) {
@@ -413,18 +554,7 @@ int Report(const Args& args) {
   if (!s.line.Has("-o")) return UsageError("site report", texts::NoReportFile.In(s.lang), s.lang);
   const std::string& output = s.line.options.at("-o");
   const std::string& sitePath = s.line.operands[0];
-  // Known before any port opens: the page never takes the place of a file
-  // the site is made of, and it can be written.
-  bool own = SameFile(sitePath, output) || SameFile(JournalPath(sitePath), output);
-  for (const SiteController& c : s.site.controllers) own = own || SameFile(c.settingsPath, output);
-  if (own) {
-    Err("dimctl site report: " + Fill(texts::ReportIsSiteFile.In(s.lang), {ArgText(output)}) + "\n");
-    return ExitUsage;
-  }
-  if (!CanWriteTextFile(output)) {
-    Err("dimctl site report: " + Fill(texts::ReportUnwritable.In(s.lang), {ArgText(output)}) + "\n");
-    return ExitUsage;
-  }
+  if (!ReportCanGoTo(s, output)) return ExitUsage;
   const std::vector<ControllerRun> runs = ProbeSite(s.site, s.jobs, "", s.lang);
   if (Interrupted()) {
     Err(std::string("dimctl site report: ") + texts::InterruptedNoReport.In(s.lang) + "\n");
