@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "protocol/read_back.h"
@@ -135,7 +137,7 @@ void SiteReports(SiteRig& rig, const std::string& good) {
   const std::string logs = d[0]->Log() + d[1]->Log() + d[2]->Log() + d[3]->Log();
   struct Refused {
     std::vector<std::string> args;
-    const char* says;
+    std::string says;
   } refused[] = {
       {{"site", "report", site}, "出力ファイルが指定されていません（-o SITE.html）"},
       {{"site", "report", site, "--lang", "en"}, "no output file given"},
@@ -146,6 +148,14 @@ void SiteReports(SiteRig& rig, const std::string& good) {
       {{"site", "report", "--lang", "en", site, "-o", rig.File("no-such-folder/site.html")}, ": cannot write the report"},
       {{"site", "report", site, "-o", rig.File("x.html"), "--jobs", "0"}, "--jobs には 1～64 の数を指定してください"},
       {{"site", "report", site, "-o", rig.File("x.html"), "--lang", "fr"}, "--lang には ja か en を指定してください"},
+      // A name --only gives that is no controller's, with the one it is nearest to.
+      {{"site", "status", site, "--only", "holds0,hodls1"},
+       "dimctl site status: --only: 'hodls1' は " + site + " の制御装置の名前ではありません。holds1 のことですか？\n"},
+      {{"site", "plan", site, "--only", "nobody", "--lang", "en"},
+       "dimctl site plan: --only: 'nobody' is not the name of a controller in " + site + "\n"},
+      {{"site", "backup", site, "--only", "GONE,differs3"}, "'differs3' は " + site + " の制御装置の名前ではありません。differs2 のことですか？"},
+      {{"site", "apply", site, "--yes", "--only", "holds0,,gone"}, "--only には制御装置の名前を指定してください"},
+      {{"site", "report", site, "-o", rig.File("x.html"), "--only", "x"}, "--only: 'x' は "},
   };
   for (const Refused& r : refused) {
     const Outcome o = RunDimctl(r.args);
@@ -199,6 +209,53 @@ void SiteReports(SiteRig& rig, const std::string& good) {
   EXPECT_FALSE(std::filesystem::exists(rig.File("good.journal.jsonl")));
 }
 
+// --only on each verb that reads the controllers: the ones named (without
+// case, shown in the site's order) and no other: the others' devsims get
+// not one frame.
+void OnlyTheNamedAreTouched(SiteRig& rig) {
+  const auto& d = rig.devices;
+  const std::string onlySite = rig.Site(false), onlyDir = rig.File("only");
+  const struct {
+    std::vector<std::string> args;
+    std::vector<int> named;
+    int status;
+  } only[] = {
+      {{"site", "status", onlySite, "--only", "DIFFERS1,holds1"}, {1, 3}, 1},
+      {{"site", "plan", onlySite, "--only", "holds0", "--lang", "en"}, {0}, 0},
+      {{"site", "backup", onlySite, "--only", "differs2,Holds0", "-o", onlyDir}, {0, 2}, 0},
+      {{"site", "report", onlySite, "--only", "holds1", "-o", rig.File("only.html")}, {1}, 0},
+      {{"site", "apply", onlySite, "--only", "Differs2", "--yes"}, {2}, 0},
+  };
+  for (const auto& o : only) {
+    std::vector<std::string> logs;
+    for (int i = 0; i < 4; ++i) logs.push_back(d[i]->Log());
+    const Outcome run = RunDimctl(o.args);
+    EXPECT_EQ(run.status, o.status) << o.args[1] << "\n" << run.out << run.err;
+    size_t shown = 0;
+    for (int i = 0; i < 4; ++i) {
+      const bool named = std::count(o.named.begin(), o.named.end(), i) > 0;
+      EXPECT_EQ(d[i]->Log() == logs[i], !named) << o.args[1] << " " << d[i]->link;
+      const std::string name = std::filesystem::path(d[i]->link).filename().string();
+      const size_t at = run.out.find(name + (o.args[1] == "plan" ? " (" : " "));
+      if (o.args[1] == "report") continue;
+      EXPECT_EQ(at != std::string::npos, named) << o.args[1] << " " << name << "\n" << run.out;
+      if (!named) continue;
+      EXPECT_GE(at, shown) << "in the site's order\n" << run.out;
+      shown = at;
+    }
+  }
+  EXPECT_GT(Writes(*d[2]), 0u);
+  for (const auto& j : JournalOf(rig.File("good.journal.jsonl")))
+    EXPECT_TRUE(j["name"] == "holds0" || j["name"] == "differs2") << j.dump();
+  for (const auto& folder : std::filesystem::directory_iterator(onlyDir)) {
+    std::set<std::string> files;
+    for (const auto& f : std::filesystem::directory_iterator(folder)) files.insert(f.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"differs2.SDT", "holds0.SDT", "site.json"}));
+  }
+  EXPECT_NE(ReadAll(rig.File("only.html")).find(">holds1</a>"), std::string::npos);
+  EXPECT_EQ(ReadAll(rig.File("only.html")).find(">holds0</a>"), std::string::npos);
+}
+
 // On a fresh site of four: status, backup -o DIR with --jobs 2, and an
 // apply whose journal cannot take a line.
 void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
@@ -225,6 +282,7 @@ void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
   }
   EXPECT_EQ(shown["controllers"][3]["differences"], 1);
   SiteReports(rig, good);
+
 
   const std::string kept = rig.File("kept");
   const Outcome backup = RunDimctl({"site", "backup", good, "-o", kept, "--jobs", "2"});
@@ -328,9 +386,13 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
   SiteRig third;
   third.Start(two, one);
   auto others = std::async(std::launch::async, [&] { StatusBackupAndBlockedJournal(third, two); });
+  SiteRig fourth;
+  fourth.Start(two, one);
+  auto only = std::async(std::launch::async, [&] { OnlyTheNamedAreTouched(fourth); });
   const Outcome a = RunDimctl({"site", "apply", applySite, "--yes", "--lang", "en"});
   const Outcome p = planRun.get();
   others.get();
+  only.get();
 
   // plan: the two that differ, the one that will refuse, the silent one; nothing written.
   EXPECT_EQ(p.status, 3) << p.err;
@@ -453,6 +515,8 @@ TEST(SiteDevices, CheckAndUsageErrorsAreInTheVerbsLanguage) {
       {{"site", "plan"}, 2, "", "dimctl site plan: サイトファイルを1つ指定してください\n使い方: dimctl site plan SITE.csv"},
       {{"site", "plan", "--lang", "en"}, 2, "", "dimctl site plan: give one site file\nusage: dimctl site plan SITE.csv"},
       {{"site", "status", good, "--jbos", "2"}, 2, "", "dimctl site status: 不明なオプション --jbos\n"},
+      // --only still has the whole site checked.
+      {{"site", "status", bad, "--only", "park"}, 2, "", bad + ":3: model: 不明な機種 '7'"},
       {{"site", "status", good, "--jbos", "2", "--lang", "en"}, 2, "", "dimctl site status: unknown option --jbos\n"},
       {{"site", "apply", good, "--clock-drift", "5", "--lang", "en"}, 2, "", "dimctl site apply: --clock-drift takes seconds"},
       {{"site", "apply", good, "--clock-drift", "5"}, 2, "", "dimctl site apply: --clock-drift には 30～86400 の秒数を"},

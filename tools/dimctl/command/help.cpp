@@ -107,6 +107,12 @@ constexpr Text DeviceOptionsHelp = {
 constexpr Text SiteJobsHelp = {"  --jobs N         同時に扱う制御装置の数（既定は全台。ただし16台まで）\n",
                                "  --jobs N         controllers at once (default all, up to 16)\n"};
 
+constexpr Text SiteOnlyHelp = {
+    "  --only NAME,...  名前を挙げた制御装置だけを扱う（カンマで区切る。大文字と\n"
+    "                   小文字は区別しない）。サイトファイルは全体を確かめる\n",
+    "  --only NAME,...  only the controllers named (separated by commas, compared\n"
+    "                   without case); the whole site file is still checked\n"};
+
 constexpr Text SiteLangHelp = {
     "  --lang ja|en     表示の言語: 日本語（既定）または英語。JSON、作業記録、\n"
     "                   site.json、バックアップのフォルダ、レポートのページは\n"
@@ -339,6 +345,8 @@ constexpr Help Helps[] = {
       "             設定を dimctl report と同じ形で\n"
       "  -o         backup: フォルダ、report: ページ（最後に全部を書く）\n"
       "  --jobs N   同時に扱う制御装置の数（既定は全台。ただし16台まで）\n"
+      "  --only NAME,...\n"
+      "             名前を挙げた制御装置だけを扱う（大文字と小文字は区別しない）\n"
       "  --yes      確かめずに apply する（端末から実行しないときは必須）\n"
       "  --lang     表示の言語: ja（既定）または en。status --json の JSON、作業記録、\n"
       "             site.json、バックアップのフォルダ、レポートのページはどちらでも\n"
@@ -358,6 +366,8 @@ constexpr Help Helps[] = {
       "             journal), then each one's settings as dimctl report draws them\n"
       "  -o         backup: the folder; report: the page (written whole, at the end)\n"
       "  --jobs N   controllers at once (default all, up to 16)\n"
+      "  --only NAME,...\n"
+      "             only the controllers named (compared without case)\n"
       "  --yes      apply without asking (needed when not on a terminal)\n"
       "  --lang     the language of what the verb prints: ja (the default) or en;\n"
       "             the JSON of status --json, the journal, site.json, the backup\n"
@@ -378,7 +388,7 @@ constexpr Help Helps[] = {
       "device is touched. Prints the number of controllers, or each problem after\n"
       "its line and column.\n"},
      {"", ""}, Shared::Site, false, "  dimctl site check 公園.csv\n"},
-    {"site status", "dimctl site status SITE.csv [--json] [--jobs N]",
+    {"site status", "dimctl site status SITE.csv [--json] [--jobs N] [--only NAME,...]",
      {"サイトのすべての制御装置を読み、1台に1行で、バージョン、時計のずれ、時刻補正値、\n"
       "設定ファイルどおりか（違えば違う項目の数）を表示します。何も書き込みません。\n",
       "Reads every controller of the site and prints, a line each, its version,\n"
@@ -391,7 +401,7 @@ constexpr Help Helps[] = {
      Shared::SiteJobs, false,
      "  dimctl site status 公園.csv\n"
      "  dimctl site status 公園.csv --json > status.json\n"},
-    {"site backup", "dimctl site backup SITE.csv [-o DIR] [--jobs N]",
+    {"site backup", "dimctl site backup SITE.csv [-o DIR] [--jobs N] [--only NAME,...]",
      {"すべての制御装置を、新しいフォルダ DIR/<日時>/ に読み出します。装置ごとに\n"
       "設定ファイル <名前>.SDT を作り、各装置のバージョン、時計と結果を site.json に\n"
       "書きます。サイトファイルの横の作業記録 SITE.journal.jsonl には、装置ごとに\n"
@@ -407,7 +417,7 @@ constexpr Help Helps[] = {
      Shared::SiteJobs, false,
      "  dimctl site backup 公園.csv\n"
      "  dimctl site backup 公園.csv -o backups-2026\n"},
-    {"site plan", "dimctl site plan SITE.csv [--jobs N]",
+    {"site plan", "dimctl site plan SITE.csv [--jobs N] [--only NAME,...]",
      {"すべての制御装置を読み、site apply で書き込まれる内容を表示します。違う項目を\n"
       "1つずつ「装置の値 -> ファイルの値」で示し、設定どおりの装置はそう示します。\n"
       "何も書き込みません。\n",
@@ -415,7 +425,7 @@ constexpr Help Helps[] = {
       "field that differs, the device's value first (device -> file), or that it\n"
       "holds its settings. Writes nothing.\n"},
      {"", ""}, Shared::SiteJobs, false, "  dimctl site plan 公園.csv\n"},
-    {"site apply", "dimctl site apply SITE.csv [--clock] [--clock-drift S] [--yes] [--jobs N]",
+    {"site apply", "dimctl site apply SITE.csv [--clock] [--clock-drift S] [--yes] [--jobs N] [--only NAME,...]",
      {"まず site backup と同じく全台をバックアップし、設定どおりでない制御装置だけに\n"
       "書き込んで照合します。バックアップできなかった装置には書き込みません。端末から\n"
       "実行すると、計画を示して一度だけ確かめます。そうでないときは --yes が必要です。\n"
@@ -437,7 +447,7 @@ constexpr Help Helps[] = {
      Shared::SiteJobs, false,
      "  dimctl site apply 公園.csv\n"
      "  dimctl site apply 公園.csv --clock --yes\n"},
-    {"site report", "dimctl site report SITE.csv -o SITE.html [--title TEXT] [--jobs N]",
+    {"site report", "dimctl site report SITE.csv -o SITE.html [--title TEXT] [--jobs N] [--only NAME,...]",
      {"site status と同じく全台を読み、A4 で印刷できる1つの HTML ページを書きます:\n"
       "全台の一覧表（作業記録にある各装置の最後の書込付き）と、各装置の設定を\n"
       "dimctl report と同じ形で。ページは全台を読み終えてから、全部を書き出します。\n"
@@ -484,7 +494,7 @@ std::string SharedOptions(Shared shared, Lang lang) {
     case Shared::ModelColours: return ModelColoursHelp.In(lang);
     case Shared::Device: return DeviceOptionsHelp.In(lang);
     case Shared::Site: return SiteLangHelp.In(lang);
-    case Shared::SiteJobs: return std::string(SiteJobsHelp.In(lang)) + SiteLangHelp.In(lang);
+    case Shared::SiteJobs: return std::string(SiteJobsHelp.In(lang)) + SiteOnlyHelp.In(lang) + SiteLangHelp.In(lang);
   }
   return "";
 }

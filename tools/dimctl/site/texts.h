@@ -18,6 +18,11 @@ constexpr Text OneSiteFile = {"サイトファイルを1つ指定してくださ
 constexpr Text JobsValue = {"--jobs には 1～64 の数を指定してください", "--jobs takes a number 1-64"};
 constexpr Text ClockDriftValue = {"--clock-drift には 30～86400 の秒数を指定してください（制御装置の時計は分単位で合わせます）",
                                   "--clock-drift takes seconds, 30-86400 (the device's clock is set to the minute)"};
+constexpr Text OnlyEmptyName = {"--only には制御装置の名前を指定してください（複数はカンマで区切る）",
+                                "--only takes controllers' names, separated by commas"};
+// {1} the name given, {2} the site file, {3} DidYouMean or "".
+constexpr Text OnlyUnknownName = {"--only: '{1}' は {2} の制御装置の名前ではありません{3}",
+                                  "--only: '{1}' is not the name of a controller in {2}{3}"};
 constexpr Text NoReportFile = {"出力ファイルが指定されていません（-o SITE.html）", "no output file given (-o SITE.html)"};
 
 // The site file's problems, after "FILE:LINE: column: ".

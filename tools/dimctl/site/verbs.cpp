@@ -24,6 +24,7 @@
 #include "tools/dimctl/site/child.h"
 #include "tools/dimctl/site/report.h"
 #include "tools/dimctl/site/run.h"
+#include "tools/dimctl/site/select.h"
 #include "tools/dimctl/site/site_file.h"
 #include "tools/dimctl/site/texts.h"
 
@@ -46,13 +47,29 @@ bool LoadChecked(const std::string& path, Site& site, Lang lang) {
 // The site's own options; the rest is refused.
 struct SiteLine {
   CommandLine line;
-  Site site;
+  Site site;   // the controllers the verb works on: --only's, else all
+  Site whole;  // every controller of the site file
   size_t jobs = MaxJobs;
   Lang lang = Lang::Ja;
 };
 
+// --only's controllers kept in s.site, checked against the whole site
+// before any port opens; 0, else the exit status.
+int KeepOnly(const std::string& name, SiteLine& s) {
+  const OnlyChoice choice = ChooseOnly(ArgText(s.line.options.at("--only")), s.site.controllers);
+  if (choice.fault == OnlyFault::EmptyName) return UsageError(name, texts::OnlyEmptyName.In(s.lang), s.lang);
+  if (choice.fault == OnlyFault::UnknownName) {
+    const std::string near = choice.nearest.empty() ? "" : Fill(texts::DidYouMean.In(s.lang), {choice.nearest});
+    Err("dimctl " + name + ": " +
+        Fill(texts::OnlyUnknownName.In(s.lang), {choice.name, ArgText(s.line.operands[0]), near}) + "\n");
+    return ExitUsage;
+  }
+  KeepChosen(choice, s.site);
+  return 0;
+}
+
 int Prepare(const char* verb, const Args& args, const std::vector<OptionInfo>& extra, SiteLine& s) {
-  std::vector<OptionInfo> options = {{"--jobs", true}, {"--lang", true}};
+  std::vector<OptionInfo> options = {{"--jobs", true}, {"--lang", true}, {"--only", true}};
   options.insert(options.end(), extra.begin(), extra.end());
   s.lang = LangOf(args);
   s.line = ParseCommandLine(args, options, s.lang);
@@ -73,6 +90,9 @@ int Prepare(const char* verb, const Args& args, const std::vector<OptionInfo>& e
     s.jobs = static_cast<size_t>(n);
   }
   if (!LoadChecked(s.line.operands[0], s.site, s.lang)) return ExitUsage;
+  s.whole = s.site;
+  if (s.line.Has("--only"))
+    if (const int r = KeepOnly(name, s)) return r;
   s.jobs = std::min(s.jobs, s.site.controllers.size());
   return 0;
 }
@@ -80,7 +100,7 @@ int Prepare(const char* verb, const Args& args, const std::vector<OptionInfo>& e
 int Check(const Args& args) {
   SiteLine s;
   if (const int r = Prepare("check", args, {}, s)) return r < 0 ? ExitDone : r;
-  Out(Fill(texts::SiteChecked.In(s.lang), {ArgText(s.line.operands[0]), std::to_string(s.site.controllers.size())}) +
+  Out(Fill(texts::SiteChecked.In(s.lang), {ArgText(s.line.operands[0]), std::to_string(s.whole.controllers.size())}) +
       "\n");
   return ExitDone;
 }
@@ -536,7 +556,7 @@ int Apply(const Args& args) {
 bool ReportCanGoTo(const SiteLine& s, const std::string& output) {
   const std::string& sitePath = s.line.operands[0];
   bool own = SameFile(sitePath, output) || SameFile(JournalPath(sitePath), output);
-  for (const SiteController& c : s.site.controllers) own = own || SameFile(c.settingsPath, output);
+  for (const SiteController& c : s.whole.controllers) own = own || SameFile(c.settingsPath, output);
   if (own) {
     Err("dimctl site report: " + Fill(texts::ReportIsSiteFile.In(s.lang), {ArgText(output)}) + "\n");
     return false;
