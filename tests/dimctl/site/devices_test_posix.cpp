@@ -111,6 +111,12 @@ std::vector<nlohmann::json> JournalOf(const std::string& path) {
   return lines;
 }
 
+std::set<std::string> Keys(const nlohmann::json& object) {
+  std::set<std::string> keys;
+  for (const auto& [key, value] : object.items()) keys.insert(key);
+  return keys;
+}
+
 std::string ReadAll(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -204,6 +210,12 @@ void SiteReports(SiteRig& rig, const std::string& good) {
   const auto shown = nlohmann::json::parse(json.out, nullptr, false);
   ASSERT_TRUE(shown.is_object() && shown["controllers"].size() == 5u) << json.out;
   EXPECT_EQ(shown["controllers"][4]["result"], "not reached") << json.out;
+  // The same keys as a controller that was read, null for what was not.
+  EXPECT_EQ(Keys(shown["controllers"][4]), Keys(shown["controllers"][0])) << json.out;
+  for (const char* key : {"version", "clock", "drift_seconds", "correction", "holds_settings", "differences"})
+    EXPECT_TRUE(shown["controllers"][4][key].is_null()) << key << "\n" << json.out;
+  EXPECT_EQ(shown["controllers"][0]["result"], "done") << json.out;
+  EXPECT_TRUE(shown["controllers"][0]["drift_seconds"].is_number()) << json.out;
   // Nothing written: the page reads, it never writes or journals.
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Writes(*d[i]), 0u);
   EXPECT_FALSE(std::filesystem::exists(rig.File("good.journal.jsonl")));
@@ -462,7 +474,16 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
   EXPECT_EQ(applies["refuses"]["result"].get<std::string>().rfind("refused", 0), 0u);
   EXPECT_TRUE(applies["refuses"]["after_sha256"].is_null());
   const auto folder = std::filesystem::path(backups["holds0"]["backup"].get<std::string>()).parent_path();
-  EXPECT_TRUE(std::filesystem::exists(folder / "site.json"));
+  // site.json: a controller that gave no answer with the keys of one that did, null for what it did not give.
+  std::ifstream siteJson(folder / "site.json");
+  const auto kept = nlohmann::json::parse(siteJson, nullptr, false);
+  ASSERT_TRUE(kept.is_object() && kept["controllers"].size() == 6u);
+  const auto& silent = kept["controllers"][4];
+  EXPECT_EQ(silent["name"], "silent");
+  EXPECT_EQ(Keys(silent), Keys(kept["controllers"][0]));
+  for (const char* key : {"version", "clock", "drift_seconds", "file"}) EXPECT_TRUE(silent[key].is_null()) << key;
+  EXPECT_EQ(kept["controllers"][0]["version"], "1.02.0");
+  EXPECT_TRUE(kept["controllers"][0]["drift_seconds"].is_number());
   EXPECT_FALSE(std::filesystem::exists(folder / "silent.SDT"));
 
   // Again, without the faulty two: everything holds, nothing is written,

@@ -175,6 +175,12 @@ void Serve(Slot& slot, std::mutex& mutex, bool plain) {
   slot.ended = true;
 }
 
+// A port that failed compared nothing: "—", not a count of none.
+std::string DifferencesCell(const JobResult& r) {
+  const bool compared = r.status == 0 || r.result == "differs";
+  return compared ? std::to_string(r.differences.size()) : "—";
+}
+
 void PrintTable(const std::vector<std::unique_ptr<Slot>>& slots) {
   const Lang lang = slots.empty() ? Lang::En : slots[0]->job.labels.lang;
   using namespace texts;
@@ -193,7 +199,7 @@ void PrintTable(const std::vector<std::unique_ptr<Slot>>& slots) {
     std::snprintf(figure, sizeof figure, "%.1f", r.seconds);
     text += PadColumns(s->job.port, port) + "  " + PadColumns(r.version.empty() ? "-" : r.version, version) + "  " +
             PadColumns(ResultText(r.result, lang), result) + "  " + PadColumns(figure, seconds, true) + "  " +
-            std::to_string(r.differences.size()) + "\n";
+            DifferencesCell(r) + "\n";
   }
   for (const auto& s : slots) {
     if (s->result.differences.empty()) continue;

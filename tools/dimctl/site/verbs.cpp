@@ -136,22 +136,26 @@ size_t NameWidth(const Site& site) {
   return width;
 }
 
-// One controller as status --json shows it; differences: how many fields
+// A reading's text as JSON has it: null when it was not read.
+nlohmann::json ReadText(const std::string& text) { return text.empty() ? nlohmann::json() : nlohmann::json(text); }
+
+// One controller as status --json shows it, with the same keys whether it
+// was read or not (null for what was not); differences: how many fields
 // differ from its file, when it was read.
 nlohmann::json StatusJson(const SiteController& c, const ControllerRun& run, size_t differences) {
-  nlohmann::json j = {{"name", c.name}, {"port", c.port}, {"model", c.labels.model}};
-  if (!run.read) {
-    j["result"] = run.result.result;
-    j["message"] = run.result.message;
-    return j;
-  }
-  j["version"] = run.reading.version;
-  j["clock"] = run.reading.clock;
-  j["drift_seconds"] = std::lround(run.reading.drift);
-  j["correction"] = run.reading.correction;
-  j["holds_settings"] = differences == 0;
-  j["differences"] = differences;
-  return j;
+  const SiteReading& r = run.reading;
+  const nlohmann::json none;
+  return {{"name", c.name},
+          {"port", c.port},
+          {"model", c.labels.model},
+          {"result", run.read ? "done" : run.result.result},
+          {"message", run.read ? "" : run.result.message},
+          {"version", ReadText(r.version)},
+          {"clock", ReadText(r.clock)},
+          {"drift_seconds", r.clock.empty() ? none : nlohmann::json(std::lround(r.drift))},
+          {"correction", r.correctionCode < 0 ? none : nlohmann::json(r.correction)},
+          {"holds_settings", run.read ? nlohmann::json(differences == 0) : none},
+          {"differences", run.read ? nlohmann::json(differences) : none}};
 }
 
 // One controller's line of status, its name padded to width.
@@ -242,9 +246,10 @@ void WriteSiteJson(const SiteLine& s, const std::string& dir, const std::vector<
                            {"file", ok ? nlohmann::json(c.name + ".SDT") : nlohmann::json()},
                            {"result", ok ? "done" : run.result.result},
                            {"message", run.result.message},
-                           {"version", run.reading.version},
-                           {"clock", run.reading.clock},
-                           {"drift_seconds", std::lround(run.reading.drift)}});
+                           {"version", ReadText(run.reading.version)},
+                           {"clock", ReadText(run.reading.clock)},
+                           {"drift_seconds", run.reading.clock.empty() ? nlohmann::json()
+                                                                       : nlohmann::json(std::lround(run.reading.drift))}});
   }
   const nlohmann::json site = {{"site", ArgText(s.line.operands[0])}, {"time", IsoNow()}, {"controllers", controllers}};
   if (WriteTextFile(JoinPath(dir, "site.json"),
