@@ -164,7 +164,7 @@ for d in 50 200; do
 done
 # A site behind URLs: status, plan (park alone differs), apply (park backed
 # up, written, verified; journalled with its URL), and a second apply that
-# writes nothing; in Japanese, the verbs' default, or with --lang en.
+# writes nothing and leaves nothing; in Japanese, the verbs' default, or with --lang en.
 site_run() {
   local log=site
   mkdir "$work/site"
@@ -198,10 +198,14 @@ journal, held, gate, park, east = sys.argv[1:]
 lines = [json.loads(l) for l in open(journal)]
 ports = {"gate": f"rfc2217://127.0.0.1:{gate}", "park": f"socket://127.0.0.1:{park}", "east": f"rfc2217://[::1]:{east}"}
 verbs = [(l["name"], l["verb"]) for l in lines]
-want = [(n, "backup") for n in ports] + [("park", "apply")] + [(n, "backup") for n in ports]
+# The second apply wrote nothing: it leaves no line (nor a backup folder).
+want = [(n, "backup") for n in ports] + [("park", "apply")]
 fails = []
-if sorted(verbs[:4]) != sorted(want[:4]) or sorted(verbs[4:]) != sorted(want[4:]):
+if sorted(verbs) != sorted(want) or verbs[-1:] != want[-1:]:
     fails.append(f"journal lines {verbs}")
+folders = os.listdir(os.path.join(os.path.dirname(journal), "backups"))
+if len(folders) != 1:
+    fails.append(f"backup folders {folders}")
 for l in lines:
     if l["port"] != ports[l["name"]]: fails.append(f"port {l['port']} for {l['name']}")
     if l["verb"] == "backup" and os.path.basename(l["backup"] or "") != l["name"] + ".SDT":
@@ -216,7 +220,7 @@ if applied and backup:
     if a["after_sha256"] != hashlib.sha256(open(held, "rb").read()).hexdigest():
         fails.append("after_sha256 is not what the device holds")
 print("  FAILED: site journal: " + "; ".join(fails) if fails else
-      "  ok: the journal: backups then park's write (its URL, its backup park.SDT, before and after), then backups alone")
+      "  ok: the journal: backups then park's write (its URL, its backup park.SDT, before and after), nothing of the second apply")
 PY
   # A controller whose server refuses: a communication failure, the others still shown.
   printf 'name,port,model,colours,settings\ngate,rfc2217://127.0.0.1:%s,0,,park.SDT\nshed,socket://127.0.0.1:%s,0,,park.SDT\n' \

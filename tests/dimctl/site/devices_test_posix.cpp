@@ -111,6 +111,14 @@ std::vector<nlohmann::json> JournalOf(const std::string& path) {
   return lines;
 }
 
+// The backup folders under backups that hold file.
+size_t FoldersHolding(const std::string& backups, const std::string& file) {
+  size_t n = 0;
+  if (!std::filesystem::is_directory(backups)) return 0;
+  for (const auto& e : std::filesystem::directory_iterator(backups)) n += std::filesystem::exists(e.path() / file);
+  return n;
+}
+
 std::set<std::string> Keys(const nlohmann::json& object) {
   std::set<std::string> keys;
   for (const auto& [key, value] : object.items()) keys.insert(key);
@@ -321,6 +329,8 @@ void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
   EXPECT_NE(blocked.err.find("作業記録 "), std::string::npos) << blocked.err;
   EXPECT_NE(blocked.err.find(" に書き込めません。中止しました"), std::string::npos) << blocked.err;
   EXPECT_EQ(Writes(*d[0]), writes);
+  // Its backup went with it: no journal line names it.
+  EXPECT_EQ(FoldersHolding(rig.File("backups"), "holds0.SDT"), 0u);
 
   // --clock sets a clock that is off, and only the clock.
   rig.devices.push_back(std::make_unique<Device>(
@@ -343,8 +353,10 @@ void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
   // Set to the nearest minute: within 30 s (a second either way as both clocks
   // count whole seconds), and so not set again by the next apply.
   EXPECT_LE(std::abs(drift["controllers"][0]["drift_seconds"].get<long>()), 31) << after.out;
+  // Nothing to set then: no line, and of its backup folders only the first's is left.
   EXPECT_EQ(RunDimctl({"site", "apply", late, "--yes", "--clock", "--clock-drift", "45"}).status, 0);
-  EXPECT_EQ(JournalOf(rig.File("late.journal.jsonl")).size(), 3u);  // a backup line alone
+  EXPECT_EQ(JournalOf(rig.File("late.journal.jsonl")).size(), 2u);
+  EXPECT_EQ(FoldersHolding(rig.File("backups"), "late.SDT"), 1u);
   EXPECT_EQ(RunDimctl({"site", "apply", late, "--yes", "--clock-drift", "10"}).status, 2);
 
   // A write the device acknowledges but does not keep: the verify finds it.
@@ -487,15 +499,14 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
   EXPECT_FALSE(std::filesystem::exists(folder / "silent.SDT"));
 
   // Again, without the faulty two: everything holds, nothing is written,
-  // and only the backups are journalled.
+  // and neither a journal line nor a backup folder is left of it.
   const size_t before[4] = {Writes(*d[0]), Writes(*d[1]), Writes(*d[2]), Writes(*d[3])};
   const Outcome again = RunDimctl({"site", "apply", applied.Site(false), "--yes"});
   EXPECT_EQ(again.status, 0) << again.out << again.err;
   EXPECT_NE(again.out.find("\n書き込むものはありません\n"), std::string::npos) << again.out;
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Writes(*d[i]), before[i]) << d[i]->link;
-  const auto second = JournalOf(applied.File("good.journal.jsonl"));
-  EXPECT_EQ(second.size(), 4u);
-  for (const auto& j : second) EXPECT_EQ(j["verb"], "backup");
+  EXPECT_FALSE(std::filesystem::exists(applied.File("good.journal.jsonl")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.parent_path()), {}), 1);
 
   // Not on a terminal and no --yes: nothing touched, the reason said.
   const Outcome refused = RunDimctl({"site", "apply", applied.Site(false)});
@@ -652,15 +663,15 @@ TEST(SiteDevices, OnATerminalApplyAsksOnceAndWritesOnlyOnYes) {
     EXPECT_EQ(apply.WaitAtMost(30000), c.status) << c.what << "\n" << apply.screen;
     EXPECT_NE(apply.screen.find(c.says), std::string::npos) << c.what << "\n" << apply.screen;
     EXPECT_EQ(apply.screen.find(question), apply.screen.rfind(question)) << "asked once\n" << apply.screen;
-    // The backup is journalled, and a line for the write only on yes.
+    // The backup journalled, then the write, on yes alone.
     const auto j = JournalOf(sites[i].substr(0, sites[i].size() - 4) + ".journal.jsonl");
-    ASSERT_EQ(j.size(), c.status == 0 ? 2u : 1u) << c.what;
-    EXPECT_EQ(j[0]["verb"], "backup") << c.what;
+    ASSERT_EQ(j.size(), c.status == 0 ? 2u : 0u) << c.what;
     if (c.status != 0) {
       EXPECT_EQ(Writes(device), 0u) << c.what;
       continue;
     }
     EXPECT_GT(Writes(device), 0u);
+    EXPECT_EQ(j[0]["verb"], "backup");
     EXPECT_EQ(j[1]["verb"], "apply");
     EXPECT_EQ(j[1]["result"], "written");
     EXPECT_EQ(j[1]["after_sha256"], Sha(AsReadBack(file)));
@@ -673,30 +684,34 @@ TEST(SiteDevices, OnATerminalApplyAsksOnceAndWritesOnlyOnYes) {
   clock.Type("n\n");
   EXPECT_EQ(clock.WaitAtMost(30000), 0) << clock.screen;
   EXPECT_EQ(("\n" + late.Log()).find("\nT1 "), std::string::npos) << late.Log();
+  // Of all the runs' backup folders, only those of the two that wrote are left.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(rig.File("backups")), {}), 2);
+  EXPECT_EQ(FoldersHolding(rig.File("backups"), "park.SDT"), 2u);
 }
 
 // Ctrl+C on a terminal ends apply with 130 and nothing written wherever it
 // lands: at the first live line, with the backup under way, once the
-// backup is journalled, at the plan's first line (the rest of it and the
-// question may still be going out), at the question. A run of its own
-// each, all at once.
+// backup is on disk, at the plan's first line (the rest of it and the
+// question may still be going out), at the question; and neither a journal
+// line nor a backup folder is left of it. A run of its own each (a site in
+// a folder of its own), all at once.
 TEST(SiteDevices, CtrlCAnywhereInApplyEndsItAndWritesNothing) {
   using program_test::TerminalProgram;
   SiteRig rig;
   ASSERT_TRUE(WriteSettingsFile(rig.File("park.sdt"), dimctl::Sound()).Ok());
-  auto journalled = [](const std::string& journal) {
+  auto backedUp = [](const std::string& folder) {
     for (int waited = 0; waited < 30000; waited += 5) {
-      if (ReadAll(journal).find('\n') != std::string::npos) return true;
+      if (FoldersHolding(folder + "/backups", "park.SDT") > 0) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
   };
   // Each waits for its point; false when it never came.
-  using Point = std::function<bool(TerminalProgram&, const Device&, const std::string& journal)>;
+  using Point = std::function<bool(TerminalProgram&, const Device&, const std::string& folder)>;
   const std::vector<std::pair<const char*, Point>> points = {
       {"the first live line", [](TerminalProgram& t, const Device&, const std::string&) { return t.Shows("park: "); }},
       {"the backup under way", [](TerminalProgram&, const Device& d, const std::string&) { return d.Logged("V1"); }},
-      {"the backup journalled", [&](TerminalProgram&, const Device&, const std::string& j) { return journalled(j); }},
+      {"the backup on disk", [&](TerminalProgram&, const Device&, const std::string& f) { return backedUp(f); }},
       {"the plan's first line",
        [](TerminalProgram& t, const Device& d, const std::string&) { return t.Shows("park (" + d.link + "): "); }},
       {"the question", [](TerminalProgram& t, const Device&, const std::string&) { return t.Shows("[y/N] "); }},
@@ -706,20 +721,21 @@ TEST(SiteDevices, CtrlCAnywhereInApplyEndsItAndWritesNothing) {
     int status;
     std::string screen;
   };
-  std::vector<std::string> journals;
+  std::vector<std::string> folders;
   std::vector<std::unique_ptr<TerminalProgram>> programs;
   std::vector<std::future<Run>> runs;
   for (size_t i = 0; i < points.size(); ++i) {
     const std::string name = "stop" + std::to_string(i);
     rig.devices.push_back(std::make_unique<Device>(rig.dir, name));
     ASSERT_TRUE(rig.devices.back()->ready);
-    const std::string site = rig.File(name + ".csv");
-    WriteText(site, "name,port,model,colours,settings\npark," + rig.devices.back()->link + ",0,,park.sdt\n");
-    journals.push_back(rig.File(name + ".journal.jsonl"));
+    folders.push_back(rig.File(name + "-site"));
+    std::filesystem::create_directory(folders.back());
+    const std::string site = folders.back() + "/site.csv";
+    WriteText(site, "name,port,model,colours,settings\npark," + rig.devices.back()->link + ",0,,../park.sdt\n");
     programs.push_back(std::make_unique<TerminalProgram>(Dimctl, std::vector<std::string>{"site", "apply", site}));
     runs.push_back(std::async(std::launch::async, [&points, i, t = programs.back().get(), d = rig.devices.back().get(),
-                                                   journal = journals.back()] {
-      const bool came = points[i].second(*t, *d, journal);
+                                                   folder = folders.back()] {
+      const bool came = points[i].second(*t, *d, folder);
       t->Type("\x03");
       const int status = t->WaitAtMost(30000);
       return Run{came, status, t->screen};
@@ -731,7 +747,9 @@ TEST(SiteDevices, CtrlCAnywhereInApplyEndsItAndWritesNothing) {
     EXPECT_TRUE(r.came) << at << "\n" << r.screen;
     EXPECT_EQ(r.status, 130) << at << (r.status < 0 ? ": did not end\n" : "\n") << r.screen;
     EXPECT_EQ(Writes(*rig.devices[i]), 0u) << at << "\n" << rig.devices[i]->Log();
-    for (const auto& j : JournalOf(journals[i])) EXPECT_EQ(j["verb"], "backup") << at;
+    EXPECT_TRUE(JournalOf(folders[i] + "/site.journal.jsonl").empty()) << at;
+    if (std::filesystem::exists(folders[i] + "/backups"))
+      EXPECT_TRUE(std::filesystem::is_empty(folders[i] + "/backups")) << at;
   }
 }
 

@@ -430,12 +430,14 @@ constexpr Help Helps[] = {
       "書き込んで照合します。バックアップできなかった装置には書き込みません。端末から\n"
       "実行すると、計画を示して一度だけ確かめます。そうでないときは --yes が必要です。\n"
       "サイトファイルの横の作業記録 SITE.journal.jsonl に、バックアップ、書込、時計\n"
-      "合わせのたびに、制御装置ごとに1行が追加されます。\n",
+      "合わせのたびに、制御装置ごとに1行が追加されます。何も書き込まなかったときは、\n"
+      "バックアップのフォルダも作業記録の行も残しません。\n",
       "Backs up every controller as site backup does, then writes and verifies each\n"
       "one that does not hold its settings; a controller whose backup failed is\n"
       "never written. On a terminal it shows the plan and asks once; else --yes is\n"
       "needed. The journal SITE.journal.jsonl beside the site file gets a line per\n"
-      "controller for every backup, write and clock set.\n"},
+      "controller for every backup, write and clock set. An apply that writes\n"
+      "nothing leaves neither a backup folder nor a journal line.\n"},
      {"  --clock          S 秒より多くずれた時計も、パソコンの時刻に合わせる\n"
       "  --clock-drift S  --clock で合わせるずれの秒数（30～86400、既定 30）\n"
       "  --yes            確かめずに書き込む（端末から実行しないときは必須）\n",

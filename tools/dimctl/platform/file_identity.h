@@ -29,4 +29,8 @@ bool IsFolder(const std::string& path);
 enum class MadeFolder { Made, Exists, Failed };
 MadeFolder MakeFolder(const std::string& path);
 
+// Removes a folder that holds nothing; false when it is not there, not
+// empty, or cannot be removed.
+bool RemoveEmptyFolder(const std::string& path);
+
 }  // namespace dimctl

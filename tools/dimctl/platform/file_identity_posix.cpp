@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tools/dimctl/platform/file_identity.h"
 
@@ -33,5 +34,7 @@ MadeFolder MakeFolder(const std::string& path) {
   if (mkdir(path.c_str(), 0777) == 0) return MadeFolder::Made;
   return errno == EEXIST && IsFolder(path) ? MadeFolder::Exists : MadeFolder::Failed;
 }
+
+bool RemoveEmptyFolder(const std::string& path) { return rmdir(path.c_str()) == 0; }
 
 }  // namespace dimctl

@@ -60,4 +60,6 @@ MadeFolder MakeFolder(const std::string& path) {
   return GetLastError() == ERROR_ALREADY_EXISTS && IsFolder(path) ? MadeFolder::Exists : MadeFolder::Failed;
 }
 
+bool RemoveEmptyFolder(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
+
 }  // namespace dimctl

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "protocol/read_back.h"
+#include "settings/settings_file_io.h"
 #include "tools/dimctl/command/help.h"
 #include "tools/dimctl/command/nearest_word.h"
 #include "tools/dimctl/command/options.h"
@@ -217,9 +218,12 @@ bool MakeBackupDir(const SiteLine& s, std::string& dir) {
 }
 
 // The backup's line for each controller in the journal; false when the
-// journal took a line not whole (nothing may be written to a device then).
-bool JournalBackups(const SiteLine& s, const std::string& dir, const std::vector<ControllerRun>& runs) {
-  for (size_t i = 0; i < runs.size(); ++i) {
+// journal took a line not whole (nothing may be written to a device then),
+// with the lines it took in journalled.
+bool JournalBackups(const SiteLine& s, const std::string& dir, const std::vector<ControllerRun>& runs,
+                    size_t& journalled) {
+  journalled = 0;
+  for (size_t i = 0; i < runs.size(); ++i, ++journalled) {
     const SiteController& c = s.site.controllers[i];
     const ControllerRun& run = runs[i];
     const std::string file = ArgText(JoinPath(dir, c.fileName + ".SDT"));
@@ -260,9 +264,19 @@ void WriteSiteJson(const SiteLine& s, const std::string& dir, const std::vector<
 // The backup's lines in the journal and its site.json; false when the
 // journal took a line not whole.
 bool RecordBackups(const SiteLine& s, const std::string& dir, const std::vector<ControllerRun>& runs) {
-  const bool journalled = JournalBackups(s, dir, runs);
+  size_t lines = 0;
+  const bool journalled = JournalBackups(s, dir, runs, lines);
   WriteSiteJson(s, dir, runs);
   return journalled;
+}
+
+// The backup folder this run made, when it came to nothing: the files it
+// wrote there and its site.json, then the folder if nothing else is in it.
+void DropBackup(const SiteLine& s, const std::string& dir) {
+  SettingsFileIo& io = PlatformFileIo();
+  for (const SiteController& c : s.site.controllers) io.Remove(JoinPath(dir, c.fileName + ".SDT"));
+  io.Remove(JoinPath(dir, "site.json"));
+  RemoveEmptyFolder(dir);
 }
 
 int Backup(const Args& args) {
@@ -349,8 +363,9 @@ int PrepareApply(const Args& args, SiteLine& s, ApplyOptions& o) {
   return 0;
 }
 
-// Every controller read into a new backup folder and journalled; 0 to go
-// on, else the exit status.
+// Every controller read into a new backup folder, with its site.json; 0 to
+// go on, else the exit status. The journal gets the backups' lines once a
+// write goes ahead (JournalBackupsBeforeWriting).
 int BackUpBeforeWriting(const SiteLine& s, std::string& dir, std::vector<ControllerRun>& runs) {
   if (!MakeBackupDir(s, dir)) {
     Err(std::string("dimctl site apply: ") + texts::NoBackupFolder.In(s.lang) + "\n");
@@ -358,12 +373,29 @@ int BackUpBeforeWriting(const SiteLine& s, std::string& dir, std::vector<Control
   }
   // The backup first: a controller whose backup failed is never written.
   runs = ProbeSite(s.site, s.jobs, dir, s.lang);
-  if (!RecordBackups(s, dir, runs)) return ExitUsage;
+  WriteSiteJson(s, dir, runs);
   if (Interrupted()) {
+    DropBackup(s, dir);
     Err(std::string("dimctl site apply: ") + texts::InterruptedInBackup.In(s.lang) + "\n");
     return ExitInterrupted;
   }
   return 0;
+}
+
+// Right before the first write: the backups' lines in the journal. A run
+// that writes nothing leaves neither lines nor folder, and no line ever
+// names a backup that was removed. 0 to write, else the exit status.
+int JournalBackupsBeforeWriting(const SiteLine& s, const std::string& dir, const std::vector<ControllerRun>& runs) {
+  if (Interrupted()) {
+    DropBackup(s, dir);
+    Err(std::string("dimctl site apply: ") + texts::InterruptedNothingWritten.In(s.lang) + "\n");
+    return ExitInterrupted;
+  }
+  size_t journalled = 0;
+  if (JournalBackups(s, dir, runs, journalled)) return 0;
+  // Lines the journal took keep the files they name.
+  if (journalled == 0) DropBackup(s, dir);
+  return ExitUsage;
 }
 
 // A controller apply writes to, and what it writes.
@@ -546,13 +578,16 @@ int Apply(const Args& args) {
   ShowClocksToSet(s, runs, plan);
   if (plan.writes.empty()) {
     Out(std::string(texts::NothingToWrite.In(s.lang)) + "\n");
+    DropBackup(s, dir);
     return planned;
   }
   if (o.ask) {
     const Answer answer = Ask(s, plan);
+    if (answer != Answer::Yes) DropBackup(s, dir);
     if (answer == Answer::Interrupted) return ExitInterrupted;
     if (answer == Answer::No) return planned;
   }
+  if (const int r = JournalBackupsBeforeWriting(s, dir, runs)) return r;
   return RunWrites(s, dir, runs, plan);
 }
 
