@@ -174,10 +174,22 @@ site_run() {
     "$p_gate" "$p_park" "$p_east" >>"$work/site/park.csv"
   local csv="$work/site/park.csv"
   check site "site status through URLs" 1 "$dimctl" site status "$csv"
-  for want in "gate  rfc2217://127.0.0.1:$p_gate  1.02.0" "park.SDT と同じ" "park  socket://127.0.0.1:$p_park  1.02.0" \
-      "項目が異なる" "east  rfc2217://[::1]:$p_east  1.02.0"; do
+  for want in "gate  rfc2217://127.0.0.1:$p_gate  " "park.SDT と同じ" "park  socket://127.0.0.1:$p_park " \
+      "項目が異なる" "east  rfc2217://[::1]:$p_east "; do
     contains site "status shows '$want'" "$want" "$work/site.out"
   done
+  # URLs of three lengths: each column as wide as its widest cell, under the header row.
+  python3 - "$work/site.out" >>"$work/site.results" <<'PY'
+import sys, unicodedata
+lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
+def column(line, text):
+    at = line.find(text)
+    return -1 if at < 0 else sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line[:at])
+heading = column(lines[0], "バージョン") if lines else -1
+rows = [l for l in lines[1:] if "1.02.0" in l]
+ok = len(rows) == 3 and heading > 0 and all(column(l, "1.02.0") == heading for l in rows)
+print("  ok: status's columns line up under its header row" if ok else "  FAILED: status's columns: " + " | ".join(lines))
+PY
   check site "site plan through URLs" 1 "$dimctl" site plan "$csv"
   cp "$work/site.out" "$work/site.plan"
   contains site "plan: gate holds" "gate (rfc2217://127.0.0.1:$p_gate): 制御装置の設定は park.SDT と同じです" "$work/site.plan"

@@ -32,4 +32,21 @@ TEST(TextColumns, PadsToTheSameColumn) {
   EXPECT_EQ(dimctl::PadColumns("長い名前です", 4), "長い名前です");  // wider than the column: as it is
 }
 
+// Each column as wide as its widest cell, Japanese taking two columns; a
+// row's last cell (a message in place of the rest) widens none.
+TEST(TextColumns, LinesUpEachColumnToItsWidestCell) {
+  EXPECT_EQ(dimctl::LinedUp({{"名前", "ポート", "設定"},
+                             {"北門", "rfc2217://site-a:2001", "同じ"},
+                             {"gate", "COM3", "2 項目"},
+                             {"南広場", "/dev/ttyUSB0", "接続できず: /dev/ttyUSB0: ポートを開けません"}}),
+            "名前    ポート                 設定\n"
+            "北門    rfc2217://site-a:2001  同じ\n"
+            "gate    COM3                   2 項目\n"
+            "南広場  /dev/ttyUSB0           接続できず: /dev/ttyUSB0: ポートを開けません\n");
+  EXPECT_EQ(dimctl::LinedUp({{"a", "b", "c"}, {"long one", "failed: a long message"}}),
+            "a         b  c\n"
+            "long one  failed: a long message\n");
+  EXPECT_EQ(dimctl::LinedUp({}), "");
+}
+
 }  // namespace

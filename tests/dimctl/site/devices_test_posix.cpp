@@ -25,6 +25,7 @@
 #include "tests/dimctl/devsim_device_posix.h"
 #include "tests/dimctl/sample_images.h"
 #include "tests/dimctl/terminal_posix.h"
+#include "tools/dimctl/platform/text_columns.h"
 #include "tools/dimctl/site/sha256.h"
 
 namespace {
@@ -109,6 +110,22 @@ std::vector<nlohmann::json> JournalOf(const std::string& path) {
     lines.push_back(j);
   }
   return lines;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// The terminal column a text starts at in a line (npos when it is not there).
+size_t Column(const std::string& line, const std::string& text) {
+  const size_t at = line.find(text);
+  return at == std::string::npos ? at : dimctl::TextColumns(line.substr(0, at));
 }
 
 // The backup folders under backups that hold file.
@@ -214,6 +231,18 @@ void SiteReports(SiteRig& rig, const std::string& good) {
   const Outcome status = RunDimctl({"site", "status", site});
   EXPECT_EQ(status.status, 3);
   EXPECT_NE(status.out.find("接続できず: " + rig.File("nobody-here")), std::string::npos) << status.out;
+  // A header row, each column as wide as its widest cell (the ports are of
+  // three lengths), the reason a controller was not read where its version
+  // would be; and the counts last.
+  const std::vector<std::string> lines = Lines(status.out);
+  ASSERT_EQ(lines.size(), 7u) << status.out;
+  EXPECT_EQ(lines[0].rfind("名前      ポート  ", 0), 0u) << status.out;  // as wide as differs2
+  const size_t version = Column(lines[0], "バージョン");
+  for (const char* heading : {"時計のずれ", "時刻補正", "設定"}) EXPECT_NE(lines[0].find(heading), std::string::npos);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(Column(lines[i], "1.02.0  "), version) << status.out;
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(Column(lines[i], "補正無し"), Column(lines[4], "補正無し")) << status.out;
+  EXPECT_EQ(Column(lines[5], "接続できず: "), version) << status.out;
+  EXPECT_EQ(lines[6], "制御装置 5 台: 設定どおり 2 台、違いあり 2 台、接続できず 1 台");
   const Outcome json = RunDimctl({"site", "status", site, "--json"});
   const auto shown = nlohmann::json::parse(json.out, nullptr, false);
   ASSERT_TRUE(shown.is_object() && shown["controllers"].size() == 5u) << json.out;
@@ -235,22 +264,30 @@ void SiteReports(SiteRig& rig, const std::string& good) {
 void OnlyTheNamedAreTouched(SiteRig& rig) {
   const auto& d = rig.devices;
   const std::string onlySite = rig.Site(false), onlyDir = rig.File("only");
+  // Each verb's last line counts what it found (the named alone).
   const struct {
     std::vector<std::string> args;
     std::vector<int> named;
     int status;
+    std::string summary;
   } only[] = {
-      {{"site", "status", onlySite, "--only", "DIFFERS1,holds1"}, {1, 3}, 1},
-      {{"site", "plan", onlySite, "--only", "holds0", "--lang", "en"}, {0}, 0},
-      {{"site", "backup", onlySite, "--only", "differs2,Holds0", "-o", onlyDir}, {0, 2}, 0},
-      {{"site", "report", onlySite, "--only", "holds1", "-o", rig.File("only.html")}, {1}, 0},
-      {{"site", "apply", onlySite, "--only", "Differs2", "--yes"}, {2}, 0},
+      {{"site", "status", onlySite, "--only", "DIFFERS1,holds1"}, {1, 3}, 1,
+       "制御装置 2 台: 設定どおり 1 台、違いあり 1 台、接続できず 0 台"},
+      {{"site", "plan", onlySite, "--only", "holds0", "--lang", "en"}, {0}, 0,
+       "1 controller(s): 1 hold their settings, 0 differ, 0 could not be read"},
+      {{"site", "backup", onlySite, "--only", "differs2,Holds0", "-o", onlyDir}, {0, 2}, 0,
+       "制御装置 2 台: バックアップ済み 2 台、失敗 0 台"},
+      {{"site", "report", onlySite, "--only", "holds1", "-o", rig.File("only.html"), "--lang", "en"}, {1}, 0,
+       "1 controller(s): 1 hold their settings, 0 differ, 0 could not be read"},
+      {{"site", "apply", onlySite, "--only", "Differs2", "--yes"}, {2}, 0,
+       "制御装置 1 台: 設定どおり 0 台、違いあり 1 台、接続できず 0 台。書き込み済み 1 台、拒否 0 台、失敗 0 台、書き込まず 0 台"},
   };
   for (const auto& o : only) {
     std::vector<std::string> logs;
     for (int i = 0; i < 4; ++i) logs.push_back(d[i]->Log());
     const Outcome run = RunDimctl(o.args);
     EXPECT_EQ(run.status, o.status) << o.args[1] << "\n" << run.out << run.err;
+    EXPECT_EQ(Lines(run.out).back(), o.summary) << run.out;
     size_t shown = 0;
     for (int i = 0; i < 4; ++i) {
       const bool named = std::count(o.named.begin(), o.named.end(), i) > 0;
@@ -420,6 +457,7 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
 
   // plan: the two that differ, the one that will refuse, the silent one; nothing written.
   EXPECT_EQ(p.status, 3) << p.err;
+  EXPECT_EQ(Lines(p.out).back(), "制御装置 6 台: 設定どおり 2 台、違いあり 3 台、接続できず 1 台") << p.out;
   for (const char* name : {"differs2", "differs1", "refuses"})
     EXPECT_NE(p.out.find(std::string(name) + " (" ), std::string::npos) << p.out;
   // In Japanese, the verb's default.
@@ -440,6 +478,10 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
 
   // apply (--lang en): the silent one is a communication failure, the refusal reported, the rest written.
   EXPECT_EQ(a.status, 3) << a.out << a.err;
+  EXPECT_EQ(Lines(a.out).back(),
+            "6 controller(s): 2 hold their settings, 3 differ, 1 could not be read; 2 written, 1 refused, 0 failed, "
+            "0 not written")
+      << a.out;
   const auto& d = applied.devices;
   EXPECT_EQ(Writes(*d[0]), 0u);
   EXPECT_EQ(Writes(*d[1]), 0u);
@@ -503,7 +545,10 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
   const size_t before[4] = {Writes(*d[0]), Writes(*d[1]), Writes(*d[2]), Writes(*d[3])};
   const Outcome again = RunDimctl({"site", "apply", applied.Site(false), "--yes"});
   EXPECT_EQ(again.status, 0) << again.out << again.err;
-  EXPECT_NE(again.out.find("\n書き込むものはありません\n"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("\n書き込むものはありません\n制御装置 4 台: 設定どおり 4 台、違いあり 0 台、接続できず 0 台。"
+                          "書き込み済み 0 台、拒否 0 台、失敗 0 台、書き込まず 0 台\n"),
+            std::string::npos)
+      << again.out;
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Writes(*d[i]), before[i]) << d[i]->link;
   EXPECT_FALSE(std::filesystem::exists(applied.File("good.journal.jsonl")));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.parent_path()), {}), 1);
@@ -648,6 +693,19 @@ TEST(SiteDevices, OnATerminalApplyAsksOnceAndWritesOnlyOnYes) {
   ASSERT_TRUE(late.ready);
   WriteText(rig.File("late.csv"), "name,port,model,colours,settings\nlate," + late.link + ",0,,park.sdt\n");
   program_test::TerminalProgram clock(Dimctl, {"site", "apply", rig.File("late.csv"), "--clock"});
+  // A controller that could not be read: the question names it, in either language.
+  std::vector<std::unique_ptr<program_test::TerminalProgram>> unread;
+  for (const bool english : {false, true}) {
+    const std::string name = english ? "partly-en" : "partly";
+    rig.devices.push_back(std::make_unique<Device>(rig.dir, name));
+    ASSERT_TRUE(rig.devices.back()->ready);
+    WriteText(rig.File(name + ".csv"), "name,port,model,colours,settings\n北門," + rig.File("nobody-here") +
+                                           ",0,,park.sdt\npark," + rig.devices.back()->link +
+                                           ",0,,park.sdt\n南広場," + rig.File("nobody-either") + ",0,,park.sdt\n");
+    std::vector<std::string> args = {"site", "apply", rig.File(name + ".csv")};
+    if (english) args.insert(args.end(), {"--lang", "en"});
+    unread.push_back(std::make_unique<program_test::TerminalProgram>(Dimctl, args));
+  }
 
   for (size_t i = 0; i < runs.size(); ++i) {
     const auto& c = cases[i];
@@ -663,6 +721,11 @@ TEST(SiteDevices, OnATerminalApplyAsksOnceAndWritesOnlyOnYes) {
     EXPECT_EQ(apply.WaitAtMost(30000), c.status) << c.what << "\n" << apply.screen;
     EXPECT_NE(apply.screen.find(c.says), std::string::npos) << c.what << "\n" << apply.screen;
     EXPECT_EQ(apply.screen.find(question), apply.screen.rfind(question)) << "asked once\n" << apply.screen;
+    const char* summary = c.english ? (c.status == 0 ? "; 1 written, 0 refused, 0 failed, 0 not written"
+                                                     : "; 0 written, 0 refused, 0 failed, 1 not written")
+                                    : (c.status == 0 ? "。書き込み済み 1 台、拒否 0 台、失敗 0 台、書き込まず 0 台"
+                                                     : "。書き込み済み 0 台、拒否 0 台、失敗 0 台、書き込まず 1 台");
+    EXPECT_NE(apply.screen.find(summary), std::string::npos) << c.what << "\n" << apply.screen;
     // The backup journalled, then the write, on yes alone.
     const auto j = JournalOf(sites[i].substr(0, sites[i].size() - 4) + ".journal.jsonl");
     ASSERT_EQ(j.size(), c.status == 0 ? 2u : 0u) << c.what;
@@ -684,6 +747,14 @@ TEST(SiteDevices, OnATerminalApplyAsksOnceAndWritesOnlyOnYes) {
   clock.Type("n\n");
   EXPECT_EQ(clock.WaitAtMost(30000), 0) << clock.screen;
   EXPECT_EQ(("\n" + late.Log()).find("\nT1 "), std::string::npos) << late.Log();
+
+  const std::string named[] = {"接続できなかった 北門、南広場 には書き込みません。1台に書き込みます。よろしいですか？ [y/N] ",
+                               "北門, 南広場: could not be read, not written. write 1 controller(s)? [y/N] "};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(unread[i]->Shows(named[i])) << unread[i]->screen;
+    unread[i]->Type("n\n");
+    EXPECT_EQ(unread[i]->WaitAtMost(30000), 3) << unread[i]->screen;
+  }
   // Of all the runs' backup folders, only those of the two that wrote are left.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(rig.File("backups")), {}), 2);
   EXPECT_EQ(FoldersHolding(rig.File("backups"), "park.SDT"), 2u);

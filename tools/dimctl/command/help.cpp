@@ -124,16 +124,18 @@ constexpr Text SiteLangHelp = {
 constexpr Text SiteFileHelp = {
     "SITE.csv: 見出し行（name,port,model,colours,settings[,note]）と、1行に1台の\n"
     "制御装置。UTF-8（BOM あり・なし）または Shift-JIS。どの動詞もまずサイト全体を\n"
-    "確かめ、問題があれば、どのポートも開く前に終了コード 2 で終わります。\n"
+    "確かめ、問題があれば、どのポートも開く前に終了コード 2 で終わります。制御装置を\n"
+    "読む動詞は、最後に1行で台数をまとめます（設定どおり、違いあり、接続できず）。\n"
     "終了コードは、いちばん悪い制御装置のものです: 1台でも接続できないか読めなければ\n"
     "3、そうでなく設定どおりでない装置があれば 1。バックアップのファイルを\n"
     "書けなければ 2。\n",
     "SITE.csv: a header row (name,port,model,colours,settings[,note]), then a\n"
     "controller a row; UTF-8 (with or without BOM) or Shift-JIS. Every site verb\n"
     "checks the whole site first and exits 2 before any port opens when it finds\n"
-    "a problem. The exit status is the worst controller's: 3 when one could not\n"
-    "be reached or read, else 1 when one does not hold its settings; 2 when a\n"
-    "backup file cannot be written.\n"};
+    "a problem. A verb that reads the controllers ends with a line of counts (they\n"
+    "hold their settings, differ, could not be read). The exit status is the\n"
+    "worst controller's: 3 when one could not be reached or read, else 1 when one\n"
+    "does not hold its settings; 2 when a backup file cannot be written.\n"};
 
 constexpr Text SiteUsageNote = {"（どの動詞にも --lang ja|en を付けられます）",
                                 "(every site verb also takes --lang ja|en)"};
@@ -389,11 +391,12 @@ constexpr Help Helps[] = {
       "its line and column.\n"},
      {"", ""}, Shared::Site, false, "  dimctl site check 公園.csv\n"},
     {"site status", "dimctl site status SITE.csv [--json] [--jobs N] [--only NAME,...]",
-     {"サイトのすべての制御装置を読み、1台に1行で、バージョン、時計のずれ、時刻補正値、\n"
-      "設定ファイルどおりか（違えば違う項目の数）を表示します。何も書き込みません。\n",
-      "Reads every controller of the site and prints, a line each, its version,\n"
-      "clock drift and correction, and whether it holds its settings file (or in\n"
-      "how many fields it differs). Writes nothing.\n"},
+     {"サイトのすべての制御装置を読み、見出し行の下に1台1行で、バージョン、時計のずれ、\n"
+      "時刻補正値、設定ファイルどおりか（違えば違う項目の数）を表に示します。\n"
+      "何も書き込みません。\n",
+      "Reads every controller of the site and prints a table under a header row,\n"
+      "a row each: its version, clock drift and correction, and whether it holds\n"
+      "its settings file (or in how many fields it differs). Writes nothing.\n"},
      {"  --json           同じ内容を JSON で標準出力に出す。キーと値はどちらの言語でも\n"
       "                   英語\n",
       "  --json           the same as JSON on stdout, with English keys and words in\n"

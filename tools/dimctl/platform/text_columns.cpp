@@ -1,5 +1,6 @@
 #include "tools/dimctl/platform/text_columns.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace dimctl {
@@ -25,6 +26,21 @@ std::string PadColumns(const std::string& text, size_t width, bool alignRight) {
   const size_t used = TextColumns(text);
   const std::string pad(width > used ? width - used : 0, ' ');
   return alignRight ? pad + text : text + pad;
+}
+
+std::string LinedUp(const std::vector<std::vector<std::string>>& rows) {
+  std::vector<size_t> widths;
+  for (const auto& row : rows)
+    for (size_t i = 0; i + 1 < row.size(); ++i) {
+      if (widths.size() <= i) widths.resize(i + 1);
+      widths[i] = std::max(widths[i], TextColumns(row[i]));
+    }
+  std::string text;
+  for (const auto& row : rows) {
+    for (size_t i = 0; i < row.size(); ++i) text += i + 1 < row.size() ? PadColumns(row[i], widths[i]) + "  " : row[i];
+    text += "\n";
+  }
+  return text;
 }
 
 }  // namespace dimctl

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace dimctl {
 
@@ -11,5 +12,11 @@ size_t TextColumns(const std::string& utf8);
 
 // Padded with spaces to `width` columns, on the right (or on the left).
 std::string PadColumns(const std::string& utf8, size_t width, bool alignRight = false);
+
+// Rows as lines of a table, two spaces between cells: each cell but a row's
+// last padded to the widest such cell of its column. A row's last cell is
+// never padded and widens no column, so that a long message may end a row
+// that has fewer cells.
+std::string LinedUp(const std::vector<std::vector<std::string>>& rows);
 
 }  // namespace dimctl

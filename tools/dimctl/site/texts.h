@@ -93,8 +93,13 @@ constexpr Text WrittenClockSet = {"設定書込と照合が完了し、時計を
 constexpr Text VerifyFields = {"照合: {1} 項目が異なります", "verify: {1} field(s) differ"};
 constexpr Text FailedWith = {"{1}: {2}", "{1}: {2}"};  // the result word, the message
 
-// site status: {1} the version, {2} the drift, {3} the correction, {4} Holds or DiffersIn.
-constexpr Text StatusLine = {"{1}  時計のずれ {2}  時刻補正 {3}  {4}", "{1}  drift {2}  correction {3}  {4}"};
+// site status: the table's header row, then a row a controller.
+constexpr Text StatusName = {"名前", "name"};
+constexpr Text StatusPort = {"ポート", "port"};
+constexpr Text StatusVersion = {"バージョン", "version"};
+constexpr Text StatusDrift = {"時計のずれ", "drift"};
+constexpr Text StatusCorrection = {"時刻補正", "correction"};
+constexpr Text StatusSettings = {"設定", "settings"};
 constexpr Text StatusHolds = {"{1} と同じ", "holds {1}"};
 constexpr Text StatusDiffers = {"{1} と {2} 項目が異なる", "differs from {1} in {2} field(s)"};
 
@@ -131,7 +136,26 @@ constexpr Text ReportIsSiteFile = {"{1}: サイトのファイルです。レポ
 constexpr Text InterruptedNoReport = {"中断しました。レポートは書き込んでいません", "interrupted: no report written"};
 constexpr Text JournalUnreadable = {"作業記録 {1} を読めません。最後の適用は表示しません",
                                     "the journal {1} cannot be read: no last apply is shown"};
-constexpr Text ReportDone = {"{1}: 制御装置 {2} 台: 設定どおり {3} 台、違いあり {4} 台、読めず {5} 台",
-                             "{1}: {2} controller(s): {3} hold their settings, {4} differ, {5} could not be read"};
+constexpr Text ReportDone = {"{1} を書き出しました", "{1} written"};
+
+// The last line of every verb that reads the controllers: {1} how many
+// there are, {2} hold their settings, {3} differ, {4} were not read.
+constexpr Text StatesSummary = {"制御装置 {1} 台: 設定どおり {2} 台、違いあり {3} 台、接続できず {4} 台",
+                                "{1} controller(s): {2} hold their settings, {3} differ, {4} could not be read"};
+// backup's: {1} how many, {2} backed up, {3} not.
+constexpr Text BackupSummary = {"制御装置 {1} 台: バックアップ済み {2} 台、失敗 {3} 台",
+                                "{1} controller(s): {2} backed up, {3} failed"};
+// apply's, after StatesSummary ({1}) of what the backup found: of those to be
+// written (settings or clock), {2} were, {3} refused the write, {4} failed
+// in it (the line, or a verify that differs), {5} were not written (no yes,
+// Ctrl+C, no backup).
+constexpr Text ApplySummary = {"{1}。書き込み済み {2} 台、拒否 {3} 台、失敗 {4} 台、書き込まず {5} 台",
+                               "{1}; {2} written, {3} refused, {4} failed, {5} not written"};
+// Before the question: the controllers it will not write, named ({1}, joined by NameJoin).
+constexpr Text NotReadNotWritten = {"接続できなかった {1} には書き込みません。",
+                                    "{1}: could not be read, not written. "};
+constexpr Text NotBackedUpNotWritten = {"バックアップできなかった {1} には書き込みません。",
+                                        "{1}: could not be backed up, not written. "};
+constexpr Text NameJoin = {"、", ", "};
 
 }  // namespace dimctl::texts

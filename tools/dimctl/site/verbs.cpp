@@ -27,6 +27,7 @@
 #include "tools/dimctl/site/run.h"
 #include "tools/dimctl/site/select.h"
 #include "tools/dimctl/site/site_file.h"
+#include "tools/dimctl/site/summary.h"
 #include "tools/dimctl/site/texts.h"
 
 namespace dimctl {
@@ -159,16 +160,22 @@ nlohmann::json StatusJson(const SiteController& c, const ControllerRun& run, siz
           {"differences", run.read ? nlohmann::json(differences) : none}};
 }
 
-// One controller's line of status, its name padded to width.
-std::string StatusText(const SiteController& c, const ControllerRun& run, size_t differences, size_t width, Lang lang) {
-  const std::string start = PadColumns(c.name, width) + "  " + c.port + "  ";
+// status's header row.
+std::vector<std::string> StatusHeader(Lang lang) {
+  return {texts::StatusName.In(lang),  texts::StatusPort.In(lang),       texts::StatusVersion.In(lang),
+          texts::StatusDrift.In(lang), texts::StatusCorrection.In(lang), texts::StatusSettings.In(lang)};
+}
+
+// One controller's row of status; one that was not read has the reason in
+// place of the rest.
+std::vector<std::string> StatusRow(const SiteController& c, const ControllerRun& run, size_t differences, Lang lang) {
   if (!run.read)
-    return start + Fill(texts::FailedWith.In(lang), {texts::ResultText(run.result.result, lang), run.result.message});
+    return {c.name, c.port,
+            Fill(texts::FailedWith.In(lang), {texts::ResultText(run.result.result, lang), run.result.message})};
   const std::string holds = differences == 0
                                 ? Fill(texts::StatusHolds.In(lang), {c.settings})
                                 : Fill(texts::StatusDiffers.In(lang), {c.settings, std::to_string(differences)});
-  return start + Fill(texts::StatusLine.In(lang),
-                      {run.reading.version, Drift(run.reading.drift, lang), ShownCorrection(run, lang), holds});
+  return {c.name, c.port, run.reading.version, Drift(run.reading.drift, lang), ShownCorrection(run, lang), holds};
 }
 
 int Status(const Args& args) {
@@ -177,22 +184,21 @@ int Status(const Args& args) {
   const std::vector<ControllerRun> runs = ProbeSite(s.site, s.jobs, "", s.lang);
   int worst = 0;
   nlohmann::json all = nlohmann::json::array();
-  std::string text;
-  const size_t width = NameWidth(s.site);
+  std::vector<std::vector<std::string>> rows = {StatusHeader(s.lang)};
   for (size_t i = 0; i < runs.size(); ++i) {
     const SiteController& c = s.site.controllers[i];
     const ControllerRun& run = runs[i];
     const size_t n = run.read ? SiteDifferences(c, run).size() : 0;
     worst = Worse(worst, !run.read ? UnreadStatus(run.result) : n ? 1 : 0);
     all.push_back(StatusJson(c, run, n));
-    text += StatusText(c, run, n, width, s.lang) + "\n";
+    rows.push_back(StatusRow(c, run, n, s.lang));
   }
   if (s.line.Has("--json"))
     OutJson(nlohmann::json{{"site", ArgText(s.line.operands[0])}, {"status", worst}, {"controllers", all}}.dump(
             2, ' ', false, nlohmann::json::error_handler_t::replace) +
         "\n");
   else
-    Out(text);
+    Out(LinedUp(rows) + StatesLine(CountStates(s.site, runs), s.lang) + "\n");
   return worst;
 }
 
@@ -290,9 +296,11 @@ int Backup(const Args& args) {
   const std::vector<ControllerRun> runs = ProbeSite(s.site, s.jobs, dir, s.lang);
   const bool journal = RecordBackups(s, dir, runs);
   int worst = journal ? 0 : ExitUsage;
+  size_t backedUp = 0;
   for (size_t i = 0; i < runs.size(); ++i) {
     const ControllerRun& run = runs[i];
     const bool ok = run.read && run.reading.backedUp;
+    backedUp += ok;
     if (!ok) worst = Worse(worst, UnreadStatus(run.result));
     Out(PadColumns(s.site.controllers[i].name, NameWidth(s.site)) + "  " +
         (ok ? std::string(texts::BackedUp.In(s.lang))
@@ -300,6 +308,7 @@ int Backup(const Args& args) {
         "\n");
   }
   Out(Fill(texts::BackupFolder.In(s.lang), {ArgText(dir)}) + "\n");
+  Out(BackupLine(backedUp, runs.size() - backedUp, s.lang) + "\n");
   return worst;
 }
 
@@ -331,7 +340,10 @@ int ShowPlan(const SiteLine& s, const std::vector<ControllerRun>& runs) {
 int Plan(const Args& args) {
   SiteLine s;
   if (const int r = Prepare("plan", args, {}, s)) return r < 0 ? ExitDone : r;
-  return ShowPlan(s, ProbeSite(s.site, s.jobs, "", s.lang));
+  const std::vector<ControllerRun> runs = ProbeSite(s.site, s.jobs, "", s.lang);
+  const int worst = ShowPlan(s, runs);
+  Out(StatesLine(CountStates(s.site, runs), s.lang) + "\n");
+  return worst;
 }
 
 // apply's own options, beside the site's.
@@ -430,6 +442,26 @@ WritePlan PlanWrites(const SiteLine& s, const ApplyOptions& o, const std::vector
   return plan;
 }
 
+// Whether apply would write to a controller that was read (a backup
+// allowing): its settings differ, or (with --clock) its clock is off.
+bool WouldWrite(const SiteController& c, const ControllerRun& run, const ApplyOptions& o) {
+  return run.read && (!SiteDifferences(c, run).empty() || (o.clock && std::fabs(run.reading.drift) > o.clockDrift));
+}
+
+// Before the question: the controllers it will not write for want of a
+// reading or of a backup, named.
+std::string NotWrittenNamed(const SiteLine& s, const ApplyOptions& o, const std::vector<ControllerRun>& runs) {
+  std::string unread, unbacked;
+  const std::string join = texts::NameJoin.In(s.lang);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const SiteController& c = s.site.controllers[i];
+    if (!runs[i].read) unread += (unread.empty() ? "" : join) + c.name;
+    else if (!runs[i].reading.backedUp && WouldWrite(c, runs[i], o)) unbacked += (unbacked.empty() ? "" : join) + c.name;
+  }
+  return (unread.empty() ? "" : Fill(texts::NotReadNotWritten.In(s.lang), {unread})) +
+         (unbacked.empty() ? "" : Fill(texts::NotBackedUpNotWritten.In(s.lang), {unbacked}));
+}
+
 // Below the plan: the clocks that will be set.
 void ShowClocksToSet(const SiteLine& s, const std::vector<ControllerRun>& runs, const WritePlan& plan) {
   for (const PlannedWrite& w : plan.writes)
@@ -442,14 +474,14 @@ enum class Answer { Yes, No, Interrupted };
 
 // The one question before anything is written; what is said after No or
 // Interrupted said too.
-Answer Ask(const SiteLine& s, const WritePlan& plan) {
+Answer Ask(const SiteLine& s, const std::string& notWritten, const WritePlan& plan) {
   size_t writes = 0, clocks = 0;
   for (const PlannedWrite& w : plan.writes) {
     writes += w.settings;
     clocks += w.clock;
   }
   const texts::Text& question = !clocks ? texts::AskWrite : !writes ? texts::AskClock : texts::AskWriteAndClock;
-  Out(Fill(question.In(s.lang), {std::to_string(writes), std::to_string(clocks)}));
+  Out(notWritten + Fill(question.In(s.lang), {std::to_string(writes), std::to_string(clocks)}));
   // A Ctrl+C while the plan was still going out ends it as well as one at the question.
   std::string answer;
   const Typed typed = ReadTypedLine(answer);
@@ -521,10 +553,19 @@ struct WriteEnds {
   bool journalFailed = false;
 };
 
-// A line a write; the worst status, from the controllers' that were not
-// backed up (and so not written) on.
+// A write that ended, counted; one never started stays not written.
+void CountWrite(const JobResult& r, bool verifyFailed, WriteCounts& counts) {
+  if (r.result == "not started") return;
+  --counts.notWritten;
+  if (r.status == 0 && !verifyFailed) ++counts.written;
+  else if (r.result == "refused") ++counts.refused;
+  else ++counts.failed;
+}
+
+// A line a write, each counted; the worst status, from the controllers'
+// that were not backed up (and so not written) on.
 int ShowWrites(const SiteLine& s, const std::vector<ControllerRun>& runs, const WritePlan& plan,
-               const std::vector<JobResult>& results, const WriteEnds& ends) {
+               const std::vector<JobResult>& results, const WriteEnds& ends, WriteCounts& counts) {
   int worst = 0;
   for (const ControllerRun& run : runs)
     if (!run.read || !run.reading.backedUp) worst = Worse(worst, UnreadStatus(run.result));
@@ -535,6 +576,7 @@ int ShowWrites(const SiteLine& s, const std::vector<ControllerRun>& runs, const 
     if (line.empty())
       line = Named(c, s.lang) + Fill(texts::FailedWith.In(s.lang), {texts::ResultText(r.result, s.lang), r.message});
     Out(line + "\n");
+    CountWrite(r, ends.verifyFailed[k], counts);
     if (r.status != 0) worst = Worse(worst, FailStatus(r));
     else if (ends.verifyFailed[k]) worst = Worse(worst, 1);
   }
@@ -549,7 +591,7 @@ int ShowWrites(const SiteLine& s, const std::vector<ControllerRun>& runs, const 
 // The planned writes, at most jobs at once, each journalled as it ends; a
 // journal that takes no more lines starts no more of them.
 int RunWrites(const SiteLine& s, const std::string& dir, const std::vector<ControllerRun>& runs,
-              const WritePlan& plan) {
+              const WritePlan& plan, WriteCounts& counts) {
   WriteEnds ends;
   ends.lines.resize(plan.writes.size());
   ends.verifyFailed.resize(plan.writes.size());
@@ -562,10 +604,30 @@ int RunWrites(const SiteLine& s, const std::string& dir, const std::vector<Contr
     if (!journalled) ends.journalFailed = true;
     return journalled;
   });
-  return ShowWrites(s, runs, plan, results, ends);
+  return ShowWrites(s, runs, plan, results, ends, counts);
 }
 
-// Backup, plan, (on a terminal) the question, then the writes.
+// After the plan: nothing to write, or (on a terminal) the question, then
+// the writes, counted; the exit status.
+int WriteAsPlanned(const SiteLine& s, const ApplyOptions& o, const std::string& dir,
+                   const std::vector<ControllerRun>& runs, const WritePlan& plan, int planned, WriteCounts& counts) {
+  if (plan.writes.empty()) {
+    Out(std::string(texts::NothingToWrite.In(s.lang)) + "\n");
+    DropBackup(s, dir);
+    return planned;
+  }
+  if (o.ask) {
+    const Answer answer = Ask(s, NotWrittenNamed(s, o, runs), plan);
+    if (answer != Answer::Yes) DropBackup(s, dir);
+    if (answer == Answer::Interrupted) return ExitInterrupted;
+    if (answer == Answer::No) return planned;
+  }
+  if (const int r = JournalBackupsBeforeWriting(s, dir, runs)) return r;
+  return RunWrites(s, dir, runs, plan, counts);
+}
+
+// Backup, plan, (on a terminal) the question, then the writes, and the
+// summary of them all.
 int Apply(const Args& args) {
   SiteLine s;
   ApplyOptions o;
@@ -576,19 +638,11 @@ int Apply(const Args& args) {
   const int planned = ShowPlan(s, runs);
   const WritePlan plan = PlanWrites(s, o, runs);
   ShowClocksToSet(s, runs, plan);
-  if (plan.writes.empty()) {
-    Out(std::string(texts::NothingToWrite.In(s.lang)) + "\n");
-    DropBackup(s, dir);
-    return planned;
-  }
-  if (o.ask) {
-    const Answer answer = Ask(s, plan);
-    if (answer != Answer::Yes) DropBackup(s, dir);
-    if (answer == Answer::Interrupted) return ExitInterrupted;
-    if (answer == Answer::No) return planned;
-  }
-  if (const int r = JournalBackupsBeforeWriting(s, dir, runs)) return r;
-  return RunWrites(s, dir, runs, plan);
+  WriteCounts counts;
+  for (size_t i = 0; i < runs.size(); ++i) counts.notWritten += WouldWrite(s.site.controllers[i], runs[i], o);
+  const int status = WriteAsPlanned(s, o, dir, runs, plan, planned, counts);
+  Out(ApplyLine(CountStates(s.site, runs), counts, s.lang) + "\n");
+  return status;
 }
 
 // Known before any port opens: the page never takes the place of a file
@@ -625,10 +679,8 @@ int Report(const Args& args) {
     Err("dimctl site report: " + Fill(texts::JournalUnreadable.In(s.lang), {ArgText(JournalPath(sitePath))}) + "\n");
   const std::string title = s.line.Has("--title") ? ArgText(s.line.options.at("--title")) : "";
   int worst = 0;
-  size_t counts[3] = {};
   for (size_t i = 0; i < runs.size(); ++i) {
     const SiteState state = StateOf(s.site.controllers[i], runs[i]);
-    ++counts[static_cast<int>(state)];
     if (state == SiteState::Unread) worst = Worse(worst, UnreadStatus(runs[i].result));
     if (state == SiteState::Differs) worst = Worse(worst, 1);
   }
@@ -636,8 +688,7 @@ int Report(const Args& args) {
     Err("dimctl site report: " + Fill(texts::ReportUnwritable.In(s.lang), {ArgText(output)}) + "\n");
     return Worse(worst, ExitUsage);
   }
-  Out(Fill(texts::ReportDone.In(s.lang), {ArgText(output), std::to_string(runs.size()), std::to_string(counts[0]),
-                                           std::to_string(counts[1]), std::to_string(counts[2])}) +
+  Out(Fill(texts::ReportDone.In(s.lang), {ArgText(output)}) + "\n" + StatesLine(CountStates(s.site, runs), s.lang) +
       "\n");
   return worst;
 }
