@@ -384,6 +384,12 @@ void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1]["verb"], "clock");
   EXPECT_EQ(lines[1]["result"], "set");
+  // How far off it was (2020 against today), and the minute it was set to.
+  EXPECT_LT(lines[1]["drift_seconds"].get<long>(), -86400L * 300) << lines[1].dump();
+  EXPECT_TRUE(std::regex_match(lines[1]["set_to"].get<std::string>(),
+                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:00)")))
+      << lines[1].dump();
+  EXPECT_FALSE(lines[0].contains("drift_seconds") || lines[0].contains("fields")) << lines[0].dump();
   const Outcome after = RunDimctl({"site", "status", late, "--json"});
   const auto drift = nlohmann::json::parse(after.out, nullptr, false);
   ASSERT_TRUE(drift.is_object()) << after.out;
@@ -521,6 +527,10 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
     EXPECT_EQ(FileSha(b["backup"]), b["before_sha256"]) << name;
   }
   EXPECT_EQ(applies["differs2"]["result"], "written");
+  // How many fields each write set out to change, as plan counted them.
+  EXPECT_EQ(applies["differs1"]["fields"], 1);
+  EXPECT_GT(applies["differs2"]["fields"].get<int>(), 1);
+  EXPECT_GT(applies["refuses"]["fields"].get<int>(), 1);
   EXPECT_EQ(applies["differs2"]["after_sha256"], Sha(AsReadBack(two)));
   EXPECT_EQ(applies["differs1"]["after_sha256"], Sha(AsReadBack(one)));
   EXPECT_EQ(applies["differs1"]["before_sha256"], Sha(AsReadBack(two)));

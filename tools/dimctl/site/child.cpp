@@ -94,7 +94,8 @@ std::string IsoNow() {
 std::string ReadingJson(const SiteReading& r) {
   return json{{"version", r.version},   {"clock", r.clock},       {"drift", r.drift},
               {"correction", r.correction}, {"image", r.imageHex}, {"backed_up", r.backedUp},
-              {"written", r.written},   {"clock_set", r.clockSet}, {"correction_code", r.correctionCode}}
+              {"written", r.written},   {"clock_set", r.clockSet}, {"correction_code", r.correctionCode},
+              {"set_to", r.setTo}}
       .dump();
 }
 
@@ -110,6 +111,7 @@ bool ReadingFromJson(const std::string& text, SiteReading& r) {
   r.written = j.value("written", false);
   r.clockSet = j.value("clock_set", false);
   r.correctionCode = j.value("correction_code", -1);
+  r.setTo = j.value("set_to", "");
   return true;
 }
 
@@ -189,9 +191,13 @@ int RunSiteChild(const Args& args) {
   if (a.setClock) {
     // The device is set to the minute (its seconds start at 0): the nearest
     // minute leaves it within 30 s of the PC's clock.
-    status = session.SetClock(LocalTime(30));
+    const SystemTime to = LocalTime(30);
+    status = session.SetClock(to);
     if (status != 0) return Report(a.port, status, FailWord(status), session.Message(), reading);
     reading.clockSet = true;
+    SystemTime minute = to;  // the device's seconds start at 0
+    minute.wSecond = 0;
+    reading.setTo = ClockText(minute);
   }
   return Report(a.port, 0, "written", "", reading);
 }

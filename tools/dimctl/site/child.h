@@ -38,6 +38,7 @@ struct SiteReading {
   bool backedUp = false;
   bool written = false;
   bool clockSet = false;
+  std::string setTo;        // apply: the time the clock was set to, "" when not
 };
 std::string ReadingJson(const SiteReading& r);
 bool ReadingFromJson(const std::string& text, SiteReading& r);

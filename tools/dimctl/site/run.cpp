@@ -51,7 +51,7 @@ std::string JournalPath(const std::string& sitePath) {
 
 std::string JournalLine(const JournalEntry& e) {
   auto orNull = [](const std::string& s) { return s.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(s); };
-  const nlohmann::ordered_json j = {{"time", IsoNow()},
+  nlohmann::ordered_json j = {{"time", IsoNow()},
                             {"name", e.name},
                             {"port", e.port},
                             {"verb", e.verb},
@@ -59,6 +59,11 @@ std::string JournalLine(const JournalEntry& e) {
                             {"before_sha256", orNull(e.before)},
                             {"after_sha256", orNull(e.after)},
                             {"backup", orNull(e.backup)}};
+  if (e.fields >= 0) j["fields"] = e.fields;
+  if (e.clock) {
+    j["drift_seconds"] = e.drift;
+    j["set_to"] = orNull(e.setTo);
+  }
   // Names from a Shift-JIS site are UTF-8 by now; anything else is replaced, never thrown on.
   return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }

@@ -38,6 +38,12 @@ struct JournalEntry {
   std::string name, port, verb, result;
   std::string before, after;  // SHA-256 hex, "" when unknown
   std::string backup;
+  // Keys of their own lines alone: an apply's "fields" (how many it
+  // writes), a clock's "drift_seconds" (before) and "set_to" ("" null).
+  int fields = -1;
+  bool clock = false;
+  long drift = 0;
+  std::string setTo = "";
 };
 std::string JournalLine(const JournalEntry& e);  // one JSON line, its newline included
 bool AppendJournal(const std::string& sitePath, const JournalEntry& e);

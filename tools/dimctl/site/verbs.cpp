@@ -504,6 +504,7 @@ struct WriteOutcome {
   std::string result, said;
   std::string after;  // SHA-256 of what the device holds after, "" when not read back
   bool clockSet = false;
+  std::string setTo;  // the time the clock was set to
   bool verifyFailed = false;
 };
 
@@ -516,6 +517,7 @@ WriteOutcome OutcomeOf(const SiteLine& s, const PlannedWrite& w, const JobResult
   WriteOutcome o;
   o.after = read ? ImageSha(after) : "";
   o.clockSet = reading.clockSet;
+  o.setTo = reading.setTo;
   o.result = r.status != 0 ? r.result + ": " + r.message : w.settings ? "written" : "clock set";
   o.said = r.status != 0 ? Fill(texts::FailedWith.In(s.lang), {texts::ResultText(r.result, s.lang), r.message})
            : !w.settings ? texts::ClockWasSet.In(s.lang)
@@ -539,10 +541,14 @@ bool JournalWrite(const SiteLine& s, const std::string& dir, const ControllerRun
   const SiteController& c = s.site.controllers[w.index];
   const std::string& site = s.line.operands[0];
   const std::string backup = ArgText(JoinPath(dir, c.fileName + ".SDT"));
-  if (w.settings && !AppendJournal(site, {c.name, c.port, "apply", o.result, ImageSha(before.held), o.after, backup}))
-    return false;
-  if (w.clock)
-    return AppendJournal(site, {c.name, c.port, "clock", o.clockSet ? "set" : r.result + ": " + r.message, "", "", ""});
+  JournalEntry settings{c.name, c.port, "apply", o.result, ImageSha(before.held), o.after, backup};
+  settings.fields = static_cast<int>(SiteDifferences(c, before).size());
+  if (w.settings && !AppendJournal(site, settings)) return false;
+  JournalEntry clock{c.name, c.port, "clock", o.clockSet ? "set" : r.result + ": " + r.message, "", "", ""};
+  clock.clock = true;
+  clock.drift = std::lround(before.reading.drift);
+  clock.setTo = o.clockSet ? o.setTo : "";
+  if (w.clock) return AppendJournal(site, clock);
   return true;
 }
 
