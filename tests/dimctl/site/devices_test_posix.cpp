@@ -128,6 +128,13 @@ size_t Column(const std::string& line, const std::string& text) {
   return at == std::string::npos ? at : dimctl::TextColumns(line.substr(0, at));
 }
 
+// A port padded to the widest of the devices' links, as site log pads it.
+std::string PadTo(const std::string& link, const std::vector<std::unique_ptr<Device>>& devices) {
+  size_t width = 0;
+  for (const auto& d : devices) width = std::max(width, d->link.size());
+  return link + std::string(width - link.size(), ' ');
+}
+
 // The backup folders under backups that hold file.
 size_t FoldersHolding(const std::string& backups, const std::string& file) {
   size_t n = 0;
@@ -187,12 +194,45 @@ void SiteReports(SiteRig& rig, const std::string& good) {
       {{"site", "backup", site, "--only", "GONE,differs3"}, "'differs3' は " + site + " の制御装置の名前ではありません。differs2 のことですか？"},
       {{"site", "apply", site, "--yes", "--only", "holds0,,gone"}, "--only には制御装置の名前を指定してください"},
       {{"site", "report", site, "-o", rig.File("x.html"), "--only", "x"}, "--only: 'x' は "},
+      {{"site", "log", site, "--only", "holds9"}, "--only: 'holds9' は " + site + " の制御装置の名前ではありません"},
+      {{"site", "log", site, "--since", "2026-12-1"}, "--since には YYYY-MM-DD か YYYY-MM-DDThh:mm を指定してください"},
+      {{"site", "log", site, "--since", "2026-02-29", "--lang", "en"}, "--since takes YYYY-MM-DD or YYYY-MM-DDThh:mm"},
   };
   for (const Refused& r : refused) {
     const Outcome o = RunDimctl(r.args);
     EXPECT_EQ(o.status, 2) << r.args.back() << o.err;
     EXPECT_NE(o.err.find(r.says), std::string::npos) << r.args.back() << o.err;
   }
+
+  // site log: the journal in words, its cut lines counted; it only reads.
+  const std::string journal = ReadAll(rig.File("report.journal.jsonl"));
+  const struct {
+    std::vector<std::string> args;
+    std::string out;  // runs of spaces as two
+  } logged[] = {
+      {{"site", "log", site},
+       "2026-12-01 08:00:00  holds0  p  設定書込  完了\n"
+       "2026-12-01 08:00:00  differs2  p  設定書込  完了\n"
+       "2026-12-02 09:30:00  differs2  p  設定書込  失敗: refused: write D1\n"
+       "2026-12-03 08:00:00  holds1  p  設定書込  完了\n"
+       "記録 4 件（JSON でないか項目の欠けた 2 行は飛ばしました）\n"},
+      {{"site", "log", site, "--only", "DIFFERS2,gone", "--since", "2026-12-02", "--lang", "en"},
+       "2026-12-02 09:30:00  differs2  p  write  failed: refused: write D1\n"
+       "1 event(s); 2 line(s) skipped: not JSON or lacking keys\n"},
+      {{"site", "log", site, "--since", "2026-12-02T09:31"}, "2026-12-03 08:00:00  holds1  p  設定書込  完了\n"
+                                                              "記録 1 件（JSON でないか項目の欠けた 2 行は飛ばしました）\n"},
+      // No journal yet: nothing to show, and it is said.
+      {{"site", "log", good}, "記録 0 件\n"},
+  };
+  for (const auto& l : logged) {
+    const Outcome o = RunDimctl(l.args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(std::regex_replace(o.out, std::regex(" {2,}"), "  "), l.out);
+    EXPECT_EQ(o.err.find("まだありません") != std::string::npos, l.args[2] == good) << o.err;
+  }
+  EXPECT_EQ(ReadAll(rig.File("report.journal.jsonl")), journal);
+  EXPECT_FALSE(std::filesystem::exists(rig.File("good.journal.jsonl")));
+
   EXPECT_EQ(d[0]->Log() + d[1]->Log() + d[2]->Log() + d[3]->Log(), logs);
   EXPECT_FALSE(std::filesystem::exists(rig.File("x.html")));
 
@@ -368,6 +408,12 @@ void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
   EXPECT_EQ(Writes(*d[0]), writes);
   // Its backup went with it: no journal line names it.
   EXPECT_EQ(FoldersHolding(rig.File("backups"), "holds0.SDT"), 0u);
+  // Nor can site log read that journal, and says so.
+  const Outcome unreadable = RunDimctl({"site", "log", flip});
+  EXPECT_EQ(unreadable.status, 2);
+  EXPECT_NE(unreadable.err.find("dimctl site log: 作業記録 " + rig.File("flip.journal.jsonl") + " を読めません\n"),
+            std::string::npos)
+      << unreadable.err;
 
   // --clock sets a clock that is off, and only the clock.
   rig.devices.push_back(std::make_unique<Device>(
@@ -390,6 +436,11 @@ void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
                                std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:00)")))
       << lines[1].dump();
   EXPECT_FALSE(lines[0].contains("drift_seconds") || lines[0].contains("fields")) << lines[0].dump();
+  const Outcome clockLog = RunDimctl({"site", "log", late});
+  EXPECT_TRUE(std::regex_search(clockLog.out, std::regex("  late  " + d.back()->link +
+                                                         "  時計合わせ    完了  ずれ -\\d+ 秒、\\d{4}-\\d\\d-\\d\\d "
+                                                         "\\d\\d:\\d\\d:00 に合わせた\n")))
+      << clockLog.out;
   const Outcome after = RunDimctl({"site", "status", late, "--json"});
   const auto drift = nlohmann::json::parse(after.out, nullptr, false);
   ASSERT_TRUE(drift.is_object()) << after.out;
@@ -537,6 +588,16 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
   EXPECT_EQ(applies["differs1"]["backup"], backups["differs1"]["backup"]);
   EXPECT_EQ(applies["refuses"]["result"].get<std::string>().rfind("refused", 0), 0u);
   EXPECT_TRUE(applies["refuses"]["after_sha256"].is_null());
+  // The same in words: what was done to differs1, with its fields and its backup.
+  const Outcome log = RunDimctl({"site", "log", applySite, "--only", "differs1", "--lang", "en"});
+  EXPECT_EQ(log.status, 0) << log.err;
+  const std::vector<std::string> said = Lines(log.out);
+  ASSERT_EQ(said.size(), 3u) << log.out;
+  const std::string at = "  differs1  " + PadTo(d[3]->link, d) + "  ";
+  EXPECT_EQ(said[0].substr(19), at + "backup   done  " + backups["differs1"]["backup"].get<std::string>()) << log.out;
+  EXPECT_EQ(said[1].substr(19), at + "write    done  1 field(s)  backup " + backups["differs1"]["backup"].get<std::string>())
+      << log.out;
+  EXPECT_EQ(said[2], "2 event(s)");
   const auto folder = std::filesystem::path(backups["holds0"]["backup"].get<std::string>()).parent_path();
   // site.json: a controller that gave no answer with the keys of one that did, null for what it did not give.
   std::ifstream siteJson(folder / "site.json");

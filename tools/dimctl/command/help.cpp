@@ -345,6 +345,7 @@ constexpr Help Helps[] = {
       "  report     status と同じく全台を読み、1つの HTML ページ（A4）を書く: 全台の\n"
       "             一覧表（作業記録にある各装置の最後の apply 付き）と、各装置の\n"
       "             設定を dimctl report と同じ形で\n"
+      "  log        作業記録を1件1行の言葉で（時刻、名前、ポート、何をしたか、結果）\n"
       "  -o         backup: フォルダ、report: ページ（最後に全部を書く）\n"
       "  --jobs N   同時に扱う制御装置の数（既定は全台。ただし16台まで）\n"
       "  --only NAME,...\n"
@@ -366,6 +367,8 @@ constexpr Help Helps[] = {
       "  report     reads every controller as status does and writes one HTML page,\n"
       "             A4: a table of them all (with each one's last apply from the\n"
       "             journal), then each one's settings as dimctl report draws them\n"
+      "  log        the journal in words, an event a line (time, name, port, what,\n"
+      "             result)\n"
       "  -o         backup: the folder; report: the page (written whole, at the end)\n"
       "  --jobs N   controllers at once (default all, up to 16)\n"
       "  --only NAME,...\n"
@@ -381,7 +384,8 @@ constexpr Help Helps[] = {
      "  dimctl site check 公園.csv\n"
      "  dimctl site status 公園.csv --json\n"
      "  dimctl site apply 公園.csv --clock --yes\n"
-     "  dimctl site report 公園.csv -o 公園.html\n"},
+     "  dimctl site report 公園.csv -o 公園.html\n"
+     "  dimctl site log 公園.csv --since 2026-12-01\n"},
     {"site check", "dimctl site check SITE.csv",
      {"サイトファイルのすべての行と、行が示す設定ファイルを確かめます。制御装置には\n"
       "触れません。問題がなければ制御装置の台数を、あれば問題ごとに行番号と列の名前を\n"
@@ -469,6 +473,30 @@ constexpr Help Helps[] = {
       "                   its journal or a settings file)\n"
       "  --title TEXT     the site's name on its pages (default: the site file's name)\n"},
      Shared::SiteJobs, false, "  dimctl site report 公園.csv -o 公園.html\n"},
+    {"site log", "dimctl site log SITE.csv [--only NAME,...] [--since DATE]",
+     {"サイトファイルの横の作業記録 SITE.journal.jsonl を、1件1行の言葉で示します:\n"
+      "時刻、名前、ポート、何をしたか（バックアップ、設定書込、時計合わせ、復元）、\n"
+      "結果（完了 / 失敗: 理由）、記録にあれば書き込んだ項目の数や時計のずれ、\n"
+      "バックアップのファイル。JSON でない行や項目の欠けた行は飛ばし、最後にその数を\n"
+      "示します。読むだけで、制御装置にも作業記録にも触れません。\n",
+      "Shows the journal SITE.journal.jsonl beside the site file in words, an event\n"
+      "a line: time, name, port, what was done (backup, write, clock, restore), the\n"
+      "result (done / failed: why), where the journal has them the fields written\n"
+      "or the clock's drift, and the backup file. Lines that are not JSON or lack\n"
+      "a key are skipped and counted at the end. It only reads: no controller is\n"
+      "touched and the journal is left as it is.\n"},
+     {"  --only NAME,...  名前を挙げた制御装置の記録だけ（カンマで区切る。大文字と\n"
+      "                   小文字は区別しない）\n"
+      "  --since DATE     DATE（YYYY-MM-DD か YYYY-MM-DDThh:mm、記録の時刻のまま）\n"
+      "                   から後の記録だけ\n",
+      "  --only NAME,...  the events of the controllers named alone (separated by\n"
+      "                   commas, compared without case)\n"
+      "  --since DATE     events from DATE on (YYYY-MM-DD or YYYY-MM-DDThh:mm, as\n"
+      "                   the journal's times have it)\n"},
+     Shared::Site, false,
+     "  dimctl site log 公園.csv\n"
+     "  dimctl site log 公園.csv --only 北門 --since 2026-12-01\n"
+     "  dimctl site log 公園.csv --since 2026-12-26T09:00 --lang en\n"},
 };
 
 const Help* Find(const std::string& verb) {

@@ -6,6 +6,7 @@
 #include "settings/records.h"
 #include "tools/dimctl/files/report.h"
 #include "tools/dimctl/platform/text_columns.h"
+#include "tools/dimctl/site/texts.h"
 
 namespace dimctl {
 namespace {
@@ -47,10 +48,6 @@ constexpr const char* FieldsWord = " 項目";
 constexpr const char* DiffersTitle = "装置との違い";
 constexpr const char* DiffersSub = "装置の内容 → 設定ファイル";
 constexpr Column DiffColumns[] = {{"箇所", "30%"}, {"項目", "24%"}, {"装置の内容", "23%"}, {"設定ファイル", ""}};
-// A journal line's verb in words; one not here is shown as the journal has it.
-constexpr const char* WriteVerbs[][2] = {{"apply", "設定書込"}, {"clock", "時計合わせ"}, {"restore", "復元"}};
-// The results of a write that went through; any other is shown as a failure.
-constexpr const char* DoneResults[] = {"written", "set", "restored"};
 constexpr const char* DoneWord = "完了";
 constexpr const char* FailedWord = "失敗：";
 constexpr const char* None = "—";
@@ -103,11 +100,12 @@ std::string LastWriteCell(const SiteController& c, const LastWrites& last) {
   const auto it = last.find(c.name);
   if (it == last.end()) return Cell("write", None);
   const JournalWrite& w = it->second;
+  // The verbs and results in the words of site log, the page's in Japanese.
   std::string what = w.verb;
-  for (const auto& verb : WriteVerbs)
-    if (w.verb == verb[0]) what = verb[1];
+  for (const auto& verb : texts::JournalVerbs)
+    if (w.verb == verb.journal) what = verb.words.ja;
   bool done = false;
-  for (const char* result : DoneResults) done = done || w.result == result;
+  for (const char* result : texts::DoneResults) done = done || w.result == result;
   what += " " + (done ? std::string(DoneWord) : FailedWord + w.result);
   return Cell("write", EscapeHtml(ShortTime(w.time)) + " <span class=\"what" + (done ? "" : " failed") + "\">" +
                            EscapeHtml(what) + "</span>");

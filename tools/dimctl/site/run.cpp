@@ -3,10 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "protocol/read_back.h"
-#include "settings/settings_file_io.h"
 #include "tools/dimctl/device/many_ports.h"
 #include "tools/dimctl/platform/append_file.h"
-#include "tools/dimctl/platform/file_identity.h"
+#include "tools/dimctl/site/journal_file.h"
 #include "tools/dimctl/site/sha256.h"
 
 namespace dimctl {
@@ -85,29 +84,9 @@ void TakeJournalLine(const std::string& line, LastWrites& last) {
 }
 
 bool ReadLastWrites(const std::string& sitePath, LastWrites& last) {
-  const std::string path = JournalPath(sitePath);
-  SettingsFileIo& io = PlatformFileIo();
-  auto file = io.OpenForReading(path);
   // Missing (never journalled) is no journal; there but unreadable is said.
-  if (IsFolder(path)) return false;
-  if (!file) return !SameFile(path, path);
-  // Line by line: a journal of years is far larger than any text file read whole.
-  std::string line;
-  uint8_t chunk[16384];
-  for (;;) {
-    const int n = file->Read(chunk, sizeof chunk);
-    for (int i = 0; i < n; ++i) {
-      if (chunk[i] != '\n') {
-        line += static_cast<char>(chunk[i]);
-        continue;
-      }
-      TakeJournalLine(line, last);
-      line.clear();
-    }
-    if (n < static_cast<int>(sizeof chunk)) break;
-  }
-  TakeJournalLine(line, last);  // a last line without its newline, whole or cut
-  return true;
+  return ReadJournalLines(JournalPath(sitePath), [&](const std::string& line) { TakeJournalLine(line, last); }) !=
+         JournalFile::Unreadable;
 }
 
 std::string ImageSha(const SettingsImage& image) { return Sha256Hex(&image, sizeof image); }

@@ -9,10 +9,10 @@
 namespace dimctl::texts {
 
 // Usage errors, after "dimctl site VERB: ".
-constexpr Text NoSiteVerb = {"site の後に check status backup plan apply report のどれかを指定してください",
+constexpr Text NoSiteVerb = {"site の後に check status backup plan apply report log のどれかを指定してください",
                              "no site verb given"};
 // {2}: DidYouMean or "".
-constexpr Text UnknownSiteVerb = {"'{1}' は site の動詞ではありません{2}（check status backup plan apply report）",
+constexpr Text UnknownSiteVerb = {"'{1}' は site の動詞ではありません{2}（check status backup plan apply report log）",
                                   "unknown site verb '{1}'{2}"};
 constexpr Text OneSiteFile = {"サイトファイルを1つ指定してください", "give one site file"};
 constexpr Text JobsValue = {"--jobs には 1～64 の数を指定してください", "--jobs takes a number 1-64"};
@@ -157,5 +157,35 @@ constexpr Text NotReadNotWritten = {"接続できなかった {1} には書き�
 constexpr Text NotBackedUpNotWritten = {"バックアップできなかった {1} には書き込みません。",
                                         "{1}: could not be backed up, not written. "};
 constexpr Text NameJoin = {"、", ", "};
+
+// site log, and the report page's last write: the journal's verbs in words;
+// a verb not here is shown as the journal has it.
+struct JournalWord {
+  const char* journal;
+  Text words;
+};
+constexpr JournalWord JournalVerbs[] = {{"backup", {"バックアップ", "backup"}},
+                                        {"apply", {"設定書込", "write"}},
+                                        {"clock", {"時計合わせ", "clock"}},
+                                        {"restore", {"復元", "restore"}}};
+// The results of what went through; any other but a write's intent (begun,
+// before its first frame, which its own result follows) is a failure.
+constexpr const char* DoneResults[] = {"done", "written", "set", "restored"};
+constexpr const char* BegunResult = "begun";
+constexpr Text LogDone = {"完了", "done"};
+constexpr Text LogBegun = {"開始", "begun"};
+constexpr Text LogFailed = {"失敗: {1}", "failed: {1}"};
+constexpr Text LogFields = {"{1} 項目", "{1} field(s)"};
+constexpr Text LogDrift = {"ずれ {1} 秒", "drift {1} s"};
+constexpr Text LogDriftSet = {"ずれ {1} 秒、{2} に合わせた", "drift {1} s, set to {2}"};
+constexpr Text LogBackup = {"バックアップ {1}", "backup {1}"};
+// The last line: {1} the events shown, then LogSkipped when lines were passed over.
+constexpr Text LogShown = {"記録 {1} 件", "{1} event(s)"};
+constexpr Text LogSkipped = {"（JSON でないか項目の欠けた {1} 行は飛ばしました）",
+                             "; {1} line(s) skipped: not JSON or lacking keys"};
+constexpr Text SinceValue = {"--since には YYYY-MM-DD か YYYY-MM-DDThh:mm を指定してください",
+                             "--since takes YYYY-MM-DD or YYYY-MM-DDThh:mm"};
+constexpr Text NoJournalYet = {"作業記録 {1} はまだありません", "no journal {1} yet"};
+constexpr Text JournalNotRead = {"作業記録 {1} を読めません", "the journal {1} cannot be read"};
 
 }  // namespace dimctl::texts

@@ -23,10 +23,13 @@
 #include "tools/dimctl/platform/text_columns.h"
 #include "tools/dimctl/platform/text_file.h"
 #include "tools/dimctl/site/child.h"
+#include "tools/dimctl/site/journal_file.h"
+#include "tools/dimctl/site/log.h"
 #include "tools/dimctl/site/report.h"
 #include "tools/dimctl/site/run.h"
 #include "tools/dimctl/site/select.h"
 #include "tools/dimctl/site/site_file.h"
+#include "tools/dimctl/site/site_name.h"
 #include "tools/dimctl/site/summary.h"
 #include "tools/dimctl/site/texts.h"
 
@@ -698,6 +701,51 @@ int Report(const Args& args) {
       "\n");
   return worst;
 }
+// The journal in words, a line an event, and the count; it only reads, and
+// so takes no lock and opens no port.
+int Log(const Args& args) {
+  SiteLine s;
+  if (const int r = Prepare("log", args, {{"--since", true}}, s)) return r < 0 ? ExitDone : r;
+  LogView view;
+  view.lang = s.lang;
+  if (s.line.Has("--since")) {
+    view.since = s.line.options.at("--since");
+    if (!ParseSince(view.since)) return UsageError("site log", texts::SinceValue.In(s.lang), s.lang);
+  }
+  if (s.line.Has("--only"))
+    for (const SiteController& c : s.site.controllers) view.names.push_back(NameKey(c.name));
+  for (const SiteController& c : s.whole.controllers) {
+    view.nameWidth = std::max(view.nameWidth, TextColumns(c.name));
+    view.portWidth = std::max(view.portWidth, TextColumns(c.port));
+  }
+  const std::string journal = JournalPath(s.line.operands[0]);
+  size_t shown = 0, skipped = 0;
+  std::string text;
+  const JournalFile read = ReadJournalLines(journal, [&](const std::string& line) {
+    std::string words;
+    const LogLine taken = JournalLineInWords(line, view, words);
+    if (taken == LogLine::Shown) {
+      text += words + "\n";
+      ++shown;
+    }
+    skipped += taken == LogLine::Skipped;
+    // Out as it goes: a journal of years is long.
+    if (text.size() > 65536) {
+      Out(text);
+      text.clear();
+    }
+  });
+  Out(text);
+  if (read == JournalFile::Unreadable) {
+    Err("dimctl site log: " + Fill(texts::JournalNotRead.In(s.lang), {ArgText(journal)}) + "\n");
+    return ExitUsage;
+  }
+  if (read == JournalFile::Missing)
+    Err("dimctl site log: " + Fill(texts::NoJournalYet.In(s.lang), {ArgText(journal)}) + "\n");
+  Out(Fill(texts::LogShown.In(s.lang), {std::to_string(shown)}) +
+      (skipped ? Fill(texts::LogSkipped.In(s.lang), {std::to_string(skipped)}) : "") + "\n");
+  return ExitDone;
+}
 }  // namespace
 
 int SiteVerb(const Args& args) {
@@ -715,8 +763,9 @@ int SiteVerb(const Args& args) {
   if (verb == "plan") return Plan(rest);
   if (verb == "apply") return Apply(rest);
   if (verb == "report") return Report(rest);
+  if (verb == "log") return Log(rest);
   if (verb == SiteChildWord) return RunSiteChild(rest);
-  const std::string near = DidYouMean(verb, {"check", "status", "backup", "plan", "apply", "report"}, lang);
+  const std::string near = DidYouMean(verb, {"check", "status", "backup", "plan", "apply", "report", "log"}, lang);
   return UsageError("site", Fill(texts::UnknownSiteVerb.In(lang), {ArgText(verb), near}), lang);
 }
 
