@@ -1243,7 +1243,7 @@ TEST_F(DeviceVerbs, ResultsAndTheTableAreJapaneseUnlessLangEn) {
   EXPECT_EQ(columnOf(rows[0], "結果"), columnOf(rows[2], "通信エラー")) << table;
   // A port that failed compared nothing: no count in 違い.
   EXPECT_EQ(rows[1].substr(rows[1].size() - 3), "  0") << table;
-  EXPECT_EQ(rows[2].substr(rows[2].size() - 5), "  —") << table;
+  EXPECT_EQ(rows[2].substr(rows[2].size() - 3), "  -") << table;
 
   // The live lines of a many-port run on a terminal: each port's result word
   // and its seconds.

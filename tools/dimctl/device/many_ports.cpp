@@ -175,10 +175,11 @@ void Serve(Slot& slot, std::mutex& mutex, bool plain) {
   slot.ended = true;
 }
 
-// A port that failed compared nothing: "—", not a count of none.
+// A port that failed compared nothing: no count of none, but the table's
+// "-" for a value it has not (as its version's); CP932 has no em dash.
 std::string DifferencesCell(const JobResult& r) {
   const bool compared = r.status == 0 || r.result == "differs";
-  return compared ? std::to_string(r.differences.size()) : "—";
+  return compared ? std::to_string(r.differences.size()) : "-";
 }
 
 void PrintTable(const std::vector<std::unique_ptr<Slot>>& slots) {
