@@ -28,8 +28,7 @@ class FakeLine {
  public:
   // reply: sent after each request frame; babble: sent again and again, as
   // fast as the line goes, whatever comes in.
-  FakeLine(std::string linkPath, std::vector<uint8_t> reply, std::vector<uint8_t> babble = {},
-           int bytesPerSecond = 960)
+  FakeLine(std::string linkPath, std::vector<uint8_t> reply, std::vector<uint8_t> babble = {}, int bytesPerSecond = 960)
       : link(std::move(linkPath)),
         reply_(std::move(reply)),
         babble_(std::move(babble)),
