@@ -383,8 +383,8 @@ void ShowClocksToSet(const SiteLine& s, const std::vector<ControllerRun>& runs, 
 
 enum class Answer { Yes, No, Interrupted };
 
-// The one question before anything is written; what is said after No or
-// Interrupted said too.
+// The one question before anything is written; what a no or an interrupt
+// leads to is said here too.
 Answer Ask(const SiteLine& s, const WritePlan& plan) {
   size_t writes = 0, clocks = 0;
   for (const PlannedWrite& w : plan.writes) {
@@ -393,7 +393,7 @@ Answer Ask(const SiteLine& s, const WritePlan& plan) {
   }
   const texts::Text& question = !clocks ? texts::AskWrite : !writes ? texts::AskClock : texts::AskWriteAndClock;
   Out(Fill(question.In(s.lang), {std::to_string(writes), std::to_string(clocks)}));
-  // A Ctrl+C while the plan was still going out ends it as well as one at the question.
+  // Ends at a Ctrl+C that came while the plan was still going out, as at one while it waits.
   std::string answer;
   const Typed typed = ReadTypedLine(answer);
   // Ctrl+D or Ctrl+C leave the cursor after the question.
@@ -464,8 +464,8 @@ struct WriteEnds {
   bool journalFailed = false;
 };
 
-// A line a write; the worst status, from the controllers' that were not
-// backed up (and so not written) on.
+// A line for each write; the worst status, counting the controllers that
+// were not written because their backup failed.
 int ShowWrites(const SiteLine& s, const std::vector<ControllerRun>& runs, const WritePlan& plan,
                const std::vector<JobResult>& results, const WriteEnds& ends) {
   int worst = 0;
