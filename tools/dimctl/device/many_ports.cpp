@@ -168,7 +168,7 @@ void Serve(Slot& slot, std::mutex& mutex, bool plain) {
   slot.child = nullptr;
   if (!gotResult) {
     slot.result.status = status == 0 ? 3 : status;
-    slot.result.result = "no report";
+    slot.result.result = status == ExitInterrupted ? "interrupted" : "no report";
     slot.result.message = slot.job.port + ": " + texts::NoChildResult.In(slot.job.labels.lang);
   }
   slot.result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - slot.start).count();

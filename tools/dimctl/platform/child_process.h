@@ -20,7 +20,7 @@ class ChildProcess {
   bool Start(const std::vector<std::string>& args, std::string& error);
   // Blocks for output; false at its end.
   bool Read(std::string& chunk);
-  // Its exit status (3 when it died of a signal).
+  // Its exit status: 130 when Ctrl+C (SIGINT) ended it, 3 for any other signal.
   int Wait();
   // Asks it to end as Ctrl+C would.
   void Stop();

@@ -65,7 +65,9 @@ int ChildProcess::Wait() {
   while (::waitpid(static_cast<pid_t>(pid_), &raw, 0) < 0 && errno == EINTR) {
   }
   waited_ = true;
-  status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 3;
+  // A child that Ctrl+C ended before its own handler was in place was
+  // interrupted as surely as one that caught it.
+  status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) && WTERMSIG(raw) == SIGINT ? 130 : 3;
   return status_;
 }
 

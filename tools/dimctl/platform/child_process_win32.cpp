@@ -90,7 +90,8 @@ int ChildProcess::Wait() {
   DWORD code = 3;
   GetExitCodeProcess(AsHandle(pid_), &code);
   waited_ = true;
-  status_ = static_cast<int>(code);
+  // STATUS_CONTROL_C_EXIT: Ctrl+C ended it before its own handler was in place.
+  status_ = code <= 255 ? static_cast<int>(code) : code == 0xC000013AUL ? 130 : 3;
   return status_;
 }
 
