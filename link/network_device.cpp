@@ -33,6 +33,7 @@ constexpr size_t PumpLimit = 16384;
 // How often a flood that goes on is counted in the trace.
 constexpr auto DropTraceInterval = std::chrono::seconds(1);
 constexpr const char* DroppedReason = "the network receive queue was full";
+constexpr const char* ComPortOffText = "the server turned the COM-PORT option off";
 
 class NetworkDevice : public SerialDevice {
  public:
@@ -92,6 +93,7 @@ class NetworkDevice : public SerialDevice {
       const int r = Pump();
       if (r == ReceiveClosed) return LineGone(ClosedText());
       if (r == ReceiveFailed) return LineGone(Broken());
+      if (codec_.ComPortLost()) return LineGone(ComPortOffText);
     }
   }
 
@@ -321,6 +323,7 @@ class NetworkDevice : public SerialDevice {
   template <class Done>
   bool AwaitCodec(Done done, Clock::time_point deadline, int timeoutMs, const char* what) {
     for (;;) {
+      if (codec_.ComPortLost()) return Failed(ComPortOffText);
       if (done()) return true;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       const SocketWait w = left > 0 ? connection_.Wait(static_cast<int>(left)) : SocketWait::TimedOut;

@@ -177,6 +177,7 @@ TEST(NetworkDevice, Rfc2217OpenFailsOnARefusedSettingOrNoAnswer) {
            sb("\x69\x01") + sb("\x70\x03"),
        "data bits 8 asked, 7 set"},
       {agree, "", "no answer from the server to the line settings within 300 ms"},
+      {agree + "\xff\xfe\x2c", "", "the server turned the COM-PORT option off"},
   };
   SetConnectTimeout(300);
   for (const Case& c : cases) {
@@ -247,6 +248,59 @@ TEST(NetworkDevice, Rfc2217DoublesIacOutUndoublesItInAndSetsTheModemLines) {
   }
   EXPECT_EQ(data, std::string("\x02\xff\x41\x03", 4)) << "the modem-state notice is taken out";
   device->Close();
+}
+
+// Once agreed, COM-PORT turned off by the server is the line gone; a DONT
+// is acknowledged first, as RFC 1143 asks.
+TEST(NetworkDevice, ComPortTurnedOffIsTheLineGone) {
+  struct Case {
+    std::string off;
+    std::string acknowledged;
+  };
+  const Case cases[] = {
+      {"\xff\xfe\x2c", "\xff\xfc\x2c"},  // DONT: WONT
+      {"\xff\xfc\x2c", ""},              // WONT: nothing was on to switch off
+  };
+  for (const Case& c : cases) {
+    Listener server;
+    std::jthread answer([&] {
+      server.Accept();
+      Handshake(server);
+    });
+    auto device = MakeNetworkDevice();
+    ASSERT_EQ(device->Open(Settings(server.Url("rfc2217://"))), 1) << device->FailureText();
+    answer.join();
+    ASSERT_EQ(device->ArmWait(), 1);
+    server.Send(c.off + "\x41");
+    EXPECT_EQ(device->WaitForData(), WaitGone);
+    EXPECT_EQ(device->FailureText(), "the server turned the COM-PORT option off");
+    const uint8_t frame[3] = {0x02, 0x41, 0x03};
+    EXPECT_EQ(device->Write(frame, 3), 0u);
+    device->Close();
+    EXPECT_EQ(ReceivedUntil(server, "\xff\xf0"), c.acknowledged);
+  }
+}
+
+// A server that refuses and asks again, or asks again for what was refused,
+// gets an answer once, not one for each time it asks.
+TEST(NetworkDevice, AServerThatKeepsAskingIsAnsweredOnce) {
+  Listener server;
+  std::jthread answer([&] {
+    server.Accept();
+    Handshake(server);
+  });
+  auto device = MakeNetworkDevice();
+  ASSERT_EQ(device->Open(Settings(server.Url("rfc2217://"))), 1) << device->FailureText();
+  answer.join();
+  std::string asking;
+  for (int i = 0; i < 10000; ++i) asking += "\xff\xfc\x03\xff\xfb\x03\xff\xfb\x01";  // WONT SGA, WILL SGA, WILL ECHO
+  server.Send(asking + "\x41");
+  ASSERT_EQ(device->ArmWait(), 1);
+  EXPECT_EQ(device->WaitForData(), WaitData) << "after all the asking";
+  const uint8_t mark = 0x42;
+  EXPECT_EQ(device->Write(&mark, 1), 1u);
+  device->Close();
+  EXPECT_EQ(ReceivedUntil(server, "\x42"), "\xff\xfe\x03\xff\xfe\x01\x42") << "DONT SGA, DONT ECHO, the mark";
 }
 
 TEST(NetworkDevice, ConnectFailuresSayWhich) {
