@@ -12,6 +12,7 @@
 #include "link/port_url.h"
 #include "link/tcp_connection.h"
 #include "link/telnet_codec.h"
+#include "protocol/frame.h"
 #include "protocol/wire_trace.h"
 
 namespace {
@@ -50,6 +51,7 @@ class NetworkDevice : public SerialDevice {
     codec_ = telnet::Codec();
     gone_ = false;
     serverText_.clear();
+    checkLeft_ = 0;
     const int timeoutMs = ConnectTimeoutMs();
     const std::string why = connection_.Connect(url.host, url.port, timeoutMs);
     if (!why.empty()) return Refuse(why);
@@ -220,7 +222,15 @@ class NetworkDevice : public SerialDevice {
   void KeepServerText(const uint8_t* bytes, size_t n) {
     for (size_t i = 0; i < n; ++i) {
       const char c = static_cast<char>(bytes[i]);
-      if (bytes[i] >= 0x20 && bytes[i] < 0x7F) {
+      // The two block-check characters after a frame's ETX are printable
+      // but no words.
+      if (checkLeft_ > 0) {
+        --checkLeft_;
+        serverText_.clear();
+      } else if (bytes[i] == ETX) {
+        checkLeft_ = 2;
+        serverText_.clear();
+      } else if (bytes[i] >= 0x20 && bytes[i] < 0x7F) {
         if (serverText_.size() < ServerTextSize) serverText_ += c;
       } else if (c == '\r' || c == '\n') {
         if (!serverText_.empty() && serverText_.back() != ' ' && serverText_.size() < ServerTextSize) serverText_ += ' ';
@@ -341,6 +351,7 @@ class NetworkDevice : public SerialDevice {
   bool rfc2217_ = false;
   std::atomic<bool> gone_{false};
   std::string serverText_;  // the reader's, once open
+  int checkLeft_ = 0;       // block-check characters still to come, likewise
   mutable std::mutex mutex_;
   std::deque<uint8_t> received_;  // at most NetworkReceiveLimit
   std::atomic<uint64_t> untraced_{0};  // dropped, not yet in the trace

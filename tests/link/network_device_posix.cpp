@@ -303,6 +303,52 @@ TEST(NetworkDevice, AServerThatKeepsAskingIsAnsweredOnce) {
   EXPECT_EQ(ReceivedUntil(server, "\x42"), "\xff\xfe\x03\xff\xfe\x01\x42") << "DONT SGA, DONT ECHO, the mark";
 }
 
+// A raw port's server refuses in words; the device's own answers, which may
+// come while the open waits for a refusal, are never taken for those words,
+// before the open has ended or after.
+TEST(NetworkDevice, TheDevicesAnswersAreNeverTakenForTheServersWords) {
+  const std::string version = "\x02V21203\x03" "01";
+  const std::string block = "\x02" "D3s" + std::string(120, '5') + "\x03" "2:";
+  struct Case {
+    std::string sent;
+    bool closeAtOnce;  // else once the open has ended
+    const char* says;
+  };
+  const Case cases[] = {
+      {version, true, "the server closed the connection"},
+      {"\x06" + block + "\x06" + version, true, "the server closed the connection"},
+      {version, false, "the server closed the connection"},
+      {"\x06\x02V212", true, "the server closed the connection"},  // cut off in the middle
+      {block + "Port already in use\r\n", true, "the server closed the connection: Port already in use"},
+  };
+  for (const Case& c : cases) {
+    Listener server;
+    std::promise<void> opened;
+    std::thread serve([&] {
+      server.Accept();
+      server.Send(c.sent);
+      if (!c.closeAtOnce) opened.get_future().wait_for(std::chrono::seconds(10));
+      server.CloseClient();
+    });
+    auto device = MakeNetworkDevice();
+    const int result = device->Open(Settings(server.Url()));
+    opened.set_value();
+    if (!c.closeAtOnce) EXPECT_EQ(result, 1) << "bytes from the line are no refusal";
+    // The close may come after the open's wait: then the reader sees it.
+    if (result == 1) {
+      ASSERT_EQ(device->ArmWait(), 1);
+      int w;
+      while ((w = device->WaitForData()) == WaitData) {
+        uint8_t buffer[256];
+        device->Read(buffer, sizeof buffer);
+      }
+      EXPECT_EQ(w, WaitGone);
+    }
+    serve.join();
+    EXPECT_EQ(device->FailureText(), c.says);
+  }
+}
+
 TEST(NetworkDevice, ConnectFailuresSayWhich) {
   uint16_t closedPort;
   {
