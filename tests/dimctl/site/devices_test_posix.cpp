@@ -130,6 +130,7 @@ void SiteReports(SiteRig& rig, const std::string& good) {
                 R"({"time":"2026-12-05T08:00:00+09:00","name":"differs1)" + apply.substr(0, 40));
 
   // Refused before any port opens.
+  WriteText(rig.File("report.lock"), "");
   const std::string logs = d[0]->Log() + d[1]->Log() + d[2]->Log() + d[3]->Log();
   struct Refused {
     std::vector<std::string> args;
@@ -140,6 +141,7 @@ void SiteReports(SiteRig& rig, const std::string& good) {
       {{"site", "report", site, "-o", site}, ": サイトのファイルです。レポートには別のファイルを指定してください"},
       {{"site", "report", site, "-o", rig.File("two.sdt"), "--lang", "en"}, "is a file of the site"},
       {{"site", "report", site, "-o", rig.File("report.journal.jsonl")}, "サイトのファイルです"},
+      {{"site", "report", site, "-o", rig.File("report.lock")}, "サイトのファイルです"},  // a writing run's lock
       {{"site", "report", site, "-o", rig.File("no-such-folder/site.html")}, ": レポートを書き込めません"},
       {{"site", "report", "--lang", "en", site, "-o", rig.File("no-such-folder/site.html")}, ": cannot write the report"},
       {{"site", "report", site, "-o", rig.File("x.html"), "--jobs", "0"}, "--jobs には 1～64 の数を指定してください"},
@@ -417,6 +419,65 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
       << refused.err;
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Writes(*d[i]), before[i]);
 
+}
+
+size_t Entries(const std::string& folder) {
+  if (!std::filesystem::exists(folder)) return 0;
+  const auto all = std::filesystem::directory_iterator(folder);
+  return static_cast<size_t>(std::distance(std::filesystem::begin(all), std::filesystem::end(all)));
+}
+
+// One writing run at a time: while an apply waits at its question, a second
+// apply and a backup exit 2 at once naming it, touching nothing; status
+// runs. Once it has ended, the site is free again.
+void HeldSite(SiteRig& rig) {
+  Device device(rig.dir, "held");
+  ASSERT_TRUE(device.ready);
+  const std::string site = rig.File("held.csv"), journal = rig.File("held.journal.jsonl");
+  WriteText(site, "name,port,model,colours,settings\npark," + device.link + ",0,,park.sdt\n");
+  program_test::TerminalProgram holder(Dimctl, {"site", "apply", site});
+  ASSERT_TRUE(holder.Shows("よろしいですか？ [y/N] ")) << holder.screen;
+  const std::string log = device.Log(), lines = ReadAll(journal);
+  const size_t backups = Entries(rig.File("backups"));
+  char host[256] = "";
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  const std::string pid = std::to_string(holder.Pid());
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } refused[] = {
+      {{"site", "apply", site, "--yes"},
+       "dimctl site apply: " + site + " は別の実行が使っています（プロセス " + pid + "、ホスト " + host + "、開始 "},
+      {{"site", "backup", site, "--lang", "en"},
+       "dimctl site backup: " + site + " is held by another run (process " + pid + " on " + host + ", started "},
+  };
+  for (const auto& r : refused) {
+    const Outcome o = RunDimctl(r.args);
+    EXPECT_EQ(o.status, 2) << r.args[1] << o.out << o.err;
+    EXPECT_EQ(o.err.rfind(r.says, 0), 0u) << o.err;
+    EXPECT_EQ(o.out, "");
+  }
+  EXPECT_EQ(device.Log(), log) << "a refused run talked to the device";
+  EXPECT_EQ(ReadAll(journal), lines);
+  EXPECT_EQ(Entries(rig.File("backups")), backups);
+  // A reading verb takes no lock.
+  const Outcome status = RunDimctl({"site", "status", site});
+  EXPECT_EQ(status.status, 1) << status.out << status.err;
+  EXPECT_NE(status.out.find("park  " + device.link + "  1.02.0"), std::string::npos) << status.out;
+
+  holder.Type("n\n");
+  EXPECT_EQ(holder.WaitAtMost(30000), 1) << holder.screen;
+  const Outcome free = RunDimctl({"site", "backup", site});
+  EXPECT_EQ(free.status, 0) << free.out << free.err;
+}
+
+// What keeps the journal true to what was done: the site held by one writing
+// run, ... Each on controllers of its own, side by side.
+TEST(SiteDevices, WritingRunsHoldTheSiteAndJournalWhatTheyDo) {
+  SiteRig rig;
+  ASSERT_TRUE(WriteSettingsFile(rig.File("park.sdt"), dimctl::Sound()).Ok());
+  auto held = std::async(std::launch::async, [&] { HeldSite(rig); });
+  held.get();
 }
 
 // site check and the usage errors of the site verbs: Japanese unless the

@@ -41,13 +41,15 @@ std::string ShownCorrection(const ControllerRun& run, Lang lang) {
   return code < 0 ? run.reading.correction : CorrectionText(static_cast<uint8_t>(code), lang);
 }
 
-std::string JournalPath(const std::string& sitePath) {
+std::string BesideSite(const std::string& sitePath, const char* suffix) {
   const size_t slash = sitePath.find_last_of("/\\");
   const size_t start = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = sitePath.rfind('.');
   const size_t end = dot != std::string::npos && dot > start ? dot : sitePath.size();
-  return sitePath.substr(0, end) + ".journal.jsonl";
+  return sitePath.substr(0, end) + suffix;
 }
+
+std::string JournalPath(const std::string& sitePath) { return BesideSite(sitePath, ".journal.jsonl"); }
 
 std::string JournalLine(const JournalEntry& e) {
   auto orNull = [](const std::string& s) { return s.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(s); };

@@ -32,6 +32,8 @@ std::vector<Difference> SiteDifferences(const SiteController& c, const Controlle
 // no code was read.
 std::string ShownCorrection(const ControllerRun& run, Lang lang);
 
+// "north.csv" with suffix ".lock" -> "north.lock", beside it.
+std::string BesideSite(const std::string& sitePath, const char* suffix);
 // "north.csv" -> "north.journal.jsonl", beside it.
 std::string JournalPath(const std::string& sitePath);
 struct JournalEntry {

@@ -95,6 +95,15 @@ constexpr Text NoBackupFolder = {"バックアップ用の新しいフォルダ�
 constexpr Text JournalStopped = {"作業記録 {1} に書き込めません。中止しました", "the journal {1} cannot be written; stopped"};
 constexpr Text SiteJsonUnwritable = {"{1} に書き込めません", "{1} cannot be written"};
 
+// A writing run (apply, backup) finds the site held by another: {1} the site
+// file, {2} the holder's process id, {3} its host, {4} when it started.
+constexpr Text SiteHeld = {"{1} は別の実行が使っています（プロセス {2}、ホスト {3}、開始 {4}）。その実行が終わってから、もう一度実行してください",
+                           "{1} is held by another run (process {2} on {3}, started {4}); run again once it has ended"};
+constexpr Text SiteHeldUnknown = {"{1} は別の実行が使っています。その実行が終わってから、もう一度実行してください",
+                                  "{1} is held by another run; run again once it has ended"};
+// {1} the lock file, {2} the system's reason.
+constexpr Text SiteNotLocked = {"{1} をロックできません（{2}）", "{1} cannot be locked ({2})"};
+
 // site apply.
 constexpr Text NotTerminal = {"端末ではないため、何も書き込みませんでした。確認なしで書き込むには --yes を指定してください",
                               "not on a terminal: nothing written; give --yes to write without asking"};

@@ -18,6 +18,7 @@
 #include "tools/dimctl/command/options.h"
 #include "tools/dimctl/platform/path_names.h"
 #include "tools/dimctl/site/child.h"
+#include "tools/dimctl/site/lock.h"
 #include "tools/dimctl/site/site_file.h"
 #include "tools/dimctl/site/report.h"
 #include "tools/dimctl/site/run.h"
@@ -247,6 +248,8 @@ bool RecordBackups(const SiteLine& s, const std::string& dir, const std::vector<
 int Backup(const Args& args) {
   SiteLine s;
   if (const int r = Prepare("backup", args, {{"-o", true}}, s)) return r < 0 ? ExitDone : r;
+  FileLock lock;
+  if (const int r = HoldSite(s.line.operands[0], "backup", s.lang, lock)) return r;
   std::string dir;
   if (!MakeBackupDir(s, dir)) {
     Err(std::string("dimctl site backup: ") + texts::NoBackupFolder.In(s.lang) + "\n");
@@ -318,6 +321,8 @@ int Apply(const Args& args) {
     Err(std::string("dimctl site apply: ") + texts::NotTerminal.In(s.lang) + "\n");
     return ExitUsage;
   }
+  FileLock lock;
+  if (const int r = HoldSite(s.line.operands[0], "apply", s.lang, lock)) return r;
   std::string dir;
   if (!MakeBackupDir(s, dir)) {
     Err(std::string("dimctl site apply: ") + texts::NoBackupFolder.In(s.lang) + "\n");
@@ -446,7 +451,8 @@ int Report(const Args& args) {
   const std::string& sitePath = s.line.operands[0];
   // Known before any port opens: the page never takes the place of a file
   // the site is made of, and it can be written.
-  bool own = SameFile(sitePath, output) || SameFile(JournalPath(sitePath), output);
+  bool own = SameFile(sitePath, output) || SameFile(JournalPath(sitePath), output) ||
+             SameFile(LockPath(sitePath), output);
   for (const SiteController& c : s.site.controllers) own = own || SameFile(c.settingsPath, output);
   if (own) {
     Err("dimctl site report: " + Fill(texts::ReportIsSiteFile.In(s.lang), {ArgText(output)}) + "\n");
