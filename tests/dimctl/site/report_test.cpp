@@ -57,6 +57,36 @@ TEST(SiteJournal, TheLastWholeApplyLineOfEachNameOthersPassedOver) {
   EXPECT_EQ(last["b"].result, "refused: write D1");
 }
 
+// A write's intent goes into the journal before its first frame and its
+// result after it: an intent with no result after it is a write that never
+// ended, whatever other lines follow.
+TEST(SiteJournal, AnIntentWithoutItsResultIsAnInterruptedWrite) {
+  auto intent = [](const std::string& name, const std::string& time) {
+    return std::regex_replace(Line(name, "apply", "begun", time), std::regex(R"("backup":null)"),
+                              R"("backup":"backups/2026-12-20T100000/)" + name + R"(.SDT","image_sha256":"ab")");
+  };
+  LastApplies last;
+  for (const std::string& line : {
+           intent("ended", "2026-12-20T10:00:00+09:00"), Line("ended", "apply", "written"),
+           intent("cut", "2026-12-20T10:00:00+09:00"),
+           Line("again", "apply", "written", "2026-12-01T08:00:00+09:00"), intent("again", "2026-12-20T10:00:00+09:00"),
+           Line("again", "backup", "done", "2026-12-21T08:00:00+09:00"), Line("again", "clock", "set"),
+           Line("refused", "apply", "refused: write D1"),
+       })
+    dimctl::TakeJournalLine(line, last);
+  const struct {
+    const char* name;
+    bool interrupted;
+  } cases[] = {{"ended", false}, {"cut", true}, {"again", true}, {"refused", false}, {"never", false}};
+  for (const auto& c : cases) {
+    const dimctl::JournalApply* cut = dimctl::InterruptedWrite(last, c.name);
+    ASSERT_EQ(cut != nullptr, c.interrupted) << c.name;
+    if (!cut) continue;
+    EXPECT_EQ(cut->backup, std::string("backups/2026-12-20T100000/") + c.name + ".SDT");
+    EXPECT_EQ(cut->time, "2026-12-20T10:00:00+09:00");
+  }
+}
+
 TEST(SiteJournal, MissingIsNoJournalACutLastLineIsPassedOverAFolderCannotBeRead) {
   TempDir dir;
   LastApplies last;
@@ -190,6 +220,20 @@ TEST(SiteReportPage, ARowAndASectionEachWhatIsDrawnMarkedAndEveryOutsideTextEsca
     EXPECT_TRUE(ids.insert((*it)[1].str()).second) << (*it)[1].str();
   EXPECT_GT(n, 6);
   EXPECT_EQ(Between(page, "<table class=\"sign\">", "</html>").find("<table class=\"sign\">", 1), std::string::npos);
+}
+
+// A write that never ended, in its row's last apply: the words and the
+// backup to restore from.
+TEST(SiteReportPage, AnInterruptedWriteNamesItsBackup) {
+  Rig rig;
+  LastApplies last;
+  last["differs <x>"] = {"2026-12-20T10:00:00+09:00", "begun", "backups/<b>/differs.SDT", true};
+  const std::string page = dimctl::RenderSiteReport(rig.site, rig.runs, last, "park.csv", "2026-12-26T09:15:00+09:00");
+  EXPECT_NE(page.find("<td class=\"interrupted\"><span class=\"nowrap\">2026-12-20 10:00</span><span class=\"applied\">"
+                      "書込が中断されました（装置の内容は不明）</span><span class=\"applied\">復元用のバックアップ: "
+                      "backups/&lt;b&gt;/differs.SDT</span></td></tr>"),
+            std::string::npos)
+      << Between(page, "<tbody>", "</tbody>");
 }
 
 }  // namespace

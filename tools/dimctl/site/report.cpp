@@ -37,6 +37,9 @@ constexpr const char* DiffersTitle = "装置との違い";
 constexpr const char* DiffersSub = "装置の内容 → 設定ファイル";
 constexpr const char* DiffColumns[] = {"箇所", "項目", "装置の内容", "設定ファイル"};
 constexpr const char* AppliedWord = "完了";  // for the journal's "written"
+// A write that began and never ended, and the backup to restore from.
+constexpr const char* InterruptedWord = "書込が中断されました（装置の内容は不明）";
+constexpr const char* RestoreWord = "復元用のバックアップ: ";
 constexpr const char* FailedWord = "失敗：";
 constexpr const char* None = "—";
 
@@ -55,6 +58,7 @@ table.site td.model{font-size:7.5pt;word-break:keep-all}
 table.site td.num{text-align:right}
 table.site .applied{display:block;font-size:7.5pt;color:#5b6677;overflow-wrap:anywhere}
 td.holds{color:#17a589;font-weight:bold}td.differs,td.unread{color:#c92a2a;font-weight:bold}
+td.interrupted .applied{color:#c92a2a;font-weight:bold}
 tr.unread td{background:#fff6f6}tr.differs td{background:#fffaf0}
 table.diffs td{overflow-wrap:anywhere}
 table.diffs td.where,table.diffs td.field{white-space:nowrap}
@@ -78,9 +82,12 @@ std::string LastApplyCell(const SiteController& c, const LastApplies& last) {
   const auto it = last.find(c.name);
   if (it == last.end()) return Cell("nowrap", None);
   const JournalApply& a = it->second;
+  const std::string time = "<span class=\"nowrap\">" + EscapeHtml(ShortTime(a.time)) + "</span>";
+  if (a.interrupted)
+    return Cell("interrupted", time + "<span class=\"applied\">" + InterruptedWord + "</span><span class=\"applied\">" +
+                                   RestoreWord + EscapeHtml(a.backup.empty() ? None : a.backup) + "</span>");
   const std::string result = a.result == "written" ? std::string(AppliedWord) : FailedWord + a.result;
-  return Cell("", "<span class=\"nowrap\">" + EscapeHtml(ShortTime(a.time)) + "</span><span class=\"applied\">" +
-                      EscapeHtml(result) + "</span>");
+  return Cell("", time + "<span class=\"applied\">" + EscapeHtml(result) + "</span>");
 }
 
 std::string Fixed(double v) {

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/dimctl/platform/append_file.h"
+#include "tools/dimctl/platform/console.h"
+#include "tools/dimctl/platform/path_names.h"
 #include "tools/dimctl/platform/file_identity.h"
 #include "tools/dimctl/device/many_ports.h"
 #include "protocol/read_back.h"
@@ -60,13 +62,36 @@ std::string JournalLine(const JournalEntry& e) {
                             {"result", e.result},
                             {"before_sha256", orNull(e.before)},
                             {"after_sha256", orNull(e.after)},
-                            {"backup", orNull(e.backup)}};
+                            {"backup", orNull(e.backup)},
+                            {"image_sha256", orNull(e.image)}};
   // Names from a Shift-JIS site are UTF-8 by now; anything else is replaced, never thrown on.
   return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 bool AppendJournal(const std::string& sitePath, const JournalEntry& e) {
   return AppendLine(JournalPath(sitePath), JournalLine(e));
+}
+
+void SetWriteIntent(SiteChildArgs& a, const std::string& sitePath, const SiteController& c, const ControllerRun& run,
+                    const std::string& dir) {
+  a.journal = JournalPath(sitePath);
+  a.intent = IntentArg({c.name, c.port, "apply", WriteBegun, ImageSha(run.held), "",
+                        ArgText(JoinPath(dir, c.fileName + ".SDT")), ImageSha(AsReadBack(c.image))});
+}
+
+std::string IntentArg(const JournalEntry& e) {
+  const nlohmann::json j = {{"name", e.name}, {"port", e.port},     {"before", e.before},
+                            {"backup", e.backup}, {"image", e.image}};
+  return j.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+bool IntentFromArg(const std::string& arg, JournalEntry& e) {
+  const nlohmann::json j = nlohmann::json::parse(arg, nullptr, false);
+  if (!j.is_object()) return false;
+  for (const char* key : {"name", "port", "before", "backup", "image"})
+    if (!j.contains(key) || !j[key].is_string()) return false;
+  e = {j["name"], j["port"], "apply", WriteBegun, j["before"], "", j["backup"], j["image"]};
+  return true;
 }
 
 void TakeJournalLine(const std::string& line, LastApplies& last) {
@@ -77,7 +102,11 @@ void TakeJournalLine(const std::string& line, LastApplies& last) {
   for (const char* key : {"time", "name", "verb", "result"})
     if (!j[key].is_string()) return;
   if (j["verb"] != "apply") return;
-  last[j["name"].get<std::string>()] = {j["time"].get<std::string>(), j["result"].get<std::string>()};
+  JournalApply& a = last[j["name"].get<std::string>()];
+  a = {j["time"].get<std::string>(), j["result"].get<std::string>(), "", false};
+  if (j["backup"].is_string()) a.backup = j["backup"].get<std::string>();
+  // Every write's result follows its intent: an intent last is a write that never ended.
+  a.interrupted = a.result == WriteBegun;
 }
 
 bool ReadLastApplies(const std::string& sitePath, LastApplies& last) {
@@ -104,6 +133,11 @@ bool ReadLastApplies(const std::string& sitePath, LastApplies& last) {
   }
   TakeJournalLine(line, last);  // a last line without its newline, whole or cut
   return true;
+}
+
+const JournalApply* InterruptedWrite(const LastApplies& last, const std::string& name) {
+  const auto it = last.find(name);
+  return it != last.end() && it->second.interrupted ? &it->second : nullptr;
 }
 
 std::string ImageSha(const SettingsImage& image) { return Sha256Hex(&image, sizeof image); }

@@ -40,13 +40,28 @@ struct JournalEntry {
   std::string name, port, verb, result;
   std::string before, after;  // SHA-256 hex, "" when unknown
   std::string backup;
+  std::string image = "";  // an intent: SHA-256 of what the write leaves on the device; "" for the rest
 };
 std::string JournalLine(const JournalEntry& e);  // one JSON line, its newline included
 bool AppendJournal(const std::string& sitePath, const JournalEntry& e);
 
+// A write's intent, the journal's line before its first frame: its result
+// word, which the line of its result follows.
+constexpr const char* WriteBegun = "begun";
+// The apply child's intent for controller c (the run's probe of it in run,
+// its backup in dir): its journal, and the line.
+void SetWriteIntent(SiteChildArgs& a, const std::string& sitePath, const SiteController& c, const ControllerRun& run,
+                    const std::string& dir);
+// The intent as the child's command line carries it: ASCII only (JSON with
+// escapes), whatever the code page, and back.
+std::string IntentArg(const JournalEntry& e);
+bool IntentFromArg(const std::string& arg, JournalEntry& e);
+
 // The last "apply" line of each name in a journal, as site report shows it.
 struct JournalApply {
   std::string time, result;
+  std::string backup = "";   // "" when the line has none
+  bool interrupted = false;  // the line is an intent whose result never came
 };
 using LastApplies = std::map<std::string, JournalApply>;  // by name
 // One line taken in: a line that is not JSON or lacks a key (a journal cut
@@ -55,6 +70,8 @@ void TakeJournalLine(const std::string& line, LastApplies& last);
 // The whole journal of a site; a missing journal is an empty one. False when
 // the file is there but cannot be read.
 bool ReadLastApplies(const std::string& sitePath, LastApplies& last);
+// The name's last write when it began and never ended, else null.
+const JournalApply* InterruptedWrite(const LastApplies& last, const std::string& name);
 
 std::string ImageSha(const SettingsImage& image);
 

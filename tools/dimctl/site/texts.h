@@ -87,6 +87,13 @@ constexpr Text StatusLine = {"{1}  時計のずれ {2}  時刻補正 {3}  {4}", 
 constexpr Text StatusHolds = {"{1} と同じ", "holds {1}"};
 constexpr Text StatusDiffers = {"{1} と {2} 項目が異なる", "differs from {1} in {2} field(s)"};
 
+// site status: a controller whose last write in the journal began and never
+// ended; {1} its backup.
+constexpr Text WriteInterrupted = {"書込が中断されました（装置の内容は不明）。復元用のバックアップ: {1}",
+                                   "write interrupted (the device's contents are unknown); the backup to restore from: {1}"};
+constexpr Text JournalUnreadableForStatus = {"作業記録 {1} を読めません。中断された書込は表示できません",
+                                             "the journal {1} cannot be read: an interrupted write cannot be shown"};
+
 // site backup.
 constexpr Text BackedUp = {"バックアップしました", "backed up"};
 constexpr Text BackupFailed = {"失敗 {1}: {2}", "FAILED {1}: {2}"};
@@ -118,6 +125,9 @@ constexpr Text AskWriteAndClock = {"{1}台に書き込み、{2}台の時計を�
                                    "write {1} controller(s) and set {2} clock(s)? [y/N] "};
 constexpr Text AskWrite = {"{1}台に書き込みます。よろしいですか？ [y/N] ", "write {1} controller(s)? [y/N] "};
 constexpr Text AskClock = {"{2}台の時計を合わせます。よろしいですか？ [y/N] ", "set {2} clock(s)? [y/N] "};
+// The apply child's, when it does not write.
+constexpr Text IntentUnwritten = {"作業記録 {1} に書き込めないため、書き込みませんでした",
+                                  "not written, as the journal {1} cannot be written"};
 constexpr Text JournalNoMore = {"作業記録 {1} に書き込めません。その後の制御装置には何もしていません",
                                 "the journal {1} cannot be written; no controller was started after that"};
 

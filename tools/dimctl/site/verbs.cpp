@@ -152,6 +152,10 @@ int Status(const Args& args) {
   SiteLine s;
   if (const int r = Prepare("status", args, {{"--json", false}}, s)) return r < 0 ? ExitDone : r;
   const std::vector<ControllerRun> runs = ProbeSite(s.site, s.jobs, "", s.lang);
+  LastApplies last;
+  if (!ReadLastApplies(s.line.operands[0], last))
+    Err("dimctl site status: " +
+        Fill(texts::JournalUnreadableForStatus.In(s.lang), {ArgText(JournalPath(s.line.operands[0]))}) + "\n");
   int worst = 0;
   nlohmann::json all = nlohmann::json::array();
   std::string text;
@@ -179,6 +183,12 @@ int Status(const Args& args) {
                    {run.reading.version, Drift(run.reading.drift, s.lang), ShownCorrection(run, s.lang),
                     n == 0 ? Fill(texts::StatusHolds.In(s.lang), {c.settings})
                            : Fill(texts::StatusDiffers.In(s.lang), {c.settings, std::to_string(n)})});
+    }
+    const JournalApply* cut = InterruptedWrite(last, c.name);
+    j["write_interrupted"] = cut ? nlohmann::json{{"time", cut->time}, {"backup", cut->backup}} : nlohmann::json();
+    if (cut) {
+      line += "  " + Fill(texts::WriteInterrupted.In(s.lang), {cut->backup});
+      worst = Worse(worst, 1);
     }
     all.push_back(j);
     text += line + "\n";
@@ -347,6 +357,7 @@ int Apply(const Args& args) {
     a.action = "apply";
     a.port = c.port;
     if (!SiteDifferences(c, run).empty()) a.imageHex = ImageHex(c.image);
+    if (!a.imageHex.empty()) SetWriteIntent(a, s.line.operands[0], c, run, dir);
     a.setClock = s.line.Has("--clock") && std::fabs(run.reading.drift) > threshold;
     if (a.imageHex.empty() && !a.setClock) continue;
     a.lang = s.lang;
@@ -423,6 +434,7 @@ int Apply(const Args& args) {
       ok = AppendJournal(s.line.operands[0],
                          {c.name, c.port, "clock", reading.clockSet ? "set" : r.result + ": " + r.message, "", "", ""});
     lines[k] = Named(c, s.lang) + said;
+    if (r.result == IntentNotJournalled) ok = false;
     if (!ok) journalFailed = true;
     return ok;
   });
@@ -476,7 +488,7 @@ int Report(const Args& args) {
     const SiteState state = StateOf(s.site.controllers[i], runs[i]);
     ++counts[static_cast<int>(state)];
     if (state == SiteState::Unread) worst = Worse(worst, UnreadStatus(runs[i].result));
-    if (state == SiteState::Differs) worst = Worse(worst, 1);
+    if (state == SiteState::Differs || InterruptedWrite(last, s.site.controllers[i].name)) worst = Worse(worst, 1);
   }
   if (WriteTextFile(output, RenderSiteReport(s.site, runs, last, ArgText(sitePath), IsoNow())) != TextFileError::None) {
     Err("dimctl site report: " + Fill(texts::ReportUnwritable.In(s.lang), {ArgText(output)}) + "\n");
