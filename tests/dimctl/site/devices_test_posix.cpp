@@ -585,12 +585,50 @@ void KilledMidWrite() {
   EXPECT_EQ(shown["controllers"][0]["write_interrupted"]["backup"], backup) << json.out;
 }
 
+// What apply writes is what its plan showed: a controller changed by
+// another writer between the backup and the answer is not written, and says
+// so; a refused write is 1, as the change is, not 3.
+void ChangedSinceBackup() {
+  Scene scene;
+  Device changed(scene.dir, "changed"), refuses(scene.dir, "refuses", {"--fault", "write-error", "--fault-on", "D1"}),
+      plain(scene.dir, "plain");
+  ASSERT_TRUE(changed.ready && refuses.ready && plain.ready);
+  const std::string site = scene.Site({{"changed", changed.link}, {"refuses", refuses.link}, {"plain", plain.link}});
+  SettingsImage other = dimctl::Sound();
+  other.schedules[0].steps[0].colourSlot = ColourSlot1;
+  ASSERT_TRUE(WriteSettingsFile(scene.File("other.sdt"), other).Ok());
+  program_test::TerminalProgram apply(Dimctl, {"site", "apply", site, "--lang", "en"});
+  ASSERT_TRUE(apply.Shows("write 3 controller(s)? [y/N] ")) << apply.screen;
+  const Outcome second = RunDimctl({"write", changed.link, scene.File("other.sdt")});
+  ASSERT_EQ(second.status, 0) << second.err;
+  const size_t writes = Writes(changed);
+  apply.Type("y\n");
+  EXPECT_EQ(apply.WaitAtMost(30000), 1) << apply.screen;
+  EXPECT_NE(apply.screen.find("changed (" + changed.link +
+                              "): changed: the device's settings changed after its backup: not written"),
+            std::string::npos)
+      << apply.screen;
+  EXPECT_NE(apply.screen.find("plain (" + plain.link + "): written\n"), std::string::npos) << apply.screen;
+  EXPECT_NE(apply.screen.find("refuses (" + refuses.link + "): refused: "), std::string::npos) << apply.screen;
+  EXPECT_EQ(Writes(changed), writes) << "written over the other writer's settings";
+  std::map<std::string, std::vector<std::string>> results;
+  for (const auto& j : scene.Journal())
+    if (j["verb"] == "apply") results[j["name"]].push_back(j["result"].get<std::string>().substr(0, 7));
+  // No intent where nothing was to be written.
+  EXPECT_EQ(results["changed"], std::vector<std::string>({"changed"}));
+  EXPECT_EQ(results["plain"], std::vector<std::string>({"begun", "written"}));
+  EXPECT_EQ(results["refuses"], std::vector<std::string>({"begun", "refused"}));
+  ASSERT_EQ(changed.Stop(), 0);
+  EXPECT_EQ(FileSha(changed.save), Sha(AsReadBack(other)));
+}
+
 // What keeps the journal true to what was done, each on controllers of its
 // own, side by side: the site held by one writing run; a write's intent
-// before its first frame and no child outliving a killed run.
+// before its first frame and no child outliving a killed run; no write over
+// a change made since the backup.
 TEST(SiteDevices, WritingRunsHoldTheSiteAndJournalWhatTheyDo) {
   std::vector<std::future<void>> scenarios;
-  for (void (*scenario)() : {HeldSite, KilledMidWrite})
+  for (void (*scenario)() : {HeldSite, KilledMidWrite, ChangedSinceBackup})
     scenarios.push_back(std::async(std::launch::async, scenario));
   for (auto& s : scenarios) s.get();
 }

@@ -206,7 +206,7 @@ constexpr ResultWord ResultWords[] = {
     {"not started", "未開始"},  {"no report", "結果なし"},
     // The site verbs' children.
     {"no answer", "応答なし"},  {"backup failed", "バックアップ失敗"}, {"bad usage", "使い方の誤り"},
-    {"not reached", "接続できず"}, {"journal failed", "記録できず"},
+    {"not reached", "接続できず"}, {"changed", "変更あり"}, {"journal failed", "記録できず"},
 };
 
 inline std::string ResultText(const std::string& result, Lang lang) {

@@ -71,10 +71,16 @@ int Report(const std::string& port, int status, const std::string& result, const
 
 const char* FailWord(int status) { return status == ExitInterrupted ? "interrupted" : status == 1 ? "refused" : "no answer"; }
 
-// Right before the first write frame: the intent journalled, so that a run
-// killed from here on leaves a line that says so. 0 to write; else the
+// Right before the first write frame: the six blocks read again and compared
+// with the backup the plan was made from, then the intent journalled, so that
+// a run killed from here on leaves a line that says so. 0 to write; else the
 // status reported.
-int GuardWrite(DeviceSession&, const SiteChildArgs& a, const JournalEntry& intent, SiteReading& reading) {
+int GuardWrite(DeviceSession& session, const SiteChildArgs& a, const JournalEntry& intent, SiteReading& reading) {
+  SettingsImage now;
+  const int status = session.ReadAll(now);
+  if (status != 0) return Report(a.port, status, FailWord(status), session.Message(), reading);
+  if (ImageSha(now) != intent.before)
+    return Report(a.port, 1, ChangedSinceBackup, texts::DeviceChanged.In(a.lang), reading);
   if (!AppendLine(a.journal, JournalLine(intent)))
     return Report(a.port, ExitUsage, IntentNotJournalled,
                   texts::Fill(texts::IntentUnwritten.In(a.lang), {ArgText(a.journal)}), reading);

@@ -49,7 +49,8 @@ bool AppendJournal(const std::string& sitePath, const JournalEntry& e);
 // word, which the line of its result follows.
 constexpr const char* WriteBegun = "begun";
 // The apply child's intent for controller c (the run's probe of it in run,
-// its backup in dir): its journal, and the line.
+// its backup in dir): its journal, and the line, which also names what the
+// device must still hold (the backup) for the write to go ahead.
 void SetWriteIntent(SiteChildArgs& a, const std::string& sitePath, const SiteController& c, const ControllerRun& run,
                     const std::string& dir);
 // The intent as the child's command line carries it: ASCII only (JSON with

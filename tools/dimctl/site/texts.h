@@ -126,6 +126,8 @@ constexpr Text AskWriteAndClock = {"{1}台に書き込み、{2}台の時計を�
 constexpr Text AskWrite = {"{1}台に書き込みます。よろしいですか？ [y/N] ", "write {1} controller(s)? [y/N] "};
 constexpr Text AskClock = {"{2}台の時計を合わせます。よろしいですか？ [y/N] ", "set {2} clock(s)? [y/N] "};
 // The apply child's, when it does not write.
+constexpr Text DeviceChanged = {"制御装置の設定がバックアップの後に変わっています。書き込みませんでした（もう一度 site apply で計画からやり直してください）",
+                                "the device's settings changed after its backup: not written (run site apply again for a new plan)"};
 constexpr Text IntentUnwritten = {"作業記録 {1} に書き込めないため、書き込みませんでした",
                                   "not written, as the journal {1} cannot be written"};
 constexpr Text JournalNoMore = {"作業記録 {1} に書き込めません。その後の制御装置には何もしていません",
