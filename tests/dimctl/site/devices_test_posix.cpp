@@ -622,13 +622,79 @@ void ChangedSinceBackup() {
   EXPECT_EQ(FileSha(changed.save), Sha(AsReadBack(other)));
 }
 
+// A journal that stops taking lines while a write is under way: the run
+// starts no controller after it and exits 2, though one could not be reached.
+void JournalLostMidWrite() {
+  Scene scene;
+  // One at a time, in either order: whichever goes first gets no answer to its first block.
+  Device first(scene.dir, "first", {"--fault", "silent", "--fault-on", "D1s"}),
+      second(scene.dir, "second", {"--fault", "silent", "--fault-on", "D1s"});
+  ASSERT_TRUE(first.ready && second.ready);
+  const std::string site = scene.Site({{"first", first.link}, {"second", second.link}, {"gone", scene.File("nobody")}});
+  Program apply(Dimctl, {"site", "apply", site, "--yes", "--jobs", "1"});
+  bool firstWent = false;
+  for (int waited = 0; waited < 20000 && !firstWent; waited += 10) {
+    firstWent = first.Log().find("D1 s (fault silent)") != std::string::npos;
+    if (firstWent || second.Log().find("D1 s (fault silent)") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  Device& went = firstWent ? first : second;
+  const Device& waits = firstWent ? second : first;
+  ASSERT_NE(went.Log().find("D1 s (fault silent)"), std::string::npos) << went.Log();
+  const std::string waiting = waits.Log();
+  std::filesystem::rename(scene.File("site.journal.jsonl"), scene.File("kept.jsonl"));
+  std::filesystem::create_directory(scene.File("site.journal.jsonl"));
+  // The write ends without a result the run could journal.
+  const std::vector<pid_t> children = ChildrenOf(apply.Pid());
+  ASSERT_EQ(children.size(), 1u);
+  kill(children[0], SIGKILL);
+  EXPECT_EQ(apply.WaitAtMost(30000), 2) << apply.out << apply.err;
+  EXPECT_NE(apply.err.find("dimctl site apply: 作業記録 " + scene.File("site.journal.jsonl") +
+                           " に書き込めません。その後の制御装置には何もしていません\n"),
+            std::string::npos)
+      << apply.err;
+  EXPECT_EQ(waits.Log(), waiting) << "a controller was started after the journal failed";
+  const auto kept = JournalOf(scene.File("kept.jsonl"));
+  ASSERT_EQ(kept.size(), 4u);  // three backups and the stopped write's intent
+  EXPECT_EQ(kept[3]["result"], "begun");
+  // A backup likewise, of a site whose one port nobody serves.
+  WriteText(scene.File("gone.csv"), "name,port,model,colours,settings\ngone," + scene.File("nobody") + ",0,,park.sdt\n");
+  std::filesystem::create_directory(scene.File("gone.journal.jsonl"));
+  EXPECT_EQ(RunDimctl({"site", "backup", scene.File("gone.csv")}).status, 2);
+}
+
+// A controller whose backup cannot be written is never written: the backup
+// file's place is taken by a folder while the device is held still, before
+// it answers the backup's first request.
+void BackupFailed() {
+  Scene scene;
+  Device device(scene.dir, "nobackup");
+  ASSERT_TRUE(device.ready);
+  const std::string site = scene.Site({{"park", device.link}});
+  device.program->Signal(SIGSTOP);
+  Program apply(Dimctl, {"site", "apply", site, "--yes"});
+  for (int waited = 0; waited < 10000 && Entries(scene.File("backups")) == 0; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(Entries(scene.File("backups")), 1u);
+  const auto folder = *std::filesystem::directory_iterator(scene.File("backups"));
+  std::filesystem::create_directory(folder.path() / "park.SDT");
+  device.program->Signal(SIGCONT);
+  EXPECT_EQ(apply.WaitAtMost(30000), 3) << apply.out << apply.err;
+  EXPECT_EQ(Writes(device), 0u);
+  const auto journal = scene.Journal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0]["result"].get<std::string>().rfind("backup failed: ", 0), 0u) << journal[0].dump();
+  EXPECT_TRUE(journal[0]["backup"].is_null());
+}
+
 // What keeps the journal true to what was done, each on controllers of its
 // own, side by side: the site held by one writing run; a write's intent
 // before its first frame and no child outliving a killed run; no write over
-// a change made since the backup.
+// a change made since the backup; a journal lost mid-run; a backup that
+// failed.
 TEST(SiteDevices, WritingRunsHoldTheSiteAndJournalWhatTheyDo) {
   std::vector<std::future<void>> scenarios;
-  for (void (*scenario)() : {HeldSite, KilledMidWrite, ChangedSinceBackup})
+  for (void (*scenario)() : {HeldSite, KilledMidWrite, ChangedSinceBackup, JournalLostMidWrite, BackupFailed})
     scenarios.push_back(std::async(std::launch::async, scenario));
   for (auto& s : scenarios) s.get();
 }

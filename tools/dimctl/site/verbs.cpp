@@ -278,7 +278,8 @@ int Backup(const Args& args) {
         "\n");
   }
   Out(Fill(texts::BackupFolder.In(s.lang), {ArgText(dir)}) + "\n");
-  return worst;
+  // The record is broken whatever the devices did.
+  return journal || Interrupted() ? worst : ExitUsage;
 }
 
 // Per controller what apply would do; the worst status so far.
@@ -450,7 +451,9 @@ int Apply(const Args& args) {
   if (journalFailed) {
     Err("dimctl site apply: " + Fill(texts::JournalNoMore.In(s.lang), {ArgText(JournalPath(s.line.operands[0]))}) +
         "\n");
-    worst = Worse(worst, ExitUsage);
+    // The record is broken whatever the devices did (the controllers it kept
+    // from starting too); only an interrupt says more.
+    if (!Interrupted()) worst = ExitUsage;
   }
   return worst;
 }
