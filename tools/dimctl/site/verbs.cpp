@@ -59,10 +59,14 @@ constexpr const char* SiteUsage =
     "             the JSON of status --json, the journal, site.json, the backup\n"
     "             folders and the report page are the same in both\n"
     "The journal SITE.journal.jsonl beside the site file gets a line per\n"
-    "controller for every backup, write and clock set.\n"
+    "controller for every backup and clock set, and for every write its intent\n"
+    "before the first frame and its result after it; status and report show a\n"
+    "write that began and never ended. apply and backup hold SITE.lock while\n"
+    "they run: a second one exits 2 at once, naming the holder.\n"
     "The exit status is the worst controller's: 3 when one could not be reached\n"
     "or read, else 1 when one does not hold its settings; 2 for a bad site file\n"
-    "or usage, before any device is touched.\n";
+    "or usage, before any device is touched, a site another run holds, or a\n"
+    "journal that takes no line.\n";
 
 constexpr size_t MaxJobs = 16;
 
