@@ -198,25 +198,30 @@ journal, held, gate, park, east = sys.argv[1:]
 lines = [json.loads(l) for l in open(journal)]
 ports = {"gate": f"rfc2217://127.0.0.1:{gate}", "park": f"socket://127.0.0.1:{park}", "east": f"rfc2217://[::1]:{east}"}
 verbs = [(l["name"], l["verb"]) for l in lines]
-want = [(n, "backup") for n in ports] + [("park", "apply")] + [(n, "backup") for n in ports]
+# The write's intent, then its result, between the two runs' backups.
+want = [(n, "backup") for n in ports] + [("park", "apply")] * 2 + [(n, "backup") for n in ports]
 fails = []
-if sorted(verbs[:4]) != sorted(want[:4]) or sorted(verbs[4:]) != sorted(want[4:]):
+if sorted(verbs[:3]) != sorted(want[:3]) or verbs[3:5] != want[3:5] or sorted(verbs[5:]) != sorted(want[5:]):
     fails.append(f"journal lines {verbs}")
 for l in lines:
     if l["port"] != ports[l["name"]]: fails.append(f"port {l['port']} for {l['name']}")
     if l["verb"] == "backup" and os.path.basename(l["backup"] or "") != l["name"] + ".SDT":
         fails.append(f"backup file {l['backup']} for {l['name']}")
 applied = [l for l in lines if l["verb"] == "apply"]
-backup = [l for l in lines[:4] if l["verb"] == "backup" and l["name"] == "park"]
-if applied and backup:
-    a, b = applied[0], backup[0]
+backup = [l for l in lines[:3] if l["verb"] == "backup" and l["name"] == "park"]
+if len(applied) == 2 and backup:
+    i, a, b = applied[0], applied[1], backup[0]
+    if i["result"] != "begun" or i["backup"] != b["backup"] or i["before_sha256"] != b["before_sha256"]:
+        fails.append(f"the write's intent {i}")
+    if i["image_sha256"] != hashlib.sha256(open(held, "rb").read()).hexdigest():
+        fails.append("the intent's image_sha256 is not what the write left")
     if a["result"] != "written": fails.append(f"apply result {a['result']}")
     if a["backup"] != b["backup"] or hashlib.sha256(open(b["backup"], "rb").read()).hexdigest() != a["before_sha256"]:
         fails.append("the apply's backup is not the device's contents before")
     if a["after_sha256"] != hashlib.sha256(open(held, "rb").read()).hexdigest():
         fails.append("after_sha256 is not what the device holds")
 print("  FAILED: site journal: " + "; ".join(fails) if fails else
-      "  ok: the journal: backups then park's write (its URL, its backup park.SDT, before and after), then backups alone")
+      "  ok: the journal: backups then park's write, its intent and its result (its URL, its backup park.SDT, before and after), then backups alone")
 PY
   # A controller whose server refuses: a communication failure, the others still shown.
   printf 'name,port,model,colours,settings\ngate,rfc2217://127.0.0.1:%s,0,,park.SDT\nshed,socket://127.0.0.1:%s,0,,park.SDT\n' \

@@ -70,6 +70,7 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   void Signal(int signo) { ::kill(pid_, signo); }
+  pid_t Pid() const { return pid_; }
 
   // Exit status (128 + signal), after all output has been read.
   int Wait() {

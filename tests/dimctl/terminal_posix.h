@@ -81,6 +81,8 @@ class TerminalProgram {
     return ReapBy(pid_, until, status_);
   }
 
+  pid_t Pid() const { return pid_; }
+
   // Everything the program wrote, with the terminal's CR LF as LF.
   std::string screen;
 

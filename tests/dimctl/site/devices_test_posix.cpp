@@ -132,6 +132,7 @@ void SiteReports(SiteRig& rig, const std::string& good) {
                 R"({"time":"2026-12-05T08:00:00+09:00","name":"differs1)" + apply.substr(0, 40));
 
   // Refused before any port opens.
+  WriteText(rig.File("report.lock"), "");
   const std::string logs = d[0]->Log() + d[1]->Log() + d[2]->Log() + d[3]->Log();
   struct Refused {
     std::vector<std::string> args;
@@ -142,6 +143,7 @@ void SiteReports(SiteRig& rig, const std::string& good) {
       {{"site", "report", site, "-o", site}, ": サイトのファイルです。レポートには別のファイルを指定してください"},
       {{"site", "report", site, "-o", rig.File("two.sdt"), "--lang", "en"}, "is a file of the site"},
       {{"site", "report", site, "-o", rig.File("report.journal.jsonl")}, "サイトのファイルです"},
+      {{"site", "report", site, "-o", rig.File("report.lock")}, "サイトのファイルです"},  // a writing run's lock
       {{"site", "report", site, "-o", rig.File("no-such-folder/site.html")}, ": レポートを書き込めません"},
       {{"site", "report", "--lang", "en", site, "-o", rig.File("no-such-folder/site.html")}, ": cannot write the report"},
       {{"site", "report", site, "-o", rig.File("x.html"), "--jobs", "0"}, "--jobs には 1～64 の数を指定してください"},
@@ -285,9 +287,9 @@ void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
   const Outcome kept2 = RunDimctl({"site", "apply", forgets, "--yes"});
   EXPECT_EQ(kept2.status, 1) << kept2.out << kept2.err;
   const auto forgot = JournalOf(rig.File("forgets.journal.jsonl"));
-  ASSERT_EQ(forgot.size(), 2u);
-  EXPECT_EQ(forgot[1]["result"].get<std::string>().rfind("verify: ", 0), 0u) << forgot[1].dump();
-  EXPECT_EQ(forgot[1]["after_sha256"], forgot[0]["before_sha256"]);
+  ASSERT_EQ(forgot.size(), 3u);  // the backup, the write's intent, its result
+  EXPECT_EQ(forgot[2]["result"].get<std::string>().rfind("verify: ", 0), 0u) << forgot[2].dump();
+  EXPECT_EQ(forgot[2]["after_sha256"], forgot[0]["before_sha256"]);
 
   // Ctrl+C while the first of two is written: the second is never started,
   // and the journal holds whole lines.
@@ -301,16 +303,17 @@ void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
   EXPECT_EQ(apply.WaitAtMost(30000), 130) << apply.out << apply.err;
   EXPECT_EQ((Writes(*d[2]) > before2) + (Writes(*d[3]) > before3), 1) << apply.err;
   const auto whole = JournalOf(rig.File("two.journal.jsonl"));
-  EXPECT_GE(whole.size(), 2u);  // both backups, and the interrupted write when it ended
-  EXPECT_LE(whole.size(), 3u);
+  EXPECT_GE(whole.size(), 2u);  // both backups, and the interrupted write's intent and result when it ended
+  EXPECT_LE(whole.size(), 4u);
 
   const Outcome written = both.get();
   EXPECT_EQ(written.status, 0) << written.out << written.err;
   EXPECT_NE(written.out.find("blank (" + blank.link + "): written, clock set\n"), std::string::npos) << written.out;
   const auto bothLines = JournalOf(rig.File("blank.journal.jsonl"));
-  ASSERT_EQ(bothLines.size(), 3u);
-  EXPECT_EQ(bothLines[1]["result"], "written");
-  EXPECT_EQ(bothLines[2]["result"], "set");
+  ASSERT_EQ(bothLines.size(), 4u);
+  EXPECT_EQ(bothLines[1]["result"], "begun");
+  EXPECT_EQ(bothLines[2]["result"], "written");
+  EXPECT_EQ(bothLines[3]["result"], "set");
 }
 
 TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothing) {
@@ -372,18 +375,31 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
   }
 
   const std::vector<nlohmann::json> journal = JournalOf(applied.File("site.journal.jsonl"));
-  ASSERT_EQ(journal.size(), 6u + 3u);
-  std::map<std::string, nlohmann::json> backups, applies;
+  ASSERT_EQ(journal.size(), 6u + 3u * 2u);  // the backups, then an intent and a result a write
+  std::map<std::string, nlohmann::json> backups, intents, applies;
   for (const auto& j : journal) {
-    for (const char* key : {"time", "name", "port", "verb", "result", "before_sha256", "after_sha256", "backup"})
+    for (const char* key :
+         {"time", "name", "port", "verb", "result", "before_sha256", "after_sha256", "backup", "image_sha256"})
       EXPECT_TRUE(j.contains(key)) << j.dump();
     EXPECT_TRUE(std::regex_match(j["time"].get<std::string>(),
                                  std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
         << j.dump();
-    (j["verb"] == "backup" ? backups : applies)[j["name"]] = j;
+    // Each write's intent comes before its result.
+    if (j["result"] == "begun") EXPECT_EQ(applies.count(j["name"]), 0u) << j.dump();
+    (j["verb"] == "backup" ? backups : j["result"] == "begun" ? intents : applies)[j["name"]] = j;
   }
   ASSERT_EQ(backups.size(), 6u);
+  ASSERT_EQ(intents.size(), 3u);
   ASSERT_EQ(applies.size(), 3u);
+  // The intent names the backup, what the device held and what the write leaves there.
+  for (const auto& [name, intent] : intents) {
+    EXPECT_EQ(intent["verb"], "apply");
+    EXPECT_EQ(intent["backup"], backups[name]["backup"]) << name;
+    EXPECT_EQ(intent["before_sha256"], backups[name]["before_sha256"]) << name;
+    EXPECT_TRUE(intent["after_sha256"].is_null()) << name;
+  }
+  EXPECT_EQ(intents["differs2"]["image_sha256"], Sha(AsReadBack(two)));
+  EXPECT_EQ(intents["differs1"]["image_sha256"], Sha(AsReadBack(one)));
   EXPECT_TRUE(backups["silent"]["backup"].is_null());
   EXPECT_NE(backups["silent"]["result"].get<std::string>(), "done");
   EXPECT_EQ(backups["holds0"]["before_sha256"], Sha(AsReadBack(two)));
@@ -422,6 +438,271 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
       << refused.err;
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Writes(*d[i]), before[i]);
 
+}
+
+size_t Entries(const std::string& folder) {
+  if (!std::filesystem::exists(folder)) return 0;
+  const auto all = std::filesystem::directory_iterator(folder);
+  return static_cast<size_t>(std::distance(std::filesystem::begin(all), std::filesystem::end(all)));
+}
+
+// A folder of its own for a scenario: its site, park.sdt (what every
+// controller should hold), the backups, the journal and the devices' links.
+struct Scene {
+  Scene() { EXPECT_TRUE(WriteSettingsFile(File("park.sdt"), dimctl::Sound()).Ok()); }
+  std::string File(const std::string& name) const { return dir.File(name); }
+  // site.csv with a row "name,port,0,,park.sdt" for each.
+  std::string Site(const std::vector<std::pair<std::string, std::string>>& rows) const {
+    std::string text = "name,port,model,colours,settings\n";
+    for (const auto& [name, port] : rows) text += name + "," + port + ",0,,park.sdt\n";
+    WriteText(File("site.csv"), text);
+    return File("site.csv");
+  }
+  std::vector<nlohmann::json> Journal() const { return JournalOf(File("site.journal.jsonl")); }
+  TempDir dir;
+};
+
+// The processes whose parent is pid, from /proc.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string id = e.path().filename().string();
+    if (id.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadAll((e.path() / "stat").string());
+    const size_t name = stat.rfind(')');  // the program's name may hold spaces
+    if (name == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(stat.c_str() + name + 1, " %c %d", &state, &parent) == 2 && parent == pid)
+      children.push_back(std::atoi(id.c_str()));
+  }
+  return children;
+}
+
+// Whether pid has ended (gone, or a zombie nobody has reaped yet) within timeoutMs.
+bool EndsWithin(pid_t pid, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 20) {
+    const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+    const size_t name = stat.rfind(')');
+    if (name == std::string::npos || stat.compare(name, 4, ") Z ") == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// One writing run at a time: while an apply waits at its question, a second
+// apply and a backup exit 2 at once naming it, touching nothing; status
+// runs. Once it has ended, the site is free again.
+void HeldSite() {
+  Scene scene;
+  Device device(scene.dir, "held");
+  ASSERT_TRUE(device.ready);
+  const std::string site = scene.Site({{"park", device.link}}), journal = scene.File("site.journal.jsonl");
+  program_test::TerminalProgram holder(Dimctl, {"site", "apply", site});
+  ASSERT_TRUE(holder.Shows("よろしいですか？ [y/N] ")) << holder.screen;
+  const std::string log = device.Log(), lines = ReadAll(journal);
+  const size_t backups = Entries(scene.File("backups"));
+  char host[256] = "";
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  const std::string pid = std::to_string(holder.Pid());
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } refused[] = {
+      {{"site", "apply", site, "--yes"},
+       "dimctl site apply: " + site + " は別の実行が使っています（プロセス " + pid + "、ホスト " + host + "、開始 "},
+      {{"site", "backup", site, "--lang", "en"},
+       "dimctl site backup: " + site + " is held by another run (process " + pid + " on " + host + ", started "},
+  };
+  for (const auto& r : refused) {
+    const Outcome o = RunDimctl(r.args);
+    EXPECT_EQ(o.status, 2) << r.args[1] << o.out << o.err;
+    EXPECT_EQ(o.err.rfind(r.says, 0), 0u) << o.err;
+    EXPECT_EQ(o.out, "");
+  }
+  EXPECT_EQ(device.Log(), log) << "a refused run talked to the device";
+  EXPECT_EQ(ReadAll(journal), lines);
+  EXPECT_EQ(Entries(scene.File("backups")), backups);
+  // A reading verb takes no lock.
+  const Outcome status = RunDimctl({"site", "status", site});
+  EXPECT_EQ(status.status, 1) << status.out << status.err;
+  EXPECT_NE(status.out.find("park  " + device.link + "  1.02.0"), std::string::npos) << status.out;
+
+  holder.Type("n\n");
+  EXPECT_EQ(holder.WaitAtMost(30000), 1) << holder.screen;
+  const Outcome free = RunDimctl({"site", "backup", site});
+  EXPECT_EQ(free.status, 0) << free.out << free.err;
+}
+
+// kill -9 of the run while a controller is written (its third block gets no
+// answer): the child ends with it, the journal holds the write's intent and
+// no result, and status and report say the write was interrupted, with the
+// backup to restore from; the lock ended with the run.
+void KilledMidWrite() {
+  Scene scene;
+  Device device(scene.dir, "killed", {"--fault", "silent", "--fault-on", "D12"});
+  ASSERT_TRUE(device.ready);
+  const std::string site = scene.Site({{"park", device.link}});
+  Program apply(Dimctl, {"site", "apply", site, "--yes"});
+  ASSERT_TRUE(device.Logged("D1 2 (fault silent)")) << device.Log();
+  // The intent was on record before the first write frame.
+  const auto begun = scene.Journal();
+  ASSERT_EQ(begun.size(), 2u);
+  EXPECT_EQ(begun[1]["verb"], "apply");
+  EXPECT_EQ(begun[1]["result"], "begun");
+  EXPECT_EQ(begun[1]["backup"], begun[0]["backup"]);
+  EXPECT_EQ(begun[1]["before_sha256"], begun[0]["before_sha256"]);
+  EXPECT_EQ(begun[1]["image_sha256"], Sha(AsReadBack(dimctl::Sound())));
+  const std::vector<pid_t> children = ChildrenOf(apply.Pid());
+  ASSERT_EQ(children.size(), 1u);
+  apply.Signal(SIGKILL);
+  // Its 20-s wait for the answer would keep an orphan far longer. (Before the
+  // run is reaped: that waits for its error output, which an orphan holds.)
+  EXPECT_TRUE(EndsWithin(children[0], 10000)) << "the child outlived its parent";
+  EXPECT_EQ(apply.WaitAtMost(30000), 128 + SIGKILL);
+  EXPECT_EQ(scene.Journal().size(), 2u);
+
+  const std::string backup = begun[1]["backup"];
+  const int lock = open(scene.File("site.lock").c_str(), O_RDWR | O_CLOEXEC);
+  EXPECT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0) << "the lock outlived its holder";
+  close(lock);
+  const Outcome status = RunDimctl({"site", "status", site});
+  EXPECT_EQ(status.status, 1) << status.out << status.err;
+  EXPECT_NE(status.out.find("  書込が中断されました（装置の内容は不明）。復元用のバックアップ: " + backup + "\n"),
+            std::string::npos)
+      << status.out;
+  const Outcome page = RunDimctl({"site", "report", site, "-o", scene.File("site.html")});
+  EXPECT_EQ(page.status, 1) << page.err;
+  EXPECT_NE(ReadAll(scene.File("site.html")).find("書込が中断されました（装置の内容は不明）</span><span class=\"what\">"
+                                                  "復元用のバックアップ: " + backup + "</span>"),
+            std::string::npos);
+  // The same journal beside a site whose port nobody serves: in English, and as JSON.
+  WriteText(scene.File("copy.csv"), "name,port,model,colours,settings\npark," + scene.File("nobody") + ",0,,park.sdt\n");
+  std::filesystem::copy_file(scene.File("site.journal.jsonl"), scene.File("copy.journal.jsonl"));
+  const Outcome english = RunDimctl({"site", "status", scene.File("copy.csv"), "--lang", "en"});
+  EXPECT_NE(english.out.find("  write interrupted (the device's contents are unknown); the backup to restore from: " +
+                             backup + "\n"),
+            std::string::npos)
+      << english.out;
+  const Outcome json = RunDimctl({"site", "status", scene.File("copy.csv"), "--json"});
+  const auto shown = nlohmann::json::parse(json.out, nullptr, false);
+  ASSERT_TRUE(shown.is_object()) << json.out;
+  EXPECT_EQ(shown["controllers"][0]["write_interrupted"]["backup"], backup) << json.out;
+}
+
+// What apply writes is what its plan showed: a controller changed by
+// another writer between the backup and the answer is not written, and says
+// so; a refused write is 1, as the change is, not 3.
+void ChangedSinceBackup() {
+  Scene scene;
+  Device changed(scene.dir, "changed"), refuses(scene.dir, "refuses", {"--fault", "write-error", "--fault-on", "D1"}),
+      plain(scene.dir, "plain");
+  ASSERT_TRUE(changed.ready && refuses.ready && plain.ready);
+  const std::string site = scene.Site({{"changed", changed.link}, {"refuses", refuses.link}, {"plain", plain.link}});
+  SettingsImage other = dimctl::Sound();
+  other.schedules[0].steps[0].colourSlot = ColourSlot1;
+  ASSERT_TRUE(WriteSettingsFile(scene.File("other.sdt"), other).Ok());
+  program_test::TerminalProgram apply(Dimctl, {"site", "apply", site, "--lang", "en"});
+  ASSERT_TRUE(apply.Shows("write 3 controller(s)? [y/N] ")) << apply.screen;
+  const Outcome second = RunDimctl({"write", changed.link, scene.File("other.sdt")});
+  ASSERT_EQ(second.status, 0) << second.err;
+  const size_t writes = Writes(changed);
+  apply.Type("y\n");
+  EXPECT_EQ(apply.WaitAtMost(30000), 1) << apply.screen;
+  EXPECT_NE(apply.screen.find("changed (" + changed.link +
+                              "): changed: the device's settings changed after its backup: not written"),
+            std::string::npos)
+      << apply.screen;
+  EXPECT_NE(apply.screen.find("plain (" + plain.link + "): written\n"), std::string::npos) << apply.screen;
+  EXPECT_NE(apply.screen.find("refuses (" + refuses.link + "): refused: "), std::string::npos) << apply.screen;
+  EXPECT_EQ(Writes(changed), writes) << "written over the other writer's settings";
+  std::map<std::string, std::vector<std::string>> results;
+  for (const auto& j : scene.Journal())
+    if (j["verb"] == "apply") results[j["name"]].push_back(j["result"].get<std::string>().substr(0, 7));
+  // No intent where nothing was to be written.
+  EXPECT_EQ(results["changed"], std::vector<std::string>({"changed"}));
+  EXPECT_EQ(results["plain"], std::vector<std::string>({"begun", "written"}));
+  EXPECT_EQ(results["refuses"], std::vector<std::string>({"begun", "refused"}));
+  ASSERT_EQ(changed.Stop(), 0);
+  EXPECT_EQ(FileSha(changed.save), Sha(AsReadBack(other)));
+}
+
+// A journal that stops taking lines while a write is under way: the run
+// starts no controller after it and exits 2, though one could not be reached.
+void JournalLostMidWrite() {
+  Scene scene;
+  // One at a time, in either order: whichever goes first gets no answer to its first block.
+  Device first(scene.dir, "first", {"--fault", "silent", "--fault-on", "D1s"}),
+      second(scene.dir, "second", {"--fault", "silent", "--fault-on", "D1s"});
+  ASSERT_TRUE(first.ready && second.ready);
+  const std::string site = scene.Site({{"first", first.link}, {"second", second.link}, {"gone", scene.File("nobody")}});
+  Program apply(Dimctl, {"site", "apply", site, "--yes", "--jobs", "1"});
+  bool firstWent = false;
+  for (int waited = 0; waited < 20000 && !firstWent; waited += 10) {
+    firstWent = first.Log().find("D1 s (fault silent)") != std::string::npos;
+    if (firstWent || second.Log().find("D1 s (fault silent)") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  Device& went = firstWent ? first : second;
+  const Device& waits = firstWent ? second : first;
+  ASSERT_NE(went.Log().find("D1 s (fault silent)"), std::string::npos) << went.Log();
+  const std::string waiting = waits.Log();
+  std::filesystem::rename(scene.File("site.journal.jsonl"), scene.File("kept.jsonl"));
+  std::filesystem::create_directory(scene.File("site.journal.jsonl"));
+  // The write ends without a result the run could journal.
+  const std::vector<pid_t> children = ChildrenOf(apply.Pid());
+  ASSERT_EQ(children.size(), 1u);
+  kill(children[0], SIGKILL);
+  EXPECT_EQ(apply.WaitAtMost(30000), 2) << apply.out << apply.err;
+  EXPECT_NE(apply.err.find("dimctl site apply: 作業記録 " + scene.File("site.journal.jsonl") +
+                           " に書き込めません。その後の制御装置には何もしていません\n"),
+            std::string::npos)
+      << apply.err;
+  EXPECT_EQ(waits.Log(), waiting) << "a controller was started after the journal failed";
+  const auto kept = JournalOf(scene.File("kept.jsonl"));
+  ASSERT_EQ(kept.size(), 4u);  // three backups and the stopped write's intent
+  EXPECT_EQ(kept[3]["result"], "begun");
+  // A backup likewise, of a site whose one port nobody serves.
+  WriteText(scene.File("gone.csv"), "name,port,model,colours,settings\ngone," + scene.File("nobody") + ",0,,park.sdt\n");
+  std::filesystem::create_directory(scene.File("gone.journal.jsonl"));
+  EXPECT_EQ(RunDimctl({"site", "backup", scene.File("gone.csv")}).status, 2);
+}
+
+// A controller whose backup cannot be written is never written: the backup
+// file's place is taken by a folder while the device is held still, before
+// it answers the backup's first request.
+void BackupFailed() {
+  Scene scene;
+  Device device(scene.dir, "nobackup");
+  ASSERT_TRUE(device.ready);
+  const std::string site = scene.Site({{"park", device.link}});
+  device.program->Signal(SIGSTOP);
+  Program apply(Dimctl, {"site", "apply", site, "--yes"});
+  for (int waited = 0; waited < 10000 && Entries(scene.File("backups")) == 0; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(Entries(scene.File("backups")), 1u);
+  const auto folder = *std::filesystem::directory_iterator(scene.File("backups"));
+  std::filesystem::create_directory(folder.path() / "park.SDT");
+  device.program->Signal(SIGCONT);
+  // A backup file that cannot be written is a file problem, not the line's.
+  EXPECT_EQ(apply.WaitAtMost(30000), 2) << apply.out << apply.err;
+  EXPECT_EQ(Writes(device), 0u);
+  const auto journal = scene.Journal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0]["result"].get<std::string>().rfind("backup failed: ", 0), 0u) << journal[0].dump();
+  EXPECT_TRUE(journal[0]["backup"].is_null());
+}
+
+// What keeps the journal true to what was done, each on controllers of its
+// own, side by side: the site held by one writing run; a write's intent
+// before its first frame and no child outliving a killed run; no write over
+// a change made since the backup; a journal lost mid-run; a backup that
+// failed.
+TEST(SiteDevices, WritingRunsHoldTheSiteAndJournalWhatTheyDo) {
+  std::vector<std::future<void>> scenarios;
+  for (void (*scenario)() : {HeldSite, KilledMidWrite, ChangedSinceBackup, JournalLostMidWrite, BackupFailed})
+    scenarios.push_back(std::async(std::launch::async, scenario));
+  for (auto& s : scenarios) s.get();
 }
 
 // site check and the usage errors of the site verbs: Japanese unless the
@@ -569,16 +850,17 @@ TEST(SiteDevices, OnATerminalApplyAsksOnceAndWritesOnlyOnYes) {
     EXPECT_EQ(apply.screen.find(question), apply.screen.rfind(question)) << "asked once\n" << apply.screen;
     // The backup is journalled, and a line for the write only on yes.
     const auto j = JournalOf(sites[i].substr(0, sites[i].size() - 4) + ".journal.jsonl");
-    ASSERT_EQ(j.size(), c.status == 0 ? 2u : 1u) << c.what;
+    ASSERT_EQ(j.size(), c.status == 0 ? 3u : 1u) << c.what;
     EXPECT_EQ(j[0]["verb"], "backup") << c.what;
     if (c.status != 0) {
       EXPECT_EQ(Writes(device), 0u) << c.what;
       continue;
     }
     EXPECT_GT(Writes(device), 0u);
-    EXPECT_EQ(j[1]["verb"], "apply");
-    EXPECT_EQ(j[1]["result"], "written");
-    EXPECT_EQ(j[1]["after_sha256"], Sha(AsReadBack(file)));
+    EXPECT_EQ(j[1]["result"], "begun");
+    EXPECT_EQ(j[2]["verb"], "apply");
+    EXPECT_EQ(j[2]["result"], "written");
+    EXPECT_EQ(j[2]["after_sha256"], Sha(AsReadBack(file)));
     ASSERT_EQ(device.Stop(), 0);
     EXPECT_EQ(FileSha(device.save), Sha(AsReadBack(file)));
   }

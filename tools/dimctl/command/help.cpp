@@ -344,8 +344,11 @@ constexpr Help Helps[] = {
       "             site.json、バックアップのフォルダ、レポートのページはどちらでも\n"
       "             同じ\n"
       "  -h, --help このヘルプ（dimctl site VERB --help でその動詞のヘルプ）\n"
-      "サイトファイルの横の作業記録 SITE.journal.jsonl に、バックアップ、書込、時計\n"
-      "合わせのたびに、制御装置ごとに1行が追加されます。\n",
+      "サイトファイルの横の作業記録 SITE.journal.jsonl に、バックアップと時計\n"
+      "合わせのたびに制御装置ごとに1行、書込には最初の書込の前に予定の1行と、\n"
+      "終わった後に結果の1行が追加されます。status と report は、始まって終わら\n"
+      "なかった書込を示します。apply と backup は実行中 SITE.lock でサイトを\n"
+      "押さえ、2つ目はすぐに終了コード 2 で終わり、押さえている実行を示します。\n",
       "  check      every row and every settings file it names, no device touched\n"
       "  status     version, clock drift, correction, whether it holds its settings\n"
       "  backup     each controller into DIR/<date-time>/<name>.SDT, with site.json\n"
@@ -364,7 +367,10 @@ constexpr Help Helps[] = {
       "             folders and the report page are the same in both\n"
       "  -h, --help this help (dimctl site VERB --help: the verb's)\n"
       "The journal SITE.journal.jsonl beside the site file gets a line per\n"
-      "controller for every backup, write and clock set.\n"},
+      "controller for every backup and clock set, and for every write its intent\n"
+      "before the first frame and its result after it; status and report show a\n"
+      "write that began and never ended. apply and backup hold SITE.lock while\n"
+      "they run: a second one exits 2 at once, naming the holder.\n"},
      {"", ""}, Shared::None, false,
      "  dimctl site check 公園.csv\n"
      "  dimctl site status 公園.csv --json\n"
@@ -419,13 +425,17 @@ constexpr Help Helps[] = {
      {"まず site backup と同じく全台をバックアップし、設定どおりでない制御装置だけに\n"
       "書き込んで照合します。バックアップできなかった装置には書き込みません。端末から\n"
       "実行すると、計画を示して一度だけ確かめます。そうでないときは --yes が必要です。\n"
-      "サイトファイルの横の作業記録 SITE.journal.jsonl に、バックアップ、書込、時計\n"
-      "合わせのたびに、制御装置ごとに1行が追加されます。\n",
+      "書き込む直前に装置をもう一度読み、バックアップの後に変わっていれば\n"
+      "書き込みません。作業記録 SITE.journal.jsonl には、バックアップと時計合わせの\n"
+      "たびに1行、書込にはその前に予定の1行と後に結果の1行が追加されます。\n"
+      "実行中は SITE.lock でサイトを押さえます。\n",
       "Backs up every controller as site backup does, then writes and verifies each\n"
       "one that does not hold its settings; a controller whose backup failed is\n"
       "never written. On a terminal it shows the plan and asks once; else --yes is\n"
-      "needed. The journal SITE.journal.jsonl beside the site file gets a line per\n"
-      "controller for every backup, write and clock set.\n"},
+      "needed. Right before its first write frame a controller is read again, and\n"
+      "one that changed since its backup is not written. The journal\n"
+      "SITE.journal.jsonl gets a line for every backup and clock set, and for every\n"
+      "write its intent before and its result after. The run holds SITE.lock.\n"},
      {"  --clock          S 秒より多くずれた時計も、パソコンの時刻に合わせる\n"
       "  --clock-drift S  --clock で合わせるずれの秒数（30～86400、既定 30）\n"
       "  --yes            確かめずに書き込む（端末から実行しないときは必須）\n",

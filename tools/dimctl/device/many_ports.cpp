@@ -223,10 +223,13 @@ void RunSlots(std::vector<std::unique_ptr<Slot>>& slots, size_t maxJobs, bool li
         std::unique_lock<std::mutex> lock(mutex);
         freed.wait(lock, [&] { return running < maxJobs || stopped; });
         if (stopped) {
-          // No controller is started after a Ctrl+C.
-          s->result.status = ExitInterrupted;
+          // No controller is started after a Ctrl+C, or after ended said stop
+          // (the site journal took no line: a file that cannot be written).
+          const bool interrupted = Interrupted();
+          s->result.status = interrupted ? ExitInterrupted : 2;
           s->result.result = "not started";
-          s->result.message = s->job.port + ": " + texts::InterruptedBeforeStart.In(s->job.labels.lang);
+          const texts::Text& why = interrupted ? texts::InterruptedBeforeStart : texts::StoppedBeforeStart;
+          s->result.message = s->job.port + ": " + why.In(s->job.labels.lang);
           s->ended = true;
           return;
         }

@@ -153,6 +153,7 @@ constexpr Text OneReadFile = {"{1} と {2} がどちらも {3} に読み込ま�
 constexpr Text ChildNotStarted = {"子プロセスを開始できません（{1}）", "{1}"};
 constexpr Text NoChildResult = {"子プロセスが結果を返さずに終了しました", "the child process ended without a result"};
 constexpr Text InterruptedBeforeStart = {"開始前に中断しました", "interrupted before it started"};
+constexpr Text StoppedBeforeStart = {"実行を止めたため開始しませんでした", "not started, as the run had stopped"};
 
 // The end table's header, and the seconds of a live line ({1}).
 constexpr Text TablePort = {"ポート", "port"};
@@ -173,7 +174,7 @@ constexpr ResultWord ResultWords[] = {
     {"not started", "未開始"},  {"no report", "結果なし"},
     // The site verbs' children.
     {"no answer", "応答なし"},  {"backup failed", "バックアップ失敗"}, {"bad usage", "使い方の誤り"},
-    {"not reached", "接続できず"},
+    {"not reached", "接続できず"}, {"changed", "変更あり"}, {"journal failed", "記録できず"},
 };
 
 inline std::string ResultText(const std::string& result, Lang lang) {

@@ -1,5 +1,8 @@
 // A copy of dimctl serving one port of a many-port run, with its standard
 // output on a pipe to the parent (child_process_posix.cpp, _win32.cpp).
+// It never outlives the parent: the system ends it when the parent ends in
+// any way (Linux: when the thread that started it ends, so Start and Wait
+// belong on one thread; Windows: a job object that ends with the parent).
 #pragma once
 
 #include <atomic>

@@ -1,5 +1,5 @@
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,8 +9,6 @@
 #include <cstring>
 
 #include "tools/dimctl/platform/child_process.h"
-
-extern char** environ;
 
 namespace dimctl {
 
@@ -28,19 +26,49 @@ bool ChildProcess::Start(const std::vector<std::string>& args, std::string& erro
     error = std::string("cannot make a pipe: ") + std::strerror(errno);
     return false;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  // Closed by a successful exec; an exec that fails sends its errno.
+  int execFds[2];
+  if (::pipe2(execFds, O_CLOEXEC) != 0) {
+    error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    return false;
+  }
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only system calls until the exec: another thread may hold any lock.
+    // A child never outlives its parent, however that ends (kill -9 too): an
+    // orphan would go on writing a controller that nothing journals.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);  // it ended before the line above
+    ::dup2(pipeFds[1], STDOUT_FILENO);
+    ::execv(argv[0], argv.data());
+    const int failed = errno;
+    (void)!::write(execFds[1], &failed, sizeof failed);
+    ::_exit(127);
+  }
   ::close(pipeFds[1]);
-  if (rc != 0) {
+  ::close(execFds[1]);
+  if (pid < 0) {
+    error = std::string("cannot start ") + argv[0] + ": " + std::strerror(errno);
     ::close(pipeFds[0]);
-    error = std::string("cannot start ") + argv[0] + ": " + std::strerror(rc);
+    ::close(execFds[0]);
+    return false;
+  }
+  int failed = 0;
+  ssize_t n;
+  while ((n = ::read(execFds[0], &failed, sizeof failed)) < 0 && errno == EINTR) {
+  }
+  ::close(execFds[0]);
+  if (n == static_cast<ssize_t>(sizeof failed)) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ::close(pipeFds[0]);
+    error = std::string("cannot start ") + argv[0] + ": " + std::strerror(failed);
     return false;
   }
   pid_ = pid;

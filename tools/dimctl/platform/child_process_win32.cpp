@@ -29,6 +29,23 @@ std::string Quoted(const std::string& arg) {
   return q + "\"";
 }
 
+// The job every child joins: closed by the system when this process ends in
+// any way, which ends every child still in it, as a child must never outlive
+// its parent (an orphan would go on writing a controller that nothing
+// journals). Null when the system gives none; the children run all the same.
+HANDLE ChildrenJob() {
+  static const HANDLE job = [] {
+    const HANDLE j = CreateJobObjectA(nullptr, nullptr);
+    if (!j) return j;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (SetInformationJobObject(j, JobObjectExtendedLimitInformation, &limits, sizeof limits)) return j;
+    CloseHandle(j);
+    return static_cast<HANDLE>(nullptr);
+  }();
+  return job;
+}
+
 }  // namespace
 
 ChildProcess::~ChildProcess() {
@@ -63,13 +80,17 @@ bool ChildProcess::Start(const std::vector<std::string>& args, std::string& erro
   si.hStdOutput = writeEnd;
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION pi{};
-  const BOOL ok = CreateProcessA(args[0].c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  // Suspended until it is in the job, so not one instruction of it runs outside.
+  const BOOL ok =
+      CreateProcessA(args[0].c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi);
   CloseHandle(writeEnd);
   if (!ok) {
     CloseHandle(readEnd);
     error = "cannot start " + args[0];
     return false;
   }
+  if (const HANDLE job = ChildrenJob()) AssignProcessToJobObject(job, pi.hProcess);
+  ResumeThread(pi.hThread);
   CloseHandle(pi.hThread);
   pid_ = FromHandle(pi.hProcess);
   output_ = FromHandle(readEnd);

@@ -52,6 +52,9 @@ constexpr const char* WriteVerbs[][2] = {{"apply", "設定書込"}, {"clock", "�
 // The results of a write that went through; any other is shown as a failure.
 constexpr const char* DoneResults[] = {"written", "set", "restored"};
 constexpr const char* DoneWord = "完了";
+// A write that began and never ended, and the backup to restore from.
+constexpr const char* InterruptedWord = "書込が中断されました（装置の内容は不明）";
+constexpr const char* RestoreWord = "復元用のバックアップ: ";
 constexpr const char* FailedWord = "失敗：";
 constexpr const char* None = "—";
 constexpr const char* PageOf = " / ";
@@ -106,6 +109,11 @@ std::string LastWriteCell(const SiteController& c, const LastWrites& last) {
   std::string what = w.verb;
   for (const auto& verb : WriteVerbs)
     if (w.verb == verb[0]) what = verb[1];
+  if (w.interrupted)
+    return Cell("write interrupted", EscapeHtml(ShortTime(w.begun)) + " <span class=\"what failed\">" + EscapeHtml(what) +
+                                         "</span><span class=\"what failed\">" + InterruptedWord +
+                                         "</span><span class=\"what\">" + RestoreWord +
+                                         EscapeHtml(w.backup.empty() ? None : w.backup) + "</span>");
   bool done = false;
   for (const char* result : DoneResults) done = done || w.result == result;
   what += " " + (done ? std::string(DoneWord) : FailedWord + w.result);

@@ -6,7 +6,9 @@
 #include "settings/settings_file_io.h"
 #include "tools/dimctl/device/many_ports.h"
 #include "tools/dimctl/platform/append_file.h"
+#include "tools/dimctl/platform/console.h"
 #include "tools/dimctl/platform/file_identity.h"
+#include "tools/dimctl/platform/path_names.h"
 #include "tools/dimctl/site/sha256.h"
 
 namespace dimctl {
@@ -41,13 +43,15 @@ std::string ShownCorrection(const ControllerRun& run, Lang lang) {
   return code < 0 ? run.reading.correction : CorrectionText(static_cast<uint8_t>(code), lang);
 }
 
-std::string JournalPath(const std::string& sitePath) {
+std::string BesideSite(const std::string& sitePath, const char* suffix) {
   const size_t slash = sitePath.find_last_of("/\\");
   const size_t start = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = sitePath.rfind('.');
   const size_t end = dot != std::string::npos && dot > start ? dot : sitePath.size();
-  return sitePath.substr(0, end) + ".journal.jsonl";
+  return sitePath.substr(0, end) + suffix;
 }
+
+std::string JournalPath(const std::string& sitePath) { return BesideSite(sitePath, ".journal.jsonl"); }
 
 std::string JournalLine(const JournalEntry& e) {
   auto orNull = [](const std::string& s) { return s.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(s); };
@@ -58,13 +62,36 @@ std::string JournalLine(const JournalEntry& e) {
                             {"result", e.result},
                             {"before_sha256", orNull(e.before)},
                             {"after_sha256", orNull(e.after)},
-                            {"backup", orNull(e.backup)}};
+                            {"backup", orNull(e.backup)},
+                            {"image_sha256", orNull(e.image)}};
   // Names from a Shift-JIS site are UTF-8 by now; anything else is replaced, never thrown on.
   return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 bool AppendJournal(const std::string& sitePath, const JournalEntry& e) {
   return AppendLine(JournalPath(sitePath), JournalLine(e));
+}
+
+void SetWriteIntent(SiteChildArgs& a, const std::string& sitePath, const SiteController& c, const ControllerRun& run,
+                    const std::string& dir) {
+  a.journal = JournalPath(sitePath);
+  a.intent = IntentArg({c.name, c.port, "apply", WriteBegun, ImageSha(run.held), "",
+                        ArgText(JoinPath(dir, c.fileName + ".SDT")), ImageSha(AsReadBack(c.image))});
+}
+
+std::string IntentArg(const JournalEntry& e) {
+  const nlohmann::json j = {{"name", e.name}, {"port", e.port},     {"before", e.before},
+                            {"backup", e.backup}, {"image", e.image}};
+  return j.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+bool IntentFromArg(const std::string& arg, JournalEntry& e) {
+  const nlohmann::json j = nlohmann::json::parse(arg, nullptr, false);
+  if (!j.is_object()) return false;
+  for (const char* key : {"name", "port", "before", "backup", "image"})
+    if (!j.contains(key) || !j[key].is_string()) return false;
+  e = {j["name"], j["port"], "apply", WriteBegun, j["before"], "", j["backup"], j["image"]};
+  return true;
 }
 
 void TakeJournalLine(const std::string& line, LastWrites& last) {
@@ -75,8 +102,15 @@ void TakeJournalLine(const std::string& line, LastWrites& last) {
   for (const char* key : {"time", "name", "verb", "result"})
     if (!j[key].is_string()) return;
   if (j["verb"] == "backup") return;
-  last[j["name"].get<std::string>()] = {j["time"].get<std::string>(), j["verb"].get<std::string>(),
-                                        j["result"].get<std::string>()};
+  JournalWrite& w = last[j["name"].get<std::string>()];
+  w.time = j["time"].get<std::string>();
+  w.verb = j["verb"].get<std::string>();
+  w.result = j["result"].get<std::string>();
+  if (w.verb == "clock") return;
+  // Every write's result follows its intent: an intent last is a write that never ended.
+  w.interrupted = w.result == WriteBegun;
+  w.begun = w.interrupted ? w.time : "";
+  w.backup = j["backup"].is_string() ? j["backup"].get<std::string>() : "";
 }
 
 bool ReadLastWrites(const std::string& sitePath, LastWrites& last) {
@@ -103,6 +137,11 @@ bool ReadLastWrites(const std::string& sitePath, LastWrites& last) {
   }
   TakeJournalLine(line, last);  // a last line without its newline, whole or cut
   return true;
+}
+
+const JournalWrite* InterruptedWrite(const LastWrites& last, const std::string& name) {
+  const auto it = last.find(name);
+  return it != last.end() && it->second.interrupted ? &it->second : nullptr;
 }
 
 std::string ImageSha(const SettingsImage& image) { return Sha256Hex(&image, sizeof image); }

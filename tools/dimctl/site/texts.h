@@ -93,6 +93,13 @@ constexpr Text StatusLine = {"{1}  時計のずれ {2}  時刻補正 {3}  {4}", 
 constexpr Text StatusHolds = {"{1} と同じ", "holds {1}"};
 constexpr Text StatusDiffers = {"{1} と {2} 項目が異なる", "differs from {1} in {2} field(s)"};
 
+// site status: a controller whose last write in the journal began and never
+// ended; {1} its backup.
+constexpr Text WriteInterrupted = {"書込が中断されました（装置の内容は不明）。復元用のバックアップ: {1}",
+                                   "write interrupted (the device's contents are unknown); the backup to restore from: {1}"};
+constexpr Text JournalUnreadableForStatus = {"作業記録 {1} を読めません。中断された書込は表示できません",
+                                             "the journal {1} cannot be read: an interrupted write cannot be shown"};
+
 // site backup.
 constexpr Text BackedUp = {"バックアップしました", "backed up"};
 constexpr Text BackupFailed = {"失敗 {1}: {2}", "FAILED {1}: {2}"};
@@ -102,6 +109,15 @@ constexpr Text BackupFolder = {"バックアップ先: {1}", "backup: {1}"};
 constexpr Text NoBackupFolder = {"バックアップ用の新しいフォルダを作れません", "no new folder can be made for the backup"};
 constexpr Text JournalStopped = {"作業記録 {1} に書き込めません。中止しました", "the journal {1} cannot be written; stopped"};
 constexpr Text SiteJsonUnwritable = {"{1} に書き込めません", "{1} cannot be written"};
+
+// A writing run (apply, backup) finds the site held by another: {1} the site
+// file, {2} the holder's process id, {3} its host, {4} when it started.
+constexpr Text SiteHeld = {"{1} は別の実行が使っています（プロセス {2}、ホスト {3}、開始 {4}）。その実行が終わってから、もう一度実行してください",
+                           "{1} is held by another run (process {2} on {3}, started {4}); run again once it has ended"};
+constexpr Text SiteHeldUnknown = {"{1} は別の実行が使っています。その実行が終わってから、もう一度実行してください",
+                                  "{1} is held by another run; run again once it has ended"};
+// {1} the lock file, {2} the system's reason.
+constexpr Text SiteNotLocked = {"{1} をロックできません（{2}）", "{1} cannot be locked ({2})"};
 
 // site apply.
 constexpr Text NotTerminal = {"端末ではないため、何も書き込みませんでした。確認なしで書き込むには --yes を指定してください",
@@ -117,6 +133,11 @@ constexpr Text AskWriteAndClock = {"{1}台に書き込み、{2}台の時計を�
                                    "write {1} controller(s) and set {2} clock(s)? [y/N] "};
 constexpr Text AskWrite = {"{1}台に書き込みます。よろしいですか？ [y/N] ", "write {1} controller(s)? [y/N] "};
 constexpr Text AskClock = {"{2}台の時計を合わせます。よろしいですか？ [y/N] ", "set {2} clock(s)? [y/N] "};
+// The apply child's, when it does not write.
+constexpr Text DeviceChanged = {"制御装置の設定がバックアップの後に変わっています。書き込みませんでした（もう一度 site apply で計画からやり直してください）",
+                                "the device's settings changed after its backup: not written (run site apply again for a new plan)"};
+constexpr Text IntentUnwritten = {"作業記録 {1} に書き込めないため、書き込みませんでした",
+                                  "not written, as the journal {1} cannot be written"};
 constexpr Text JournalNoMore = {"作業記録 {1} に書き込めません。その後の制御装置には何もしていません",
                                 "the journal {1} cannot be written; no controller was started after that"};
 

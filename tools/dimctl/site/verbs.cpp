@@ -19,6 +19,7 @@
 #include "tools/dimctl/platform/interrupt.h"
 #include "tools/dimctl/platform/path_names.h"
 #include "tools/dimctl/platform/standard_streams.h"
+#include "tools/dimctl/site/lock.h"
 #include "tools/dimctl/platform/text_columns.h"
 #include "tools/dimctl/platform/text_file.h"
 #include "tools/dimctl/site/child.h"
@@ -150,6 +151,10 @@ int Status(const Args& args) {
   SiteLine s;
   if (const int r = Prepare("status", args, {{"--json", false}}, s)) return r < 0 ? ExitDone : r;
   const std::vector<ControllerRun> runs = ProbeSite(s.site, s.jobs, "", s.lang);
+  LastWrites last;
+  if (!ReadLastWrites(s.line.operands[0], last))
+    Err("dimctl site status: " +
+        Fill(texts::JournalUnreadableForStatus.In(s.lang), {ArgText(JournalPath(s.line.operands[0]))}) + "\n");
   int worst = 0;
   nlohmann::json all = nlohmann::json::array();
   std::string text;
@@ -159,8 +164,16 @@ int Status(const Args& args) {
     const ControllerRun& run = runs[i];
     const size_t n = run.read ? SiteDifferences(c, run).size() : 0;
     worst = Worse(worst, !run.read ? UnreadStatus(run.result) : n ? 1 : 0);
-    all.push_back(StatusJson(c, run, n));
-    text += StatusText(c, run, n, width, s.lang) + "\n";
+    nlohmann::json j = StatusJson(c, run, n);
+    std::string line = StatusText(c, run, n, width, s.lang);
+    const JournalWrite* cut = InterruptedWrite(last, c.name);
+    j["write_interrupted"] = cut ? nlohmann::json{{"time", cut->begun}, {"backup", cut->backup}} : nlohmann::json();
+    if (cut) {
+      line += "  " + Fill(texts::WriteInterrupted.In(s.lang), {cut->backup});
+      worst = Worse(worst, 1);
+    }
+    all.push_back(j);
+    text += line + "\n";
   }
   if (s.line.Has("--json"))
     OutJson(nlohmann::json{{"site", ArgText(s.line.operands[0])}, {"status", worst}, {"controllers", all}}.dump(
@@ -243,6 +256,8 @@ bool RecordBackups(const SiteLine& s, const std::string& dir, const std::vector<
 int Backup(const Args& args) {
   SiteLine s;
   if (const int r = Prepare("backup", args, {{"-o", true}}, s)) return r < 0 ? ExitDone : r;
+  FileLock lock;
+  if (const int r = HoldSite(s.line.operands[0], "backup", s.lang, lock)) return r;
   std::string dir;
   if (!MakeBackupDir(s, dir)) {
     Err(std::string("dimctl site backup: ") + texts::NoBackupFolder.In(s.lang) + "\n");
@@ -261,7 +276,8 @@ int Backup(const Args& args) {
         "\n");
   }
   Out(Fill(texts::BackupFolder.In(s.lang), {ArgText(dir)}) + "\n");
-  return worst;
+  // The record is broken whatever the devices did.
+  return journal || Interrupted() ? worst : ExitUsage;
 }
 
 // Per controller what apply would do; the worst status so far.
@@ -354,7 +370,8 @@ struct WritePlan {
 
 // Each controller that was backed up and differs from its file, or (with
 // --clock) whose clock is off by more than the drift allowed.
-WritePlan PlanWrites(const SiteLine& s, const ApplyOptions& o, const std::vector<ControllerRun>& runs) {
+WritePlan PlanWrites(const SiteLine& s, const ApplyOptions& o, const std::string& dir,
+                     const std::vector<ControllerRun>& runs) {
   WritePlan plan;
   for (size_t i = 0; i < runs.size(); ++i) {
     const SiteController& c = s.site.controllers[i];
@@ -364,6 +381,7 @@ WritePlan PlanWrites(const SiteLine& s, const ApplyOptions& o, const std::vector
     a.action = "apply";
     a.port = c.port;
     if (!SiteDifferences(c, run).empty()) a.imageHex = ImageHex(c.image);
+    if (!a.imageHex.empty()) SetWriteIntent(a, s.line.operands[0], c, run, dir);
     a.setClock = o.clock && std::fabs(run.reading.drift) > o.clockDrift;
     if (a.imageHex.empty() && !a.setClock) continue;
     a.lang = s.lang;
@@ -445,7 +463,7 @@ WriteOutcome OutcomeOf(const SiteLine& s, const PlannedWrite& w, const JobResult
 
 // One write's lines in the journal: the settings', the clock's; false when
 // one could not be added.
-bool JournalWrite(const SiteLine& s, const std::string& dir, const ControllerRun& before, const PlannedWrite& w,
+bool JournalOutcome(const SiteLine& s, const std::string& dir, const ControllerRun& before, const PlannedWrite& w,
                   const JobResult& r, const WriteOutcome& o) {
   const SiteController& c = s.site.controllers[w.index];
   const std::string& site = s.line.operands[0];
@@ -484,7 +502,9 @@ int ShowWrites(const SiteLine& s, const std::vector<ControllerRun>& runs, const 
   if (ends.journalFailed) {
     Err("dimctl site apply: " + Fill(texts::JournalNoMore.In(s.lang), {ArgText(JournalPath(s.line.operands[0]))}) +
         "\n");
-    worst = Worse(worst, ExitUsage);
+    // The record is broken whatever the devices did (the controllers it kept
+    // from starting too); only an interrupt says more.
+    if (!Interrupted()) worst = ExitUsage;
   }
   return worst;
 }
@@ -501,7 +521,7 @@ int RunWrites(const SiteLine& s, const std::string& dir, const std::vector<Contr
     const WriteOutcome o = OutcomeOf(s, w, r);
     ends.lines[k] = Named(s.site.controllers[w.index], s.lang) + o.said;
     ends.verifyFailed[k] = o.verifyFailed;
-    const bool journalled = JournalWrite(s, dir, runs[w.index], w, r, o);
+    const bool journalled = JournalOutcome(s, dir, runs[w.index], w, r, o) && r.result != IntentNotJournalled;
     if (!journalled) ends.journalFailed = true;
     return journalled;
   });
@@ -513,11 +533,14 @@ int Apply(const Args& args) {
   SiteLine s;
   ApplyOptions o;
   if (const int r = PrepareApply(args, s, o)) return r < 0 ? ExitDone : r;
+  // Held to the end: one writing run a site at a time.
+  FileLock lock;
+  if (const int r = HoldSite(s.line.operands[0], "apply", s.lang, lock)) return r;
   std::string dir;
   std::vector<ControllerRun> runs;
   if (const int r = BackUpBeforeWriting(s, dir, runs)) return r;
   const int planned = ShowPlan(s, runs);
-  const WritePlan plan = PlanWrites(s, o, runs);
+  const WritePlan plan = PlanWrites(s, o, dir, runs);
   ShowClocksToSet(s, runs, plan);
   if (plan.writes.empty()) {
     Out(std::string(texts::NothingToWrite.In(s.lang)) + "\n");
@@ -535,7 +558,8 @@ int Apply(const Args& args) {
 // the site is made of, and it can be written. False when it cannot be, said.
 bool ReportCanGoTo(const SiteLine& s, const std::string& output) {
   const std::string& sitePath = s.line.operands[0];
-  bool own = SameFile(sitePath, output) || SameFile(JournalPath(sitePath), output);
+  bool own = SameFile(sitePath, output) || SameFile(JournalPath(sitePath), output) ||
+             SameFile(LockPath(sitePath), output);
   for (const SiteController& c : s.site.controllers) own = own || SameFile(c.settingsPath, output);
   if (own) {
     Err("dimctl site report: " + Fill(texts::ReportIsSiteFile.In(s.lang), {ArgText(output)}) + "\n");
@@ -570,7 +594,7 @@ int Report(const Args& args) {
     const SiteState state = StateOf(s.site.controllers[i], runs[i]);
     ++counts[static_cast<int>(state)];
     if (state == SiteState::Unread) worst = Worse(worst, UnreadStatus(runs[i].result));
-    if (state == SiteState::Differs) worst = Worse(worst, 1);
+    if (state == SiteState::Differs || InterruptedWrite(last, s.site.controllers[i].name)) worst = Worse(worst, 1);
   }
   if (WriteTextFile(output, RenderSiteReport(s.site, runs, last, {ArgText(sitePath), IsoNow(), title})) != TextFileError::None) {
     Err("dimctl site report: " + Fill(texts::ReportUnwritable.In(s.lang), {ArgText(output)}) + "\n");
