@@ -186,6 +186,11 @@ TEST_F(SiteCheck, BadSitesNameTheLineAndTheColumn) {
       {header + "north,/dev/ttyS1,0\x7f,,two.sdt,\n", 2, "model", "(U+007F)"},
       {header + "north,/dev/ttyS1,1,bulb\xC2\x85,one.sdt,\n", 2, "colours", "(U+0085)"},
       {header + "north,/dev/ttyS1,0,,two.sdt,\"ring\x07\tand\r\nnext line\"\n", 2, "note", "(U+0007)"},
+      // A spreadsheet's blank rows, wider than the header too, are no rows;
+      // a cell of spaces beside others is no name.
+      {",,,,,\n" + header + good + ",,,,,,,,,\n \t, ,\u3000,,,\nsouth,/dev/ttyS2,7,,two.sdt,\n", 6, "model", "'7'"},
+      {header + ",,,,,\n,,,,,\n", 1, "", "no controllers"},
+      {header + " ,/dev/ttyS1,0,,two.sdt,\n", 2, "name", "needs a name"},
   };
   for (const Case& c : cases) {
     dimctl::Site site;

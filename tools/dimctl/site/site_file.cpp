@@ -1,5 +1,6 @@
 #include "tools/dimctl/site/site_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -32,6 +33,27 @@ std::string Trimmed(const std::string& text) {
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
+}
+
+// Without the spaces around it, the ideographic one (U+3000) that a Japanese
+// input method types too.
+std::string TrimmedSpaces(std::string text) {
+  static const std::string wide = "\u3000";
+  for (bool more = true; more;) {
+    more = false;
+    text = Trimmed(text);
+    if (text.rfind(wide, 0) == 0) text.erase(0, wide.size()), more = true;
+    if (text.size() >= wide.size() && text.compare(text.size() - wide.size(), wide.size(), wide) == 0)
+      text.erase(text.size() - wide.size()), more = true;
+  }
+  return text;
+}
+
+// A spreadsheet's blank row: every cell empty or spaces, as Excel saves the
+// rows between groups and after the last (",,,,,").
+bool BlankRow(const CsvRow& row) {
+  return std::all_of(row.fields.begin(), row.fields.end(),
+                     [](const std::string& f) { return TrimmedSpaces(f).empty(); });
 }
 
 // The first control character (C0, DEL, C1) of a field as "U+001B", or "":
@@ -89,7 +111,9 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
   std::vector<SiteProblem> problems;
   site.controllers.clear();
   CsvError csvError;
-  const std::vector<CsvRow> rows = ParseCsv(text, csvError);
+  std::vector<CsvRow> rows;
+  for (CsvRow& row : ParseCsv(text, csvError))
+    if (!BlankRow(row)) rows.push_back(std::move(row));
   if (csvError.line) return {{csvError.line, "", csvError.text.In(lang)}};
   if (rows.empty()) return {{0, "", texts::NoHeaderRow.In(lang)}};
 

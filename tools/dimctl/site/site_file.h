@@ -42,8 +42,10 @@ constexpr const char* SiteColumns[] = {"name", "port", "model", "colours", "sett
 bool ParseSiteModel(const std::string& text, int& model);
 
 // The site file's text (already UTF-8), its controllers, and every problem;
-// dir is the folder the settings files are named relative to.
-// The problems' texts are in lang (the column names stay as the header has them).
+// dir is the folder the settings files are named relative to. A row whose
+// every cell is empty or spaces is a spreadsheet's blank row and is left
+// out. The problems' texts are in lang (the column names stay as the header
+// has them).
 std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& dir, Site& site, Lang lang = Lang::Ja);
 // The file read and decoded, then ParseSite.
 std::vector<SiteProblem> LoadSite(const std::string& path, Site& site, Lang lang = Lang::Ja);
