@@ -35,8 +35,14 @@ struct Site {
   std::vector<SiteController> controllers;
 };
 
-// The column names of the header row; note alone may be left out.
-constexpr const char* SiteColumns[] = {"name", "port", "model", "colours", "settings", "note"};
+// The columns of the header row, each under its English or its Japanese
+// heading (English in any case), in any order; note alone may be left out.
+struct SiteColumn {
+  const char* en;
+  const char* ja;
+};
+constexpr SiteColumn SiteColumns[] = {{"name", "名前"},    {"port", "ポート"},         {"model", "機種"},
+                                      {"colours", "光色"}, {"settings", "設定ファイル"}, {"note", "備考"}};
 
 // "0"-"2" or the model's row of the start-up list.
 bool ParseSiteModel(const std::string& text, int& model);
