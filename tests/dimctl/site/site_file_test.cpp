@@ -5,6 +5,7 @@
 
 #include "settings/temp_dir.h"
 #include "tests/dimctl/sample_images.h"
+#include "tools/dimctl/platform/path_names.h"
 #include "tools/dimctl/platform/text_file.h"
 #include "tools/dimctl/site/csv.h"
 #include "tools/dimctl/site/site_file.h"
@@ -286,6 +287,42 @@ TEST_F(SiteCheck, HeadingsInEitherLanguageAndTheNearMisses) {
     EXPECT_EQ(problems[0].column, c.column) << c.header;
     EXPECT_NE(problems[0].text.find(c.says), std::string::npos) << c.header << ": " << problems[0].text;
   }
+}
+
+// A relative device path is beside the site file, as its settings files are,
+// whatever the working folder; a URL, a COM name and an absolute path stay.
+TEST_F(SiteCheck, ARelativeDevicePathIsBesideTheSiteFile) {
+  ASSERT_NE(std::filesystem::current_path(), dir_.Path());
+  WriteText(dir_.File("pty1"), "");
+  const std::string here = dir_.Path().string();
+  const struct {
+    std::string port, opens;
+  } cases[] = {
+      {"pty1", dimctl::JoinPath(here, "pty1")},
+      {"./pty1", dimctl::JoinPath(here, "./pty1")},
+      {"dev/ttyUSB0", dimctl::JoinPath(here, "dev/ttyUSB0")},
+      {"/dev/ttyS1", "/dev/ttyS1"},
+      {"COM3", "COM3"},
+      {"com12", "com12"},
+      {"\\\\.\\COM3", "\\\\.\\COM3"},
+      {"socket://127.0.0.1:2001", "socket://127.0.0.1:2001"},
+      {"rfc2217://site-a:2001", "rfc2217://site-a:2001"},
+  };
+  for (const auto& c : cases) {
+    dimctl::Site site;
+    const auto problems = Check("name,port,model,colours,settings\nnorth," + c.port + ",0,,two.sdt\n", site);
+    for (const auto& p : problems) ADD_FAILURE() << c.port << ": " << p.text;
+    ASSERT_EQ(site.controllers.size(), 1u) << c.port;
+    EXPECT_EQ(site.controllers[0].port, c.opens);
+  }
+  // Two spellings of the file beside the site are one port.
+  dimctl::Site site;
+  const auto problems = Check("name,port,model,colours,settings\nnorth,pty1,0,,two.sdt\nsouth,./pty1,0,,two.sdt\n", site);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].line, 3);
+  EXPECT_EQ(problems[0].column, "port");
+  EXPECT_NE(problems[0].text.find("line 2 too ('" + dimctl::JoinPath(here, "pty1") + "')"), std::string::npos)
+      << problems[0].text;
 }
 
 // A name is its backup file's, <name>.SDT, on Linux, Windows and macOS alike.

@@ -13,6 +13,7 @@
 #include "tools/dimctl/command/options.h"
 #include "tools/dimctl/device/job.h"
 #include "tools/dimctl/device/session.h"
+#include "tools/dimctl/platform/console.h"
 #include "tools/dimctl/platform/path_text.h"
 #include "tools/dimctl/platform/text_file.h"
 #include "tools/dimctl/site/csv.h"
@@ -79,6 +80,20 @@ std::string NearHeading(const std::string& heading) {
     found = c.ja;
   }
   return found;
+}
+
+// COM3, COM12: a Windows port by its name, no file beside the site.
+bool ComName(const std::string& port) {
+  return port.size() > 3 && Lower(port.substr(0, 3)) == "com" &&
+         std::all_of(port.begin() + 3, port.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The port as it opens: a relative device path beside the site file, as its
+// settings files are, whatever the working folder; a URL, a COM name and an
+// absolute path as written.
+std::string PortBesideSite(const std::string& dir, const std::string& port) {
+  if (LooksLikePortUrl(port) || ComName(port)) return port;
+  return JoinPath(dir, port);
 }
 
 // The first control character (C0, DEL, C1) of a field as "U+001B", or "":
@@ -233,12 +248,16 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
       problem("port", texts::NoPortInRow.In(lang));
     } else if (fault = FindPortUrlFault(c.port, url, host); fault != PortUrlFault::None) {
       problem("port", texts::PortUrlFaultIn(c.port, fault, host, lang));
-    } else if (const auto [at, fresh] = ports.emplace(PortKey(c.port), std::pair(row.line, c.port)); !fresh) {
-      const std::string& other = at->second.second;
-      const std::string spelling = other == c.port                ? ""
-                                   : url.kind != PortKind::Serial ? Fill(texts::SameHostPort.In(lang), {other})
-                                                                  : Fill(texts::SamePortAs.In(lang), {other});
-      problem("port", Fill(texts::PortTwice.In(lang), {c.port, std::to_string(at->second.first), spelling}));
+    } else {
+      // The rows are UTF-8; the folder came as the file calls take it.
+      c.port = PortBesideSite(ArgText(dir), c.port);
+      if (const auto [at, fresh] = ports.emplace(PortKey(c.port), std::pair(row.line, c.port)); !fresh) {
+        const std::string& other = at->second.second;
+        const std::string spelling = other == c.port                ? ""
+                                     : url.kind != PortKind::Serial ? Fill(texts::SameHostPort.In(lang), {other})
+                                                                    : Fill(texts::SamePortAs.In(lang), {other});
+        problem("port", Fill(texts::PortTwice.In(lang), {c.port, std::to_string(at->second.first), spelling}));
+      }
     }
 
     const std::string modelText = field("model");
