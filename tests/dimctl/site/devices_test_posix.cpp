@@ -749,6 +749,24 @@ TEST(SiteDevices, CheckAndUsageErrorsAreInTheVerbsLanguage) {
   close(holder);
 }
 
+// A device path relative to the site file opens there, in the child
+// processes too, whatever folder dimctl runs in.
+TEST(SiteDevices, ARelativeDevicePathOpensBesideTheSiteFile) {
+  TempDir dir;
+  Device device(dir, "park");
+  ASSERT_TRUE(device.ready);
+  ASSERT_NE(std::filesystem::current_path(), dir.Path());
+  ASSERT_TRUE(WriteSettingsFile(dir.File("park.sdt"), dimctl::Sound()).Ok());
+  const std::string site = dir.File("site.csv");
+  WriteText(site, "名前,ポート,機種,光色,設定ファイル\npark,./park,0,,park.sdt\n");
+  const Outcome o = RunDimctl({"site", "status", site, "--json"});
+  EXPECT_LE(o.status, 1) << o.out << o.err;
+  const auto j = nlohmann::json::parse(o.out, nullptr, false);
+  ASSERT_TRUE(j.is_object()) << o.out << o.err;
+  EXPECT_EQ(j["controllers"][0]["port"], dir.File("./park"));
+  EXPECT_FALSE(j["controllers"][0].value("version", "").empty()) << o.out;
+}
+
 // A backup file that cannot be written is a file problem (2), said in the
 // run's language with the system's reason, in the journal too. Here its path
 // is past PATH_MAX while its folder's is not.

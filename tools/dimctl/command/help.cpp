@@ -116,18 +116,26 @@ constexpr Text SiteLangHelp = {
     "                   the report page are the same in both\n"};
 
 constexpr Text SiteFileHelp = {
-    "SITE.csv: 見出し行（name,port,model,colours,settings[,note]）と、1行に1台の\n"
-    "制御装置。UTF-8（BOM あり・なし）または Shift-JIS。どの動詞もまずサイト全体を\n"
-    "確かめ、問題があれば、どのポートも開く前に終了コード 2 で終わります。\n"
+    "SITE.csv: 見出し行と、1行に1台の制御装置。見出しは1つずつ日本語でも英語でも\n"
+    "よく、順序は自由: 名前 (name)、ポート (port)、機種 (model)、光色 (colours)、\n"
+    "設定ファイル (settings)、省略できる 備考 (note)。空の行（,,,,, や空白だけの\n"
+    "行）は飛ばします。設定ファイルと、ポートに相対パスで書いた装置（./pty1 など）\n"
+    "は、サイトファイルのフォルダから探します（URL、COM3、絶対パスはそのまま）。\n"
+    "UTF-8（BOM あり・なし）または Shift-JIS。どの動詞もまずサイト全体を確かめ、\n"
+    "問題があれば、どのポートも開く前に終了コード 2 で終わります。\n"
     "終了コードは、いちばん悪い制御装置のものです: 1台でも接続できないか読めなければ\n"
     "3、そうでなく設定どおりでない装置があれば 1。バックアップのファイルを\n"
     "書けなければ 2。\n",
-    "SITE.csv: a header row (name,port,model,colours,settings[,note]), then a\n"
-    "controller a row; UTF-8 (with or without BOM) or Shift-JIS. Every site verb\n"
-    "checks the whole site first and exits 2 before any port opens when it finds\n"
-    "a problem. The exit status is the worst controller's: 3 when one could not\n"
-    "be reached or read, else 1 when one does not hold its settings; 2 when a\n"
-    "backup file cannot be written.\n"};
+    "SITE.csv: a header row, then a controller a row. Each heading in English or\n"
+    "Japanese, in any order: name (名前), port (ポート), model (機種),\n"
+    "colours (光色), settings (設定ファイル) and optionally note (備考). Blank rows\n"
+    "(,,,,, or spaces alone) are skipped. The settings files, and a device path in\n"
+    "port that is relative (./pty1), are taken from the site file's folder (URLs,\n"
+    "COM3 and absolute paths stay as written). UTF-8 (with or without BOM) or\n"
+    "Shift-JIS. Every site verb checks the whole site first and exits 2 before any\n"
+    "port opens when it finds a problem. The exit status is the worst\n"
+    "controller's: 3 when one could not be reached or read, else 1 when one does\n"
+    "not hold its settings; 2 when a backup file cannot be written.\n"};
 
 constexpr Text SiteUsageNote = {"（どの動詞にも --lang ja|en を付けられます）",
                                 "(every site verb also takes --lang ja|en)"};
@@ -379,10 +387,12 @@ constexpr Help Helps[] = {
     {"site check", "dimctl site check SITE.csv",
      {"サイトファイルのすべての行と、行が示す設定ファイルを確かめます。制御装置には\n"
       "触れません。問題がなければ制御装置の台数を、あれば問題ごとに行番号と列の名前を\n"
+      "示します。見出しの書き違い（colors、設定 など）には、意味していそうな見出しを\n"
       "示します。\n",
       "Checks every row of the site file and every settings file it names; no\n"
       "device is touched. Prints the number of controllers, or each problem after\n"
-      "its line and column.\n"},
+      "its line and column. A heading near a known one (colors, 設定) is named with\n"
+      "the one it probably means.\n"},
      {"", ""}, Shared::Site, false, "  dimctl site check 公園.csv\n"},
     {"site status", "dimctl site status SITE.csv [--json] [--jobs N]",
      {"サイトのすべての制御装置を読み、1台に1行で、バージョン、時計のずれ、時刻補正値、\n"

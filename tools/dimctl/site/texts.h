@@ -1,7 +1,7 @@
 // What the site verbs say, in Japanese and English, beside the device
-// verbs' texts (Text, Fill) whose words they share. The column names of a
-// site file's problems, the journal and the JSON stay English: they are
-// what the files and the scripts read.
+// verbs' texts (Text, Fill) whose words they share. A site file's problems
+// name a column as its header does (name or 名前); the journal and the JSON
+// stay English: they are what the files and the scripts read.
 #pragma once
 
 #include "tools/dimctl/device/texts.h"
@@ -21,10 +21,17 @@ constexpr Text ClockDriftValue = {"--clock-drift には 30～86400 の秒数を�
 constexpr Text NoReportFile = {"出力ファイルが指定されていません（-o SITE.html）", "no output file given (-o SITE.html)"};
 
 // The site file's problems, after "FILE:LINE: column: ".
-constexpr Text NoHeaderRow = {"見出し行（name,port,model,colours,settings,note）がありません",
-                              "the file holds no header row (name,port,model,colours,settings,note)"};
+constexpr Text NoHeaderRow = {
+    "見出し行（名前,ポート,機種,光色,設定ファイル,備考 または name,port,model,colours,settings,note）がありません",
+    "the file holds no header row (name,port,model,colours,settings,note or 名前,ポート,機種,光色,設定ファイル,備考)"};
 constexpr Text ColumnTwice = {"見出し行に同じ列が2回あります", "the column is named twice in the header row"};
-constexpr Text NoColumn = {"見出し行に列 {1} がありません", "the header row has no column {1}"};
+// One column in both languages: {1} the heading before, {2} this one.
+constexpr Text ColumnBothWays = {"'{1}' と '{2}' は同じ列です。見出しはどちらか1つにしてください",
+                                 "'{1}' and '{2}' are one column; give it one heading"};
+// {1} the English heading, {2} the Japanese one.
+constexpr Text NoColumn = {"見出し行に列 {1}（{2}）がありません", "the header row has no column {1} ({2})"};
+// A heading that is none, near one that is missing: {2} the one it is taken for.
+constexpr Text HeadingMeant = {"見出し '{1}' は '{2}' のことですか？", "the heading '{1}': did you mean '{2}'?"};
 constexpr Text NoControllers = {"制御装置の行が1つもありません", "the site has no controllers"};
 constexpr Text MoreFields = {"見出し行より項目の多い行です", "the row has more fields than the header row"};
 constexpr Text TextAfterQuote = {"項目を閉じる引用符の後に文字があります", "text after a field's closing quote"};
