@@ -519,6 +519,8 @@ TEST(SiteDevices, OnATerminalApplyAsksOnceAndWritesOnlyOnYes) {
     EXPECT_LT(apply.screen.find("park (" + device.link + "): "), apply.screen.find(question)) << apply.screen;
     EXPECT_NE(apply.screen.find(c.english ? enPlan : jaPlan), std::string::npos) << apply.screen;
     EXPECT_EQ(apply.screen.find(c.english ? jaPlan : enPlan), std::string::npos) << apply.screen;
+    // The live line of the controller once it was read, in the run's language.
+    EXPECT_NE(apply.screen.find(c.english ? "park: read  " : "park: 読込完了  "), std::string::npos) << apply.screen;
     apply.Type(c.keys);
     EXPECT_EQ(apply.WaitAtMost(30000), c.status) << c.what << "\n" << apply.screen;
     EXPECT_NE(apply.screen.find(c.says), std::string::npos) << c.what << "\n" << apply.screen;
@@ -532,6 +534,7 @@ TEST(SiteDevices, OnATerminalApplyAsksOnceAndWritesOnlyOnYes) {
       continue;
     }
     EXPECT_GT(Writes(device), 0u);
+    EXPECT_NE(apply.screen.find(c.english ? "park: written  " : "park: 書込完了  "), std::string::npos) << apply.screen;
     EXPECT_EQ(j[1]["verb"], "apply");
     EXPECT_EQ(j[1]["result"], "written");
     EXPECT_EQ(j[1]["after_sha256"], Sha(AsReadBack(file)));

@@ -173,7 +173,8 @@ constexpr ResultWord ResultWords[] = {
     {"not started", "未開始"},  {"no report", "結果なし"},
     // The site verbs' children.
     {"no answer", "応答なし"},  {"backup failed", "バックアップ失敗"}, {"bad usage", "使い方の誤り"},
-    {"not reached", "接続できず"},
+    {"not reached", "接続できず"},  {"read", "読込完了"},     {"written", "書込完了"},
+    {"clock set", "時計設定完了"},
 };
 
 inline std::string ResultText(const std::string& result, Lang lang) {
