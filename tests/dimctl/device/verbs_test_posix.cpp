@@ -984,10 +984,12 @@ TEST_F(DeviceVerbs, FailuresSayWhatFailedAndWhatToCheckInTheVerbsLanguage) {
       {{"read", ack.link, "-o", dir.File("out.SDT")},
        "read: 制御装置は外部入力、スケジュール１、スケジュール２、スケジュール３、スケジュール４、スケジュール５の読込要求"
        "にACKを返しましたが、設定データを送りませんでした"},
+      // A port that is not there is a name or a cable, not another program.
       {{"version", missing},
-       missing + ": ポートを開けません: No such file or directory。ポート名と、他のプログラムがそのポートを使っていないかを確認してください。"},
+       missing + ": ポートを開けません: No such file or directory。ポート名と、USB シリアル変換器やケーブルがつながっているかを確認してください。\n"},
       {{"version", missing, "--lang", "en"},
-       missing + ": cannot open the port: No such file or directory; check the port's name"},
+       missing + ": cannot open the port: No such file or directory; check the port's name, and that the USB serial "
+                 "adapter or cable is plugged in\n"},
       {{"write", ack.link, dir.File("gone.SDT")}, "gone.SDT: "},
   };
   for (const auto& c : cases) {

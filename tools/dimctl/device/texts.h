@@ -69,6 +69,8 @@ constexpr Text CannotOpenNoReason = {"ポートを開けません（存在しな
                                      "cannot open the port (missing, busy, or not a serial line)"};
 constexpr Text OpenCheck = {"ポート名と、他のプログラムがそのポートを使っていないかを確認してください。",
                             "check the port's name and that no other program has it open"};
+constexpr Text NoSuchPortCheck = {"ポート名と、USB シリアル変換器やケーブルがつながっているかを確認してください。",
+                                  "check the port's name, and that the USB serial adapter or cable is plugged in"};
 constexpr Text DialoutCheck = {"ポートを使うには、ユーザーが dialout グループに入っている必要があります（sudo usermod -aG dialout $USER の後、ログインし直す）。",
                                "the user must be in the dialout group to use the port (sudo usermod -aG dialout $USER, then log in again)"};
 // A port URL whose server would not take the connection; {1} the network
