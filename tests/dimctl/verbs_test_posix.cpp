@@ -438,7 +438,9 @@ TEST_F(DimctlProgram, DiffSeesTheLastField) {
   Save("last.sdt", image);
   Outcome run = Dimctl({"diff", "a.sdt", "last.sdt"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "--- a.sdt\n+++ last.sdt\nスケジュール５ ステップ１０ マーカー: 0xFF -> 0x00\n");
+  EXPECT_EQ(run.out,
+            "a.sdt -> last.sdt: 1 項目（うち画面に表示されない値 1 個）が異なります:\n"
+            "スケジュール５ ステップ１０ 内部値 ステップの印: 0xFF -> 0x00\n");
   // In a schedule and a step that are on, too.
   image.schedules[4] = sound_.schedules[0];
   image.schedules[4].period = {0x05, 0x01, 0x05, 0x31};
@@ -448,7 +450,50 @@ TEST_F(DimctlProgram, DiffSeesTheLastField) {
   Save("marked.sdt", image);
   run = Dimctl({"diff", "on.sdt", "marked.sdt"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "--- on.sdt\n+++ marked.sdt\nスケジュール５ ステップ１０ マーカー: * -> 0x41\n");
+  EXPECT_EQ(run.out,
+            "on.sdt -> marked.sdt: 1 項目（うち画面に表示されない値 1 個）が異なります:\n"
+            "スケジュール５ ステップ１０ 内部値 ステップの印: 0x2A -> 0x41\n");
+}
+
+// A controller without a globe part and its file differ only in bytes no
+// panel of that model shows: diff names the sides in its head, in the order
+// each line reads, and says what each field is; show puts the marker apart.
+TEST_F(DimctlProgram, ANoGlobeControllersBytesAreNamedForWhatTheyAre) {
+  Save("held.sdt", dimctl::NoGlobeHeld());
+  Save("saved.sdt", dimctl::NoGlobeSaved());
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // all of stdout, or for show a part of it
+  } cases[] = {
+      {{"diff", "held.sdt", "saved.sdt", "--model", "0"}, 1,
+       "held.sdt -> saved.sdt: 3 項目（うち画面に表示されない値 3 個）が異なります:\n"
+       "スケジュール１ ステップ１ グローブ部調光値（この機種にはありません）: 0xFF -> 0x65\n"
+       "スケジュール１ ステップ２ グローブ部調光値（この機種にはありません）: 0xFF -> 0x65\n"
+       "スケジュール１ ステップ３ 内部値 ステップの印: 0xFF -> 0x41\n"},
+      {{"diff", "saved.sdt", "held.sdt", "--model", "0", "--lang", "en"}, 1,
+       "saved.sdt -> held.sdt: 3 field(s) differ (3 of them not shown on screen):\n"
+       "schedule 1 step 1 globe level (not on this model): 0x65 -> 0xFF\n"
+       "schedule 1 step 2 globe level (not on this model): 0x65 -> 0xFF\n"
+       "schedule 1 step 3 step marker (internal value): 0x41 -> 0xFF\n"},
+      {{"show", "saved.sdt", "--model", "0"}, 0,
+       "  ステップ１: 有効  設定時刻 06:00  リング部調光値 100%  グローブ部調光値 －－  グローブ部光色 －－\n"},
+      {{"show", "saved.sdt", "--model", "0"}, 0,
+       "スケジュール５\n  スケジュール有効: 無効\n画面に表示されない値\n  スケジュール１ ステップ３ 内部値 ステップの印: 0x41\n"},
+      {{"show", "saved.sdt", "--model", "0", "--lang", "en"}, 0,
+       "  enabled: off\nnot shown on screen\n  schedule 1 step 3 step marker (internal value): 0x41\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = Dimctl(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args[0] << " " << c.args[1] << "\n" << run.err;
+    if (c.args[0] == "diff") {
+      EXPECT_EQ(run.out, c.out);
+    } else {
+      EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    }
+  }
+  // The held file shows no such heading: it holds nothing unusual.
+  EXPECT_EQ(Dimctl({"show", "held.sdt", "--model", "0"}).out.find("画面に表示されない値"), std::string::npos);
 }
 
 // diff --json: both files named, each difference by record, schedule, step
@@ -472,6 +517,8 @@ TEST_F(DimctlProgram, DiffJsonNamesTheSidesAndEachFieldsValues) {
                                    {"band", nullptr},
                                    {"where", "スケジュール１ ステップ１"},
                                    {"field", "リング部調光値"},
+                                   {"kind", "setting"},
+                                   {"onScreen", true},
                                    {"a", {{"value", "50%"}, {"raw", {50}}}},
                                    {"b", {{"value", "20%"}, {"raw", {20}}}}};
   EXPECT_EQ(j["differences"][0], expected);
@@ -516,7 +563,7 @@ TEST_F(DimctlProgram, DashIsStandardInputAndOutput) {
     std::string out;  // all of stdout
   } cases[] = {
       {{"show", "-"}, "a.sdt", 0, Dimctl({"show", "a.sdt"}).out},
-      {{"diff", "-", "b.sdt"}, "a.sdt", 1, "--- -\n+++ b.sdt\nスケジュール１ ステップ１ リング部調光値: 50% -> 20%\n"},
+      {{"diff", "-", "b.sdt"}, "a.sdt", 1, "- -> b.sdt: 1 項目が異なります:\nスケジュール１ ステップ１ リング部調光値: 50% -> 20%\n"},
       {{"diff", "b.sdt", "-"}, "b.sdt", 0, ""},
       {{"export", "-"}, "a.sdt", 0, json},
       {{"export", "a.sdt", "-o", "-"}, "", 0, json},

@@ -339,11 +339,12 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
             std::string::npos)
       << p.out;
   EXPECT_NE(p.out.find("silent (" + planned.devices[4]->link + "): 設定読込ができません: "), std::string::npos) << p.out;
-  EXPECT_NE(p.out.find("differs1 (" + planned.devices[3]->link + "): 1 項目を書き込みます（制御装置 -> one.sdt）:\n"),
+  EXPECT_NE(p.out.find("differs1 (" + planned.devices[3]->link +
+                       "): 1 項目（うち画面に表示されない値 1 個）を書き込みます（制御装置 -> one.sdt）:\n"),
             std::string::npos)
       << p.out;
   // A one-colour model shows colour 1 in either slot: the bytes tell them apart, as diff shows them.
-  EXPECT_NE(p.out.find("グローブ部光色: 青色 (0x01) -> 青色 (0x00)"), std::string::npos) << p.out;
+  EXPECT_NE(p.out.find("グローブ部光色（画面では同じ表示）: 青色 (0x01) -> 青色 (0x00)"), std::string::npos) << p.out;
   for (const auto& d : planned.devices) EXPECT_EQ(Writes(*d), 0u) << d->link;
   EXPECT_FALSE(std::filesystem::exists(planned.File("site.journal.jsonl")));
 
@@ -421,6 +422,35 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
 
 // site check and the usage errors of the site verbs: Japanese unless the
 // command line says --lang en (anywhere on it); no device is touched.
+// A controller without a globe part that differs from its file only in
+// bytes no panel of model 0 shows: the plan's head counts them as not on
+// screen and each line says what it is, the device's value first, in either
+// language.
+TEST(SiteDevices, PlanOfANoGlobeControllerNamesTheBytesNoPanelShows) {
+  SiteRig rig;
+  ASSERT_TRUE(WriteSettingsFile(rig.File("held.sdt"), dimctl::NoGlobeHeld()).Ok());
+  ASSERT_TRUE(WriteSettingsFile(rig.File("north.sdt"), dimctl::NoGlobeSaved()).Ok());
+  Device device(rig.dir, "north", {"--load", rig.File("held.sdt")});
+  ASSERT_TRUE(device.ready);
+  const std::string site = rig.File("north.csv");
+  WriteText(site, "name,port,model,colours,settings\n北門," + device.link + ",0,,north.sdt\n");
+  // One after the other: the two runs would share the line.
+  const Outcome ja = RunDimctl({"site", "plan", site});
+  const Outcome english = RunDimctl({"site", "plan", site, "--lang", "en"});
+  // The device gives its unset globe levels back as 102, which model 0 shows as －－ too.
+  EXPECT_EQ(ja.status, 1) << ja.err;
+  EXPECT_EQ(ja.out, "北門 (" + device.link + "): 3 項目（うち画面に表示されない値 3 個）を書き込みます（制御装置 -> north.sdt）:\n"
+                    "  スケジュール１ ステップ１ グローブ部調光値（この機種にはありません）: 0x66 -> 0x65\n"
+                    "  スケジュール１ ステップ２ グローブ部調光値（この機種にはありません）: 0x66 -> 0x65\n"
+                    "  スケジュール１ ステップ３ 内部値 ステップの印: 0xFF -> 0x41\n");
+  EXPECT_EQ(english.status, 1) << english.err;
+  EXPECT_EQ(english.out, "北門 (" + device.link + "): 3 field(s) to write (3 of them not shown on screen), device -> north.sdt:\n"
+                         "  schedule 1 step 1 globe level (not on this model): 0x66 -> 0x65\n"
+                         "  schedule 1 step 2 globe level (not on this model): 0x66 -> 0x65\n"
+                         "  schedule 1 step 3 step marker (internal value): 0xFF -> 0x41\n");
+  EXPECT_EQ(Writes(device), 0u);
+}
+
 TEST(SiteDevices, CheckAndUsageErrorsAreInTheVerbsLanguage) {
   TempDir dir;
   ASSERT_TRUE(WriteSettingsFile(dir.File("park.sdt"), dimctl::Sound()).Ok());
@@ -473,7 +503,7 @@ TEST(SiteDevices, OnATerminalApplyAsksOnceAndWritesOnlyOnYes) {
   const SettingsImage file = dimctl::Sound();
   ASSERT_TRUE(WriteSettingsFile(rig.File("park.sdt"), file).Ok());
   const std::string ja = "1台に書き込みます。よろしいですか？ [y/N] ", en = "write 1 controller(s)? [y/N] ";
-  const std::string jaPlan = " 項目を書き込みます（制御装置 -> park.sdt）:\n", enPlan = "field(s) to write, device -> park.sdt:\n";
+  const std::string jaPlan = "を書き込みます（制御装置 -> park.sdt）:\n", enPlan = ", device -> park.sdt:\n";
   const struct {
     const char* keys;
     const char* what;

@@ -217,6 +217,11 @@ inline std::string StepText(const std::string& step, Lang lang) {
   return step;
 }
 
+// The head of a verify's differences: {1} the port, {2} the file, {3} the
+// count, {4} NotOnScreenCount or "".
+constexpr Text VerifyHeadLine = {"照合: 制御装置（{1}）の値 -> {2} の値、{3} 項目{4}が異なります:",
+                                 "verify: device ({1}) -> {2}: {3} field(s) differ{4}:"};
+
 // The failure of a verify: {1} the file, {2} the count.
 constexpr Text VerifyDiffers = {"制御装置の設定は {1} と {2} 項目が異なります",
                                 "the device holds {2} field(s) other than {1}"};

@@ -23,6 +23,13 @@ constexpr Text FileOrPort = {"設定ファイルか --from-port のどちらか�
 constexpr Text NoImportOutput = {"書き込む設定ファイルが指定されていません（-o FILE.SDT）",
                                  "the settings file to write is missing (-o FILE.SDT)"};
 
+// diff's head line: {1} the first file, {2} the second, {3} how many
+// fields differ, {4} NotOnScreenCount or "". The lines below it read the
+// same way, the first file's value, then the second's.
+constexpr Text DiffHead = {"{1} -> {2}: {3} 項目{4}が異なります:", "{1} -> {2}: {3} field(s) differ{4}:"};
+// After a count of fields, how many of them the window does not show.
+constexpr Text NotOnScreenCount = {"（うち画面に表示されない値 {1} 個）", " ({1} of them not shown on screen)"};
+
 // Files, after "dimctl: FILE: " or "dimctl report: ".
 constexpr Text SameAsInput = {"入力ファイルと同じファイルには書き込めません", "cannot write over the input file"};
 constexpr Text FileUnwritable = {"ファイルの書き込みに失敗しました", "the file could not be written"};

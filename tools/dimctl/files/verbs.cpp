@@ -96,7 +96,10 @@ int RunDiff(const Args& args) {
                                 {"differences", list}};
     OutJson(all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   } else if (!differences.empty()) {
-    Out(SidesText(nameA, nameB) + DifferenceText(differences));
+    // The head names the sides in the order each line reads: A's value, then B's.
+    Out(texts::Fill(texts::DiffHead.In(labels.lang), {nameA, nameB, std::to_string(differences.size()),
+                                                      NotOnScreenNote(differences, labels.lang)}) +
+        "\n" + DifferenceText(differences));
   }
   return differences.empty() ? ExitDone : ExitDiffers;
 }
