@@ -98,8 +98,8 @@ hostile_input() {
     [ ! -e $json.sdt ] || fail "a refused import left $json.sdt"
   done
   grep -qF 'dimctl: deep.json: externalInputs.contactOnLevel[0][0]' deep.err || fail "deep message: $(head -c 200 deep.err)"
-  grep -qF 'nested more than 64 deep' deep.err || fail "deep message: $(tail -c 200 deep.err)"
-  grep -qF ': key given twice' twice.err || fail "twice message: $(cat twice.err)"
+  from_cp932 < deep.err | grep -qF '入れ子が 64 段を超えています' || fail "deep message: $(tail -c 200 deep.err | from_cp932)"
+  from_cp932 < twice.err | grep -qF ': 同じキーが2回あります' || fail "twice message: $(from_cp932 < twice.err)"
 
   # An output that names the input file (the same name, through "dir/./", in
   # other letter case, a hard link) would replace it: refused, nothing written.

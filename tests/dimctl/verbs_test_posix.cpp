@@ -326,9 +326,15 @@ TEST_F(DimctlProgram, FailedImportsWriteNothing) {
     int status;
     const char* err;
   } cases[] = {
-      {"invalid JSON", "{\"format\": \"dimctl-settings/1\",", {}, 2, "dimctl: in.json: parse error at line 1"},
-      {"not an object", "42", {}, 2, "dimctl: in.json: expected an object\n"},
+      {"invalid JSON", "{\"format\": \"dimctl-settings/1\",", {}, 2,
+       "dimctl: in.json: JSON として読めません（parse error at line 1"},
+      {"invalid JSON in English", "{\"format\": \"dimctl-settings/1\",", {"--lang", "en"}, 2,
+       "dimctl: in.json: parse error at line 1"},
+      {"not an object", "42", {}, 2, "dimctl: in.json: JSON のオブジェクト { } を指定してください\n"},
+      {"not an object in English", "42", {"--lang", "en"}, 2, "dimctl: in.json: expected an object\n"},
       {"wrong type", edit("\"ring\": 50", "\"ring\": true"), {}, 2,
+       "dimctl: in.json: schedules[0].steps[0].ring: 0～100 の百分率、\"off\"、\"linked\" または null を指定してください\n"},
+      {"wrong type in English", edit("\"ring\": 50", "\"ring\": true"), {"--lang", "en"}, 2,
        "dimctl: in.json: schedules[0].steps[0].ring: expected a percent 0-100, \"off\", \"linked\" or null\n"},
       {"out of domain", edit("\"08:05\"", "\"25:05\""), {}, 2,
        "dimctl: in.json: schedules[0].steps[0].time: 設定ファイルの内容に誤りがあります。\n\n　レコード=スケジュール１\n　項目=ステップ１ "
@@ -339,12 +345,12 @@ TEST_F(DimctlProgram, FailedImportsWriteNothing) {
        "dimctl: in.json: schedules[0].steps[1].time: スケジュール１: "
        "スケジュール・ステップの時刻設定に不整合があります。\r\n各ステップの時刻は、昇順で並ぶように設定してください。\n"},
       {"form checked also without rules", edit("\"colour\": 2", "\"colour\": 0"), {"--no-rules"}, 2,
-       "schedules[0].steps[0].colour: expected colour slot 1 or 2 or null"},
+       "schedules[0].steps[0].colour: 光色の番号 1 か 2、または null を指定してください"},
       {"domain checked also without rules", edit("\"08:05\"", "\"25:05\""), {"--no-rules"}, 2,
        "schedules[0].steps[0].time: 設定ファイルの内容に誤りがあります。"},
       {"bad option", good, {"--rules"}, 2, "不明なオプション --rules"},
       {"a key given twice", edit("\"ring\": 50", "\"ring\": 50, \"ring\": 20"), {}, 2,
-       "dimctl: in.json: schedules[0].steps[0].ring: key given twice\n"},
+       "dimctl: in.json: schedules[0].steps[0].ring: 同じキーが2回あります\n"},
       // Once a crash: the library copied the deep value as the object around it grew.
       {"nested 20,000 deep",
        edit("\"contactOnLevel\": 80", "\"contactOnLevel\": " + std::string(20000, '[') + std::string(20000, ']')), {}, 2,

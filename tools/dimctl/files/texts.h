@@ -49,4 +49,31 @@ constexpr Text SystemReason = {"（{1}）", " ({1})"};
 // are opened without sharing, so another program holds it.
 constexpr Text FileInUse = {"（他のプログラムが使用中です）", " (in use by another program)"};
 
+// The JSON form's faults, after "dimctl: FILE: PATH: "; the path stays the
+// form's own. {1} in Expected is one of the forms below it.
+constexpr Text Expected = {"{1} を指定してください", "expected {1}"};
+constexpr Text AnObject = {"JSON のオブジェクト { }", "an object"};
+constexpr Text ATime = {"時刻 \"hh:mm\"", "a time \"hh:mm\""};
+constexpr Text ADate = {"日付 \"MM-DD\"", "a date \"MM-DD\""};
+constexpr Text AByte = {"0～255 のバイト値", "a byte 0-255"};
+constexpr Text ALevel = {"0～100 の百分率、\"off\"、\"{1}\" または null", "a percent 0-100, \"off\", \"{1}\" or null"};
+constexpr Text AThreshold = {"1～100 の百分率（選ばれていない時は 0、101、102）または null",
+                             "a percent 1-100 (0, 101 or 102 for no entry) or null"};
+constexpr Text AColourSlot = {"光色の番号 1 か 2、または null", "colour slot 1 or 2 or null"};
+constexpr Text ByteArray = {"{1} 個のバイト値の配列", "an array of {1} bytes"};
+constexpr Text TwoBands = {"時間帯 2 つの配列（無効の時間帯は null）", "an array of two bands (null for one that is off)"};
+constexpr Text TenSteps = {"ステップ 10 個までの配列", "an array of up to ten steps"};
+constexpr Text FiveSchedules = {"スケジュール 5 つの配列（無効のスケジュールは null）",
+                                "an array of five schedules (null for one that is off)"};
+constexpr Text OffsetsAndBytes = {"オフセット: バイト値 のオブジェクト", "an object of offset: byte"};
+constexpr Text UnknownKey = {"知らないキーです", "unknown key"};
+constexpr Text MissingKey = {"キーがありません", "missing"};
+constexpr Text NoDeviceOffset = {"装置のバイトのオフセット（3、20～63）ではありません", "not an offset of a device byte (3, 20-63)"};
+constexpr Text StepWithoutTime = {"時刻のないステップに書けるのは marker だけです", "a step without a time holds only its marker"};
+constexpr Text NestedTooDeep = {"入れ子が {1} 段を超えています", "nested more than {1} deep"};
+constexpr Text TooManyKeys = {"キーが {1} 個を超えています", "more than {1} keys"};
+constexpr Text KeyTwice = {"同じキーが2回あります", "key given twice"};
+// {1} the JSON library's words: "parse error at line 3, column 5: ...".
+constexpr Text NotJson = {"JSON として読めません（{1}）", "{1}"};
+
 }  // namespace dimctl::texts

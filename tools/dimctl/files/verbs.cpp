@@ -155,7 +155,7 @@ int RunImport(const Args& args) {
   }
   SettingsImage image;
   JsonError error;
-  if (!FromJson(text, image, error)) {
+  if (!FromJson(text, image, error, lang)) {
     Err(Where(source) + (error.path.empty() ? "" : error.path + ": ") + error.message + "\n");
     return ExitUsage;
   }
