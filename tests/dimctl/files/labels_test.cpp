@@ -239,10 +239,12 @@ TEST(Diff, FieldLevelDifferencesInWords) {
        "スケジュール２ ステップ１ リング部調光値（無効のため表示されない値）: 未設定 -> 50%\n"},
       // The window's fields first, the internal value after them.
       {"grouped", [](SettingsImage& b) {
+         b.inputs.spare[0] = 0x00;
          b.schedules[0].steps[0].marker = 0x41;
          b.schedules[0].period.endDay = 0x30;
        },
        "スケジュール１ 適用期間: 3月1日～3月31日 -> 3月1日～3月30日\n"
+       "外部入力 内部値 予備バイト 20: 0xFF -> 0x00\n"
        "スケジュール１ ステップ１ 内部値 ステップの印: 0x2A -> 0x41\n"},
   };
   for (const Case& c : cases) {
