@@ -120,6 +120,11 @@ class DimctlProgram : public ::testing::Test {
 
 TEST_F(DimctlProgram, VerbsOnCraftedFiles) {
   WriteText(dir_.File("a.json"), Dimctl({"export", "a.sdt"}).out);
+  WriteText(dir_.File("bom.json"), "\xEF\xBB\xBF \r\n{}");  // short, after a BOM and blanks
+  SettingsImage late = sound_;
+  late.schedules[0].steps[0].hour = 0x25;  // 25:00
+  late.schedules[0].steps[0].minute = 0x00;
+  Save("late.sdt", late);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -135,6 +140,16 @@ TEST_F(DimctlProgram, VerbsOnCraftedFiles) {
       {{"show", "missing.sdt"}, 2, "", "dimctl: missing.sdt: 設定ファイルの読み込みに失敗しました（No such file or directory）\n"},
       {{"show", "short.sdt"}, 2, "", "スケジュールファイルの読み込みに失敗しました。\n\n　データサイズ=64byte\n　読込みサイズ=36byte"},
       {{"show", "bad.sdt"}, 2, "", "設定ファイルの内容に誤りがあります。\n\n　レコード=スケジュール２\n"},
+      // A value out of range in its field's words, not as the byte it is.
+      {{"show", "bad.sdt"}, 2, "", "　項目=適用期間 開始月\n　値=13月1日\n"},
+      {{"show", "bad.sdt", "--lang", "en"}, 2, "", "  record: schedule 2\n  field: period start month\n  value: 13-01\n"},
+      {{"show", "late.sdt"}, 2, "", "　項目=ステップ１ 設定時刻（時）\n　値=25:00\n"},
+      {{"verify", "/dev/null", "late.sdt"}, 2, "", "/dev/null: late.sdt: 設定ファイルの内容に誤りがあります。 レコード=スケジュール１ 項目=ステップ１ 設定時刻（時） 値=25:00\n"},
+      // The JSON form is named so, with the verb that makes a settings file of it.
+      {{"show", "a.json"}, 2, "", "dimctl: a.json: JSON のファイルです。設定ファイルにするには dimctl import a.json -o FILE.SDT を使ってください\n"},
+      {{"show", "a.json", "--lang", "en"}, 2, "", "dimctl: a.json: a JSON file, not a settings file; dimctl import a.json -o FILE.SDT makes one of it\n"},
+      {{"diff", "a.sdt", "bom.json"}, 2, "", "dimctl: bom.json: JSON のファイルです。"},
+      {{"report", "a.json", "-o", "a.html"}, 2, "", "dimctl report: a.json: JSON のファイルです。"},
       {{"show"}, 2, "", "使い方: dimctl show"},
       {{"show", "a.sdt", "b.sdt"}, 2, "", "設定ファイルを1つ指定してください"},
       {{"show", "a.sdt", "--model", "3"}, 2, "", "--model には 0、1、2 のどれかを指定してください"},
@@ -336,9 +351,13 @@ TEST_F(DimctlProgram, FailedImportsWriteNothing) {
        "dimctl: in.json: schedules[0].steps[0].ring: 0～100 の百分率、\"off\"、\"linked\" または null を指定してください\n"},
       {"wrong type in English", edit("\"ring\": 50", "\"ring\": true"), {"--lang", "en"}, 2,
        "dimctl: in.json: schedules[0].steps[0].ring: expected a percent 0-100, \"off\", \"linked\" or null\n"},
+      // The value as the field says it, not the byte the hour became.
       {"out of domain", edit("\"08:05\"", "\"25:05\""), {}, 2,
        "dimctl: in.json: schedules[0].steps[0].time: 設定ファイルの内容に誤りがあります。\n\n　レコード=スケジュール１\n　項目=ステップ１ "
-       "設定時刻（時）\n　値=0x25\n"},
+       "設定時刻（時）\n　値=25:05\n"},
+      {"out of domain in English", edit("\"08:05\"", "\"25:05\""), {"--lang", "en"}, 2,
+       "dimctl: in.json: schedules[0].steps[0].time: the settings file holds a value out of range.\n\n  record: schedule 1\n"
+       "  field: step 1 time (hour)\n  value: 25:05\n"},
       {"rule", edit("\"changeThreshold\": 10", "\"changeThreshold\": null"), {}, 1,
        "dimctl: in.json: externalInputs.changeThreshold: 外部入力: 調光入力変化量の閾値が未設定です。\n"},
       {"rule with its line break", edit("\"18:00\", \"ring\"", "\"08:00\", \"ring\""), {}, 1,
@@ -587,6 +606,10 @@ TEST_F(DimctlProgram, DashIsStandardInputAndOutput) {
     EXPECT_EQ(run.status, c.status) << line << "\n" << run.err;
     EXPECT_EQ(run.out, c.out) << line;
   }
+  // JSON on stdin is named as the file would be, from the bytes that came.
+  const Outcome named = Dimctl({"show", "-"}, "a.json");
+  EXPECT_EQ(named.status, 2);
+  EXPECT_EQ(named.err, "dimctl: -: JSON のファイルです。設定ファイルにするには dimctl import - -o FILE.SDT を使ってください\n");
   // Bytes a text mode would change pass unchanged: LF, CR LF, Ctrl+Z.
   SettingsImage image = sound_;
   image.inputs.contactOnLevel = 0x0A;

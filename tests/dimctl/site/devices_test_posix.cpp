@@ -461,6 +461,9 @@ TEST(SiteDevices, CheckAndUsageErrorsAreInTheVerbsLanguage) {
   const std::string held = dir.File("held.csv");
   ASSERT_TRUE(WriteSettingsFile(dir.File("held.sdt"), dimctl::Sound()).Ok());
   WriteText(held, "name,port,model,colours,settings\npark,/dev/null,0,,held.sdt\n");
+  const std::string missing = dir.File("missing.csv"), json = dir.File("json.csv");
+  WriteText(dir.File("park.json"), "{\"format\": \"dimctl-settings/1\"}\n");
+  WriteText(json, "name,port,model,colours,settings\npark,/dev/null,0,,park.json\n");
   const int holder = open(dir.File("held.sdt").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
@@ -475,6 +478,13 @@ TEST(SiteDevices, CheckAndUsageErrorsAreInTheVerbsLanguage) {
       {{"site", "check", "--lang", "en", bad}, 2, "", bad + ":3: model: unknown model '7': 0, 1, 2 or"},
       {{"site", "check", held}, 2, "", held + ":2: settings: held.sdt: 設定ファイルの読み込みに失敗しました（他のプログラムが使用中です）\n"},
       {{"site", "check", held, "--lang", "en"}, 2, "", held + ":2: settings: held.sdt: 設定ファイルの読み込みに失敗しました (in use by another program)\n"},
+      // A site file that is not there says why, in the system's words.
+      {{"site", "check", missing}, 2, "", missing + ": サイトファイルを読めません（No such file or directory）\n"},
+      {{"site", "check", missing, "--lang", "en"}, 2, "", missing + ": the site file cannot be read (No such file or directory)\n"},
+      // A settings file that is the JSON form is named so.
+      {{"site", "check", json}, 2, "",
+       json + ":2: settings: park.json: JSON のファイルです。設定ファイルにするには dimctl import " + dir.File("park.json") +
+           " -o FILE.SDT を使ってください\n"},
       {{"site", "plan"}, 2, "", "dimctl site plan: サイトファイルを1つ指定してください\n使い方: dimctl site plan SITE.csv"},
       {{"site", "plan", "--lang", "en"}, 2, "", "dimctl site plan: give one site file\nusage: dimctl site plan SITE.csv"},
       {{"site", "status", good, "--jbos", "2"}, 2, "", "dimctl site status: 不明なオプション --jbos\n"},

@@ -55,6 +55,19 @@ constexpr Text PartOffText = {"{1}（無効のため表示されない値）", "
 constexpr Text SameOnScreenText = {"{1}（画面では同じ表示）", "{1} (the same on screen)"};
 constexpr Text NotShownHeading = {"画面に表示されない値", "not shown on screen"};
 
+// A field outside its domain, as the box of a load that fails names it.
+constexpr Text FaultFieldTexts[] = {
+    {"適用期間 開始月", "period start month"}, {"適用期間 開始日", "period start day"},
+    {"適用期間 終了月", "period end month"},   {"適用期間 終了日", "period end day"},
+    {"設定時刻（時）", "time (hour)"},         {"設定時刻（分）", "time (minute)"},
+    {"リング部調光値", "ring level"},          {"グローブ部調光値", "globe level"},
+    {"グローブ部光色", "globe colour"},        {"接点入力 ＯＮ時 調光値", "contact input ON level"},
+    {"接点入力 ＯＦＦ時 調光値", "contact input OFF level"}, {"調光入力変化量 閾値", "change threshold"},
+    {"開始時刻（時）", "start (hour)"},        {"開始時刻（分）", "start (minute)"},
+    {"終了時刻（時）", "end (hour)"},          {"終了時刻（分）", "end (minute)"},
+};
+static_assert(sizeof FaultFieldTexts / sizeof FaultFieldTexts[0] == static_cast<size_t>(Field::BandEndMinute) + 1);
+
 std::string Filled(const Text& text, Lang lang, const std::string& arg) {
   return texts::Fill(Ja(lang) ? text.ja : text.en, {arg});
 }
@@ -306,6 +319,54 @@ std::string ShowText(const SettingsImage& image, const Labels& labels) {
   endStep();
   if (!internal.empty()) text += NotShownHeading.In(labels.lang) + "\n" + internal;
   return text;
+}
+
+namespace {
+
+// A BCD byte as the digits it holds, whatever their range ("25"); -- unset;
+// a byte that holds no two decimal digits as itself.
+std::string Digits(uint8_t b, const char* format) {
+  if (b == UnsetByte) return "--";
+  if ((b >> 4) > 9 || (b & 0x0F) > 9) return Hex(b);
+  return Format(format, BcdToNumber(b));
+}
+
+}  // namespace
+
+std::string FaultRecordText(const DomainFault& fault, Lang lang) { return RecordLabel(fault.record, lang); }
+
+std::string FaultFieldText(const DomainFault& fault, Lang lang) {
+  const std::string field = FaultFieldTexts[static_cast<size_t>(fault.field)].In(lang);
+  if (fault.index < 0) return field;
+  const std::string part = fault.record == ExternalInputRecord ? BandLabel(fault.index & 3, lang)
+                                                               : StepLabel(fault.index % StepsPerSchedule, lang);
+  return part + " " + field;
+}
+
+std::string FaultValueText(const SettingsImage& image, const DomainFault& fault, Lang lang) {
+  const uint8_t* record =
+      fault.record == ExternalInputRecord ? Bytes(image.inputs) : Bytes(image.schedules[(fault.record - 1) % ScheduleCount]);
+  // A time or a date is told whole: the byte beside it belongs to its words.
+  int first = -1;
+  bool date = false;
+  switch (fault.field) {
+    case Field::StartMonth:
+    case Field::EndMonth: date = true; [[fallthrough]];
+    case Field::StepHour:
+    case Field::BandStartHour:
+    case Field::BandEndHour: first = fault.offset; break;
+    case Field::StartDay:
+    case Field::EndDay: date = true; [[fallthrough]];
+    case Field::StepMinute:
+    case Field::BandStartMinute:
+    case Field::BandEndMinute: first = fault.offset - 1; break;
+    default: return Hex(fault.value);
+  }
+  if (first < 0 || first + 1 >= static_cast<int>(BlockSize)) return Hex(fault.value);
+  const uint8_t a = record[first], b = record[first + 1];
+  if (!date) return Digits(a, "%02d") + ":" + Digits(b, "%02d");
+  if (Ja(lang)) return Digits(a, "%d") + "月" + Digits(b, "%d") + "日";
+  return Digits(a, "%02d") + "-" + Digits(b, "%02d");
 }
 
 bool LabelsFrom(const CommandLine& line, Labels& labels, std::string& error, Lang messages) {

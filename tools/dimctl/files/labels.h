@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/domain.h"
 #include "settings/records.h"
 #include "settings/settings_file.h"
 #include "tools/dimctl/command/options.h"
@@ -87,6 +88,14 @@ std::vector<Item> Describe(const SettingsImage& image, const Labels& labels);
 // Every shown item, a heading per record and a line per field; the internal
 // values that hold anything unusual after them, under a heading of their own.
 std::string ShowText(const SettingsImage& image, const Labels& labels);
+
+// A field outside its domain as the box names it, in lang: the record, the
+// field ("ステップ１ 設定時刻（時）") and its value in the field's own words
+// with the digits the bytes hold ("25:05", "13月1日"; a level or a slot, which
+// has no words beyond its range, as its byte).
+std::string FaultRecordText(const DomainFault& fault, Lang lang);
+std::string FaultFieldText(const DomainFault& fault, Lang lang);
+std::string FaultValueText(const SettingsImage& image, const DomainFault& fault, Lang lang);
 
 // --lang, --model and --colours; false with error set, in `messages`, when
 // one is wrong.

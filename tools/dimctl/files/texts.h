@@ -39,6 +39,14 @@ constexpr Text ReportUnwritable = {"{1}: レポートを書き込めません", 
 constexpr Text ReportIsSettingsFile = {"{1}: 設定ファイルそのものです。レポートには別のファイルを指定してください",
                                        "{1}: is the settings file itself; the report needs a file of its own"};
 
+// A settings file that holds a value outside its field's range, as the
+// setting tool's box says it: {1} the record, {2} the field, {3} the value.
+constexpr Text OutOfRange = {"設定ファイルの内容に誤りがあります。\n\n　レコード={1}\n　項目={2}\n　値={3}",
+                             "the settings file holds a value out of range.\n\n  record: {1}\n  field: {2}\n  value: {3}"};
+// A settings file that is the JSON form; {1} the file as given.
+constexpr Text JsonNotSettings = {"JSON のファイルです。設定ファイルにするには dimctl import {1} -o FILE.SDT を使ってください",
+                                  "a JSON file, not a settings file; dimctl import {1} -o FILE.SDT makes one of it"};
+
 // Why a file would not open or be written, before or after the slow work.
 constexpr Text NoFolder = {"{1}: フォルダ {2} がありません（先に作成してください）",
                            "{1}: the folder {2} does not exist (create it first)"};

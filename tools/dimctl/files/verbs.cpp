@@ -30,7 +30,7 @@ bool Load(const std::string& path, SettingsImage& image, Lang lang) {
   const FileResult result = ReadSettingsFile(path, image, nullptr, StreamFileIo());
   if (result.Ok()) return true;
   // A file that would not open says why, not only that the read failed.
-  Err(Where(path) + FileErrorText(result) + SettingsOpenFailureReason(path, result, lang) + "\n");
+  Err(Where(path) + LoadFailureBox(path, result, lang) + "\n");
   return false;
 }
 
@@ -160,10 +160,7 @@ int RunImport(const Args& args) {
     return ExitUsage;
   }
   if (const DomainFault fault = FindDomainFault(image); fault.Found()) {
-    FileResult result;
-    result.error = FileError::OutOfDomain;
-    result.fault = fault;
-    Err(Where(source) + FaultPath(fault) + ": " + FileErrorText(result) + "\n");
+    Err(Where(source) + FaultPath(fault) + ": " + OutOfRangeText(image, fault, lang) + "\n");
     return ExitUsage;
   }
   if (!line.Has("--no-rules")) {

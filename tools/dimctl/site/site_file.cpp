@@ -272,7 +272,7 @@ std::vector<SiteProblem> LoadSite(const std::string& path, Site& site, Lang lang
   switch (ReadTextFile(path, bytes)) {
     case TextFileError::None: break;
     case TextFileError::TooLarge: return {{0, "", texts::SiteTooLarge.In(lang)}};
-    default: return {{0, "", texts::SiteUnreadable.In(lang)}};
+    default: return {{0, "", texts::SiteUnreadable.In(lang) + OpenFailureReason(path, lang)}};
   }
   if (!SiteText(bytes, text)) return {{0, "", texts::SiteNotText.In(lang)}};
   return ParseSite(text, FolderOf(path), site, lang);
