@@ -183,7 +183,7 @@ site_run() {
   contains site "plan: gate holds" "gate (rfc2217://127.0.0.1:$p_gate): 制御装置の設定は park.SDT と同じです" "$work/site.plan"
   contains site "plan: park to write" "park (socket://127.0.0.1:$p_park): " "$work/site.plan"
   contains site "plan: east holds" "east (rfc2217://[::1]:$p_east): 制御装置の設定は park.SDT と同じです" "$work/site.plan"
-  [ "$(grep -c '項目を書き込みます' "$work/site.plan")" == 1 ] && echo "  ok: plan lists one to write" >>"$work/site.results" \
+  [ "$(grep -c 'を書き込みます（制御装置 -> ' "$work/site.plan")" == 1 ] && echo "  ok: plan lists one to write" >>"$work/site.results" \
     || { echo "  FAILED: plan lists other than one to write:"; cat "$work/site.plan"; } >>"$work/site.results"
   [ ! -e "$work/site/park.journal.jsonl" ] && echo "  ok: plan journals nothing" >>"$work/site.results" \
     || echo "  FAILED: plan wrote a journal" >>"$work/site.results"

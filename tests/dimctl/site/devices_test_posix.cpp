@@ -347,11 +347,12 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
             std::string::npos)
       << p.out;
   EXPECT_NE(p.out.find("silent (" + planned.devices[4]->link + "): 設定読込ができません: "), std::string::npos) << p.out;
-  EXPECT_NE(p.out.find("differs1 (" + planned.devices[3]->link + "): 1 項目を書き込みます（制御装置 -> one.sdt）:\n"),
+  EXPECT_NE(p.out.find("differs1 (" + planned.devices[3]->link +
+                       "): 1 項目（うち画面に表示されない値 1 個）を書き込みます（制御装置 -> one.sdt）:\n"),
             std::string::npos)
       << p.out;
   // A one-colour model shows colour 1 in either slot: the bytes tell them apart, as diff shows them.
-  EXPECT_NE(p.out.find("グローブ部光色: 青色 (0x01) -> 青色 (0x00)"), std::string::npos) << p.out;
+  EXPECT_NE(p.out.find("グローブ部光色（画面では同じ表示）: 青色 (0x01) -> 青色 (0x00)"), std::string::npos) << p.out;
   for (const auto& d : planned.devices) EXPECT_EQ(Writes(*d), 0u) << d->link;
   EXPECT_FALSE(std::filesystem::exists(planned.File("site.journal.jsonl")));
 
@@ -707,6 +708,35 @@ TEST(SiteDevices, WritingRunsHoldTheSiteAndJournalWhatTheyDo) {
 
 // site check and the usage errors of the site verbs: Japanese unless the
 // command line says --lang en (anywhere on it); no device is touched.
+// A controller without a globe part that differs from its file only in
+// bytes no panel of model 0 shows: the plan's head counts them as not on
+// screen and each line says what it is, the device's value first, in either
+// language.
+TEST(SiteDevices, PlanOfANoGlobeControllerNamesTheBytesNoPanelShows) {
+  SiteRig rig;
+  ASSERT_TRUE(WriteSettingsFile(rig.File("held.sdt"), dimctl::NoGlobeHeld()).Ok());
+  ASSERT_TRUE(WriteSettingsFile(rig.File("north.sdt"), dimctl::NoGlobeSaved()).Ok());
+  Device device(rig.dir, "north", {"--load", rig.File("held.sdt")});
+  ASSERT_TRUE(device.ready);
+  const std::string site = rig.File("north.csv");
+  WriteText(site, "name,port,model,colours,settings\n北門," + device.link + ",0,,north.sdt\n");
+  // One after the other: the two runs would share the line.
+  const Outcome ja = RunDimctl({"site", "plan", site});
+  const Outcome english = RunDimctl({"site", "plan", site, "--lang", "en"});
+  // The device gives its unset globe levels back as 102, which model 0 shows as －－ too.
+  EXPECT_EQ(ja.status, 1) << ja.err;
+  EXPECT_EQ(ja.out, "北門 (" + device.link + "): 3 項目（うち画面に表示されない値 3 個）を書き込みます（制御装置 -> north.sdt）:\n"
+                    "  スケジュール１ ステップ１ グローブ部調光値（この機種にはありません）: 0x66 -> 0x65\n"
+                    "  スケジュール１ ステップ２ グローブ部調光値（この機種にはありません）: 0x66 -> 0x65\n"
+                    "  スケジュール１ ステップ３ 内部値 ステップの印: 0xFF -> 0x41\n");
+  EXPECT_EQ(english.status, 1) << english.err;
+  EXPECT_EQ(english.out, "北門 (" + device.link + "): 3 field(s) to write (3 of them not shown on screen), device -> north.sdt:\n"
+                         "  schedule 1 step 1 globe level (not on this model): 0x66 -> 0x65\n"
+                         "  schedule 1 step 2 globe level (not on this model): 0x66 -> 0x65\n"
+                         "  schedule 1 step 3 step marker (internal value): 0xFF -> 0x41\n");
+  EXPECT_EQ(Writes(device), 0u);
+}
+
 TEST(SiteDevices, CheckAndUsageErrorsAreInTheVerbsLanguage) {
   TempDir dir;
   ASSERT_TRUE(WriteSettingsFile(dir.File("park.sdt"), dimctl::Sound()).Ok());
@@ -717,6 +747,9 @@ TEST(SiteDevices, CheckAndUsageErrorsAreInTheVerbsLanguage) {
   const std::string held = dir.File("held.csv");
   ASSERT_TRUE(WriteSettingsFile(dir.File("held.sdt"), dimctl::Sound()).Ok());
   WriteText(held, "name,port,model,colours,settings\npark,/dev/null,0,,held.sdt\n");
+  const std::string missing = dir.File("missing.csv"), json = dir.File("json.csv");
+  WriteText(dir.File("park.json"), "{\"format\": \"dimctl-settings/1\"}\n");
+  WriteText(json, "name,port,model,colours,settings\npark,/dev/null,0,,park.json\n");
   const int holder = open(dir.File("held.sdt").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
@@ -731,6 +764,13 @@ TEST(SiteDevices, CheckAndUsageErrorsAreInTheVerbsLanguage) {
       {{"site", "check", "--lang", "en", bad}, 2, "", bad + ":3: model: unknown model '7': 0, 1, 2 or"},
       {{"site", "check", held}, 2, "", held + ":2: settings: held.sdt: 設定ファイルの読み込みに失敗しました（他のプログラムが使用中です）\n"},
       {{"site", "check", held, "--lang", "en"}, 2, "", held + ":2: settings: held.sdt: 設定ファイルの読み込みに失敗しました (in use by another program)\n"},
+      // A site file that is not there says why, in the system's words.
+      {{"site", "check", missing}, 2, "", missing + ": サイトファイルを読めません（No such file or directory）\n"},
+      {{"site", "check", missing, "--lang", "en"}, 2, "", missing + ": the site file cannot be read (No such file or directory)\n"},
+      // A settings file that is the JSON form is named so.
+      {{"site", "check", json}, 2, "",
+       json + ":2: settings: park.json: JSON のファイルです。設定ファイルにするには dimctl import " + dir.File("park.json") +
+           " -o FILE.SDT を使ってください\n"},
       {{"site", "plan"}, 2, "", "dimctl site plan: サイトファイルを1つ指定してください\n使い方: dimctl site plan SITE.csv"},
       {{"site", "plan", "--lang", "en"}, 2, "", "dimctl site plan: give one site file\nusage: dimctl site plan SITE.csv"},
       {{"site", "status", good, "--jbos", "2"}, 2, "", "dimctl site status: 不明なオプション --jbos\n"},
@@ -816,7 +856,7 @@ TEST(SiteDevices, OnATerminalApplyAsksOnceAndWritesOnlyOnYes) {
   const SettingsImage file = dimctl::Sound();
   ASSERT_TRUE(WriteSettingsFile(rig.File("park.sdt"), file).Ok());
   const std::string ja = "1台に書き込みます。よろしいですか？ [y/N] ", en = "write 1 controller(s)? [y/N] ";
-  const std::string jaPlan = " 項目を書き込みます（制御装置 -> park.sdt）:\n", enPlan = "field(s) to write, device -> park.sdt:\n";
+  const std::string jaPlan = "を書き込みます（制御装置 -> park.sdt）:\n", enPlan = ", device -> park.sdt:\n";
   const struct {
     const char* keys;
     const char* what;
@@ -862,6 +902,8 @@ TEST(SiteDevices, OnATerminalApplyAsksOnceAndWritesOnlyOnYes) {
     EXPECT_LT(apply.screen.find("park (" + device.link + "): "), apply.screen.find(question)) << apply.screen;
     EXPECT_NE(apply.screen.find(c.english ? enPlan : jaPlan), std::string::npos) << apply.screen;
     EXPECT_EQ(apply.screen.find(c.english ? jaPlan : enPlan), std::string::npos) << apply.screen;
+    // The live line of the controller once it was read, in the run's language.
+    EXPECT_NE(apply.screen.find(c.english ? "park: read  " : "park: 読込完了  "), std::string::npos) << apply.screen;
     apply.Type(c.keys);
     EXPECT_EQ(apply.WaitAtMost(30000), c.status) << c.what << "\n" << apply.screen;
     EXPECT_NE(apply.screen.find(c.says), std::string::npos) << c.what << "\n" << apply.screen;
@@ -875,6 +917,7 @@ TEST(SiteDevices, OnATerminalApplyAsksOnceAndWritesOnlyOnYes) {
       continue;
     }
     EXPECT_GT(Writes(device), 0u);
+    EXPECT_NE(apply.screen.find(c.english ? "park: written  " : "park: 書込完了  "), std::string::npos) << apply.screen;
     EXPECT_EQ(j[1]["result"], "begun");
     EXPECT_EQ(j[2]["verb"], "apply");
     EXPECT_EQ(j[2]["result"], "written");

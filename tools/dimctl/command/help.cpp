@@ -164,14 +164,18 @@ constexpr Help Helps[] = {
      "  dimctl show demo.SDT --lang en --model 2 --colours 昼白色,電球色\n"
      "  dimctl import edited.json -o - | dimctl show -\n"},
     {"diff", "dimctl diff A.SDT B.SDT [--json] [--lang ja|en] [--model N] [--colours A,B]",
-     {"2つの設定ファイルで値の違う項目を表示します。diff -u と同じく、最初の2行で\n"
-      "それぞれの側を示し（--- A.SDT、+++ B.SDT）、続いて1行に1項目ずつ:\n"
+     {"2つの設定ファイルで値の違う項目を表示します。最初の行で両方の側と項目の数を\n"
+      "示し（A.SDT -> B.SDT: N 項目が異なります:）、続いて1行に1項目ずつ:\n"
       "  レコード [ステップ|時間帯] 項目: A の値 -> B の値\n"
-      "同じときは何も表示しません。\n",
-      "Prints the fields in which the two files differ, after two lines that name\n"
-      "the sides as diff -u does (--- A.SDT, +++ B.SDT), one a line:\n"
+      "画面で設定する項目が先、画面に表示されない値（この機種にはない項目、内部値）\n"
+      "はその後で、何であるかを添えて表示します。同じときは何も表示しません。\n",
+      "Prints the fields in which the two files differ, after a line that names\n"
+      "the sides and counts the fields (A.SDT -> B.SDT: N field(s) differ:), one a\n"
+      "line:\n"
       "  RECORD [STEP|BAND] FIELD: VALUE-IN-A -> VALUE-IN-B\n"
-      "Nothing when they are the same.\n"},
+      "The fields set on screen first, then the values no panel shows (fields the\n"
+      "model has not, internal values), each saying what it is. Nothing when the\n"
+      "files are the same.\n"},
      {"  --json           違いを JSON で出す。項目ごとに、レコード、スケジュール、\n"
       "                   ステップか時間帯、項目名と、\"a\" と \"b\" の下にそれぞれの値\n"
       "                   （言葉とファイルのバイト）が入る（docs/dimctl-json.md）\n",
@@ -290,11 +294,11 @@ constexpr Help Helps[] = {
      "dimctl verify --port P [--port P ...] FILE.SDT\n"
      "dimctl verify --ports LIST [FILE.SDT]",
      {"制御装置の6ブロックを設定ファイルと照合し、違う項目を diff と同じ形で表示\n"
-      "します。ファイルが --- の側、制御装置が +++ の側です（JSON では \"file\" と\n"
-      "\"device\"）。\n",
+      "します。site plan と同じく、各行は「制御装置の値 -> ファイルの値」です（JSON\n"
+      "では \"device\" と \"file\"）。\n",
       "Compares a controller's six blocks with a settings file and prints the fields\n"
-      "that differ as diff does: the file is the --- side, the device the +++ side\n"
-      "(\"file\" and \"device\" in JSON).\n"},
+      "that differ as diff does; as in site plan, each line reads the device's value,\n"
+      "then the file's (\"device\" and \"file\" in JSON).\n"},
      {"  FILE.SDT         比べる設定ファイル（- は標準入力）\n",
       "  FILE.SDT         the settings to compare with (- for stdin)\n"},
      Shared::Device, true,

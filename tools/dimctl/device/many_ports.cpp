@@ -159,7 +159,7 @@ void Serve(Slot& slot, std::mutex& mutex, bool plain) {
         slot.step = line.substr(6);
         if (plain) Err(slot.label + ": " + texts::StepText(slot.step, slot.job.labels.lang) + "\n");
       } else if (line.rfind("@result ", 0) == 0) {
-        gotResult = ResultFromJson(line.substr(8), slot.result);
+        gotResult = ResultFromJson(line.substr(8), slot.result, slot.job.labels.lang);
       }
     }
   }
@@ -197,7 +197,7 @@ void PrintTable(const std::vector<std::unique_ptr<Slot>>& slots) {
   }
   for (const auto& s : slots) {
     if (s->result.differences.empty()) continue;
-    text += SidesText(s->job.file, s->job.port);
+    text += VerifyHead(s->job.port, s->job.file, s->result.differences, lang) + "\n";
     for (const Difference& d : s->result.differences) text += s->job.port + ": " + DifferenceLine(d) + "\n";
   }
   Out(text);

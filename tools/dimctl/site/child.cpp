@@ -222,7 +222,7 @@ int RunSiteChild(const Args& args) {
     if (status != 0) return Report(a.port, status, FailWord(status), session.Message(), reading);
     reading.clockSet = true;
   }
-  return Report(a.port, 0, "written", "", reading);
+  return Report(a.port, 0, a.imageHex.empty() ? "clock set" : "written", "", reading);
 }
 
 }  // namespace dimctl

@@ -34,8 +34,10 @@ std::vector<ControllerRun> ProbeSite(const Site& site, size_t jobs, const std::s
   return out;
 }
 
-std::vector<Difference> SiteDifferences(const SiteController& c, const ControllerRun& run) {
-  return Compare(run.held, AsReadBack(c.image), c.labels);
+std::vector<Difference> SiteDifferences(const SiteController& c, const ControllerRun& run, Lang lang) {
+  Labels labels = c.labels;
+  labels.lang = lang;
+  return Compare(run.held, AsReadBack(c.image), labels);
 }
 
 std::string ShownCorrection(const ControllerRun& run, Lang lang) {

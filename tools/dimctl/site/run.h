@@ -25,8 +25,8 @@ struct ControllerRun {
 std::vector<ControllerRun> ProbeSite(const Site& site, size_t jobs, const std::string& backupDir, Lang lang);
 
 // Where a controller that was read differs from its settings file, the
-// device's side first.
-std::vector<Difference> SiteDifferences(const SiteController& c, const ControllerRun& run);
+// device's side first, worded in lang (the site's report is Japanese).
+std::vector<Difference> SiteDifferences(const SiteController& c, const ControllerRun& run, Lang lang = Lang::Ja);
 
 // The correction as the verbs show it ("補正無し (FF)"); as JSON has it when
 // no code was read.

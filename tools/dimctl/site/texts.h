@@ -86,7 +86,8 @@ constexpr Text SiteChecked = {"{1}: 制御装置 {2} 台、問題はありませ
 constexpr Text Named = {"{1} ({2}): ", "{1} ({2}): "};
 constexpr Text CannotBeRead = {"設定読込ができません: {1}", "cannot be read: {1}"};
 constexpr Text Holds = {"制御装置の設定は {1} と同じです", "holds {1}"};
-constexpr Text ToWrite = {"{1} 項目を書き込みます（制御装置 -> {2}）:", "{1} field(s) to write, device -> {2}:"};
+// {3} NotOnScreenCount or ""; each line below reads the device's value, then the file's.
+constexpr Text ToWrite = {"{1} 項目{3}を書き込みます（制御装置 -> {2}）:", "{1} field(s) to write{3}, device -> {2}:"};
 constexpr Text ClockOff = {"時計が {1} ずれています: 合わせます", "clock off by {1}: to set"};
 constexpr Text DriftSeconds = {"{1} 秒", "{1} s"};
 constexpr Text Written = {"設定書込と照合が完了しました", "written"};

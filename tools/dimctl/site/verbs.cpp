@@ -292,13 +292,14 @@ int ShowPlan(const SiteLine& s, const std::vector<ControllerRun>& runs) {
       text += Named(c, s.lang) + Fill(texts::CannotBeRead.In(s.lang), {run.result.message}) + "\n";
       continue;
     }
-    const std::vector<Difference> d = SiteDifferences(c, run);
+    const std::vector<Difference> d = SiteDifferences(c, run, s.lang);
     if (d.empty()) {
       text += Named(c, s.lang) + Fill(texts::Holds.In(s.lang), {c.settings}) + "\n";
       continue;
     }
     worst = Worse(worst, 1);
-    text += Named(c, s.lang) + Fill(texts::ToWrite.In(s.lang), {std::to_string(d.size()), c.settings}) + "\n";
+    text += Named(c, s.lang) +
+            Fill(texts::ToWrite.In(s.lang), {std::to_string(d.size()), c.settings, NotOnScreenNote(d, s.lang)}) + "\n";
     for (const Difference& each : d) text += "  " + DifferenceLine(each) + "\n";
   }
   Out(text);
