@@ -690,7 +690,9 @@ TEST_F(DimctlProgram, EveryHelpNamesItsOptionsAndTheManualPageToo) {
       for (size_t at = 0, end; at < text.size(); at = end + 1) {
         end = std::min(text.find('\n', at), text.size());
         const std::string line = text.substr(at, end - at);
-        if (line.rfind("  dimctl ", 0) != 0) EXPECT_LE(dimctl::TextColumns(line), 80u) << what << ": " << line;
+        if (line.rfind("  dimctl ", 0) != 0) {
+          EXPECT_LE(dimctl::TextColumns(line), 80u) << what << ": " << line;
+        }
       }
       if (language.lang.empty()) {
         std::string cp932;
@@ -722,7 +724,9 @@ TEST_F(DimctlProgram, EachSiteVerbHasAHelpOfItsOwn) {
       EXPECT_EQ(help.status, 0) << verb;
       EXPECT_EQ(help.out.rfind(usage + verb + " SITE.csv", 0), 0u) << help.out;
       for (const std::string& other : verbs)
-        if (other != verb) EXPECT_EQ(help.out.find("dimctl site " + other + " "), std::string::npos) << verb << ": " << other;
+        if (other != verb) {
+          EXPECT_EQ(help.out.find("dimctl site " + other + " "), std::string::npos) << verb << ": " << other;
+        }
     }
     std::vector<std::string> args = {"site", "--help"};
     args.insert(args.end(), lang.begin(), lang.end());

@@ -333,7 +333,9 @@ TEST(NetworkDevice, TheDevicesAnswersAreNeverTakenForTheServersWords) {
     auto device = MakeNetworkDevice();
     const int result = device->Open(Settings(server.Url()));
     opened.set_value();
-    if (!c.closeAtOnce) EXPECT_EQ(result, 1) << "bytes from the line are no refusal";
+    if (!c.closeAtOnce) {
+      EXPECT_EQ(result, 1) << "bytes from the line are no refusal";
+    }
     // The close may come after the open's wait: then the reader sees it.
     if (result == 1) {
       ASSERT_EQ(device->ArmWait(), 1);

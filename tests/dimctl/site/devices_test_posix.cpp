@@ -386,7 +386,9 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
                                  std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
         << j.dump();
     // Each write's intent comes before its result.
-    if (j["result"] == "begun") EXPECT_EQ(applies.count(j["name"]), 0u) << j.dump();
+    if (j["result"] == "begun") {
+      EXPECT_EQ(applies.count(j["name"]), 0u) << j.dump();
+    }
     (j["verb"] == "backup" ? backups : j["result"] == "begun" ? intents : applies)[j["name"]] = j;
   }
   ASSERT_EQ(backups.size(), 6u);
