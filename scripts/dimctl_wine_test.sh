@@ -44,7 +44,7 @@ crlf_lines help.txt || fail "--help into a file has lines without CR LF"
 dimctl < /dev/null 2> usage.err
 status=$?
 [ $status -eq 2 ] || fail "dimctl without arguments exited with $status, not 2"
-grep -qF 'usage: dimctl VERB' usage.err || fail "dimctl without arguments: $(head -3 usage.err)"
+from_cp932 < usage.err | grep -qF '使い方: dimctl VERB' || fail "dimctl without arguments: $(from_cp932 < usage.err | head -3)"
 crlf_lines usage.err || fail "the usage on stderr has lines without CR LF"
 rm -f help.txt usage.err
 
