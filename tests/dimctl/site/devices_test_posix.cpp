@@ -23,6 +23,8 @@
 #include "tests/dimctl/devsim_device_posix.h"
 #include "tests/dimctl/sample_images.h"
 #include "tests/dimctl/terminal_posix.h"
+#include "tools/dimctl/device/job.h"
+#include "tools/dimctl/files/diff.h"
 #include "tools/dimctl/site/sha256.h"
 
 namespace {
@@ -993,6 +995,148 @@ TEST(SiteDevices, CtrlCAnywhereInApplyEndsItAndWritesNothing) {
     EXPECT_EQ(Writes(*rig.devices[i]), 0u) << at << "\n" << rig.devices[i]->Log();
     for (const auto& j : JournalOf(journals[i])) EXPECT_EQ(j["verb"], "backup") << at;
   }
+}
+
+// A plan saved with -o is applied as it was approved: its printed lines are
+// in the file, and apply --plan shows them again; a settings file edited and
+// a device written since the plan are refused, in the run's language; the
+// rest go ahead (an image, a clock), and a controller the plan lacks is never
+// opened. A plan that is cut short, not JSON, or of another site, or given
+// with --clock, is exit 2 before any port opens. A second apply of the same
+// plan writes no settings again (the clock it sets again).
+TEST(SiteDevices, APlanSavedIsAppliedAsItWasApprovedAndNothingElse) {
+  SiteRig rig;
+  const SettingsImage file = dimctl::Sound();
+  SettingsImage edited = file;
+  edited.schedules[0].steps[0].colourSlot = ColourSlot1;
+  ASSERT_TRUE(WriteSettingsFile(rig.File("park.sdt"), file).Ok());
+  ASSERT_TRUE(WriteSettingsFile(rig.File("edited.sdt"), file).Ok());
+  ASSERT_TRUE(WriteSettingsFile(rig.File("other.sdt"), edited).Ok());
+  ASSERT_TRUE(WriteSettingsFile(rig.File("held.sdt"), AsReadBack(file)).Ok());
+  auto& d = rig.devices;
+  for (const char* name : {"edited", "changed", "approved", "added"}) d.push_back(std::make_unique<Device>(rig.dir, name));
+  d.push_back(std::make_unique<Device>(
+      rig.dir, "late", std::vector<std::string>{"--load", rig.File("held.sdt"), "--clock", "20200101000000"}));
+  for (const auto& each : d) ASSERT_TRUE(each->ready);
+  auto row = [&](const std::string& name, size_t device, const char* settings) {
+    return name + "," + d[device]->link + ",0,," + settings + "\n";
+  };
+  const std::string header = "name,port,model,colours,settings\n";
+  const std::string site = rig.File("site.csv"), planFile = rig.File("plan.json");
+  WriteText(site, header + row("edited", 0, "edited.sdt") + row("changed", 1, "park.sdt") + row("approved", 2, "park.sdt") +
+                      row("late", 4, "park.sdt"));
+
+  const Outcome plan = RunDimctl({"site", "plan", site, "-o", planFile, "--clock"});
+  ASSERT_EQ(plan.status, 1) << plan.out << plan.err;
+  EXPECT_NE(plan.out.find("\n計画を保存しました: " + planFile + "\n"), std::string::npos) << plan.out;
+  const auto saved = nlohmann::json::parse(ReadAll(planFile), nullptr, false);
+  ASSERT_TRUE(saved.is_object() && saved["controllers"].size() == 4u) << ReadAll(planFile);
+  EXPECT_EQ(saved["site"], site);
+  // Each controller's lines as plan printed them are the file's differences.
+  auto linesOf = [](const std::string& out, const std::string& named, size_t n) {
+    std::vector<std::string> lines;
+    size_t at = out.find(named);
+    for (at = out.find('\n', at); at != std::string::npos && lines.size() < n; at = out.find('\n', at + 1))
+      lines.push_back(out.substr(at + 1, out.find('\n', at + 1) - at - 1));
+    return lines;
+  };
+  std::map<std::string, std::vector<std::string>> planned;
+  for (const auto& c : saved["controllers"]) {
+    const std::string name = c["name"];
+    EXPECT_EQ(c["settings_sha256"], Sha(file)) << name;
+    std::vector<std::string>& lines = planned[name];
+    for (const auto& j : c["differences"]) {
+      dimctl::Difference diff;
+      EXPECT_TRUE(dimctl::DifferenceFromJson(j, "device", "file", dimctl::Lang::Ja, diff)) << j.dump();
+      lines.push_back("  " + dimctl::DifferenceLine(diff));
+    }
+    EXPECT_EQ(linesOf(plan.out, name + " (" + c["port"].get<std::string>() + "): ", lines.size()), lines) << plan.out;
+    EXPECT_EQ(c["image"], name == "late" ? nlohmann::json() : nlohmann::json(dimctl::ImageHex(file))) << name;
+    EXPECT_EQ(c["clock"]["set"], name == "late") << name;
+  }
+  EXPECT_TRUE(planned["late"].empty());
+  EXPECT_FALSE(planned["approved"].empty());
+  EXPECT_NE(plan.out.find("late (" + d[4]->link + "): 時計が "), std::string::npos) << plan.out;
+
+  // After the plan: a settings file edited, a device written, a controller added.
+  ASSERT_TRUE(WriteSettingsFile(rig.File("edited.sdt"), edited).Ok());
+  ASSERT_EQ(RunDimctl({"write", d[1]->link, rig.File("other.sdt")}).status, 0);
+  WriteText(site, ReadAll(site) + row("added", 3, "park.sdt"));
+
+  // Refused before any port opens.
+  const std::string swapped = rig.File("swapped.csv"), fewer = rig.File("fewer.csv");
+  WriteText(swapped, header + row("edited", 1, "edited.sdt") + row("changed", 0, "park.sdt") +
+                         row("approved", 2, "park.sdt") + row("late", 4, "park.sdt"));
+  WriteText(fewer, header + row("edited", 0, "edited.sdt") + row("approved", 2, "park.sdt"));
+  const std::string text = ReadAll(planFile), cut = rig.File("cut.json");
+  WriteText(cut, text.substr(0, text.size() / 2));
+  const std::string logs = d[0]->Log() + d[1]->Log() + d[2]->Log() + d[3]->Log() + d[4]->Log();
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } refused[] = {
+      {{"site", "apply", site, "--plan", cut, "--yes"}, cut + ": JSON として読めません（途中で切れているか、壊れています）\n"},
+      {{"site", "apply", site, "--plan", site, "--yes", "--lang", "en"}, site + ": not JSON (cut short or damaged)\n"},
+      {{"site", "apply", swapped, "--plan", planFile, "--yes"},
+       planFile + ": このサイトの計画ではありません（" + swapped + " に制御装置 edited (" + d[0]->link + ") がありません）\n"},
+      {{"site", "apply", fewer, "--plan", planFile, "--yes", "--lang", "en"},
+       planFile + ": not a plan of this site (" + fewer + " has no controller changed on " + d[1]->link + ")\n"},
+      {{"site", "apply", site, "--plan", planFile, "--yes", "--clock"}, "--plan と --clock は一緒に指定できません"},
+      {{"site", "apply", site, "--plan", planFile, "--clock-drift", "60", "--lang", "en"}, "--clock-drift cannot go with --plan"},
+      {{"site", "apply", site, "--plan", rig.File("none.json"), "--yes"}, "none.json を読めません（No such file or directory）\n"},
+  };
+  for (const auto& r : refused) {
+    const Outcome o = RunDimctl(r.args);
+    EXPECT_EQ(o.status, 2) << r.says << "\n" << o.out;
+    EXPECT_NE(o.err.find(r.says), std::string::npos) << o.err;
+  }
+  EXPECT_EQ(d[0]->Log() + d[1]->Log() + d[2]->Log() + d[3]->Log() + d[4]->Log(), logs);
+  for (const char* csv : {"site", "swapped", "fewer"})
+    EXPECT_FALSE(std::filesystem::exists(rig.File(std::string(csv) + ".journal.jsonl"))) << csv;
+
+  const size_t changedWrites = Writes(*d[1]);
+  const Outcome apply = RunDimctl({"site", "apply", site, "--plan", planFile, "--yes"});
+  EXPECT_EQ(apply.status, 1) << apply.out << apply.err;
+  EXPECT_NE(apply.out.find("edited (" + d[0]->link + "): edited.sdt が計画の後に変わったため、書き込みません\n"),
+            std::string::npos)
+      << apply.out;
+  EXPECT_NE(apply.out.find("changed (" + d[1]->link + "): 制御装置の設定が計画の後に変わったため、書き込みません\n"),
+            std::string::npos)
+      << apply.out;
+  EXPECT_EQ(linesOf(apply.out, "approved (" + d[2]->link + "): ", planned["approved"].size()), planned["approved"]);
+  EXPECT_NE(apply.out.find("approved (" + d[2]->link + "): 設定書込と照合が完了しました\n"), std::string::npos) << apply.out;
+  EXPECT_NE(apply.out.find("late (" + d[4]->link + "): 時計を合わせました\n"), std::string::npos) << apply.out;
+  EXPECT_EQ(apply.out.find("added"), std::string::npos) << apply.out;
+  EXPECT_EQ(Writes(*d[0]), 0u);
+  EXPECT_EQ(Writes(*d[1]), changedWrites);
+  EXPECT_GT(Writes(*d[2]), 0u);
+  EXPECT_EQ(Writes(*d[4]), 0u);
+  EXPECT_NE(("\n" + d[4]->Log()).find("\nT1 20"), std::string::npos) << d[4]->Log();
+  EXPECT_EQ(d[3]->Log(), "");
+  const auto journal = JournalOf(rig.File("site.journal.jsonl"));
+  // Four backups, the write's intent and its result, the clock.
+  ASSERT_EQ(journal.size(), 4u + 3u);
+  std::map<std::string, nlohmann::json> backups, writes;
+  for (const auto& j : journal) (j["verb"] == "backup" ? backups : writes)[j["name"]] = j;
+  EXPECT_EQ(backups.count("added"), 0u);
+  EXPECT_EQ(backups["approved"]["before_sha256"], saved["controllers"][2]["device_sha256"]);
+  EXPECT_EQ(writes["approved"]["result"], "written");
+  EXPECT_EQ(writes["approved"]["after_sha256"], Sha(AsReadBack(file)));
+  EXPECT_EQ(writes["late"]["verb"], "clock");
+
+  // Once more, in English: what was written since the plan is refused too.
+  const size_t writes2 = Writes(*d[2]);
+  const Outcome again = RunDimctl({"site", "apply", site, "--plan", planFile, "--yes", "--lang", "en"});
+  EXPECT_EQ(again.status, 1) << again.out << again.err;
+  EXPECT_NE(again.out.find("edited (" + d[0]->link + "): edited.sdt changed since the plan: not written\n"),
+            std::string::npos)
+      << again.out;
+  EXPECT_NE(again.out.find("approved (" + d[2]->link + "): the device's settings changed since the plan: not written\n"),
+            std::string::npos)
+      << again.out;
+  EXPECT_NE(again.out.find("late (" + d[4]->link + "): clock set\n"), std::string::npos) << again.out;
+  EXPECT_EQ(Writes(*d[2]), writes2);
+  EXPECT_EQ(JournalOf(rig.File("site.journal.jsonl")).size(), 7u + 4u + 1u);  // its backups and the clock
 }
 
 }  // namespace

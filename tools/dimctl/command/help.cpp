@@ -343,13 +343,15 @@ constexpr Help Helps[] = {
       "  status     バージョン、時計のずれ、時刻補正値、設定どおりか\n"
       "  backup     各制御装置を DIR/<日時>/<名前>.SDT に読み出し、site.json も書く\n"
       "             （DIR の既定は、サイトファイルの横の backups/）\n"
-      "  plan       apply で何が変わるか（装置の側 -> ファイルの側）\n"
+      "  plan       apply で何が変わるか（装置の側 -> ファイルの側）。-o FILE で\n"
+      "             計画を保存する\n"
       "  apply      バックアップしてから、違う装置だけに書き込んで照合する。--clock\n"
-      "             を付けると、S 秒（既定 30）より多くずれた時計も合わせる\n"
+      "             を付けると、S 秒（既定 30）より多くずれた時計も合わせる。\n"
+      "             --plan FILE: 保存した計画のとおりに書き込む\n"
       "  report     status と同じく全台を読み、1つの HTML ページ（A4）を書く: 全台の\n"
       "             一覧表（作業記録にある各装置の最後の apply 付き）と、各装置の\n"
       "             設定を dimctl report と同じ形で\n"
-      "  -o         backup: フォルダ、report: ページ（最後に全部を書く）\n"
+      "  -o         backup: フォルダ、plan: 計画、report: ページ（最後に全部を書く）\n"
       "  --jobs N   同時に扱う制御装置の数（既定は全台。ただし16台まで）\n"
       "  --yes      確かめずに apply する（端末から実行しないときは必須）\n"
       "  --lang     表示の言語: ja（既定）または en。status --json の JSON、作業記録、\n"
@@ -365,13 +367,16 @@ constexpr Help Helps[] = {
       "  status     version, clock drift, correction, whether it holds its settings\n"
       "  backup     each controller into DIR/<date-time>/<name>.SDT, with site.json\n"
       "             (DIR: backups/ beside the site file)\n"
-      "  plan       what apply would change, the device's side and the file's\n"
+      "  plan       what apply would change, the device's side and the file's;\n"
+      "             -o FILE saves the plan\n"
       "  apply      backup, write, verify each controller that differs; --clock also\n"
-      "             sets clocks off by more than S seconds (default 30)\n"
+      "             sets clocks off by more than S seconds (default 30); --plan FILE\n"
+      "             writes a saved plan as it is\n"
       "  report     reads every controller as status does and writes one HTML page,\n"
       "             A4: a table of them all (with each one's last apply from the\n"
       "             journal), then each one's settings as dimctl report draws them\n"
-      "  -o         backup: the folder; report: the page (written whole, at the end)\n"
+      "  -o         backup: the folder; plan: the plan; report: the page (written\n"
+      "             whole, at the end)\n"
       "  --jobs N   controllers at once (default all, up to 16)\n"
       "  --yes      apply without asking (needed when not on a terminal)\n"
       "  --lang     the language of what the verb prints: ja (the default) or en;\n"
@@ -387,6 +392,8 @@ constexpr Help Helps[] = {
      "  dimctl site check 公園.csv\n"
      "  dimctl site status 公園.csv --json\n"
      "  dimctl site apply 公園.csv --clock --yes\n"
+     "  dimctl site plan 公園.csv -o 計画.json\n"
+     "  dimctl site apply 公園.csv --plan 計画.json\n"
      "  dimctl site report 公園.csv -o 公園.html\n"},
     {"site check", "dimctl site check SITE.csv",
      {"サイトファイルのすべての行と、行が示す設定ファイルを確かめます。制御装置には\n"
@@ -427,40 +434,75 @@ constexpr Help Helps[] = {
      Shared::SiteJobs, false,
      "  dimctl site backup 公園.csv\n"
      "  dimctl site backup 公園.csv -o backups-2026\n"},
-    {"site plan", "dimctl site plan SITE.csv [--jobs N]",
+    {"site plan", "dimctl site plan SITE.csv [-o PLAN.json] [--json] [--clock] [--clock-drift S] [--jobs N]",
      {"すべての制御装置を読み、site apply で書き込まれる内容を表示します。違う項目を\n"
       "1つずつ「装置の値 -> ファイルの値」で示し、設定どおりの装置はそう示します。\n"
-      "何も書き込みません。\n",
+      "制御装置には何も書き込みません。-o で保存した計画は、site apply がそのとおりに\n"
+      "書き込みます: 計画の後に設定ファイルか装置の設定が変わった制御装置には\n"
+      "書き込みません。\n",
       "Reads every controller and prints what site apply would write to it: each\n"
       "field that differs, the device's value first (device -> file), or that it\n"
-      "holds its settings. Writes nothing.\n"},
-     {"", ""}, Shared::SiteJobs, false, "  dimctl site plan 公園.csv\n"},
-    {"site apply", "dimctl site apply SITE.csv [--clock] [--clock-drift S] [--yes] [--jobs N]",
+      "holds its settings. Writes nothing to a controller. A plan saved with -o is\n"
+      "what site apply writes as it is, and to no controller whose settings file\n"
+      "or device changed since.\n"},
+     {"  -o PLAN.json     計画を保存する: 装置ごとに、設定ファイルとその SHA-256、\n"
+      "                   読んだ装置の設定の SHA-256、違う項目、時計、書き込む内容\n"
+      "                   （全部を書けたときだけ作る。サイトのファイルは指定できない）\n"
+      "  --json           計画を JSON で標準出力に出す（-o のファイルと同じ形）\n"
+      "  --clock          S 秒より多くずれた時計を合わせる計画にする\n"
+      "  --clock-drift S  --clock で合わせるずれの秒数（30～86400、既定 30）\n",
+      "  -o PLAN.json     save the plan: per controller its settings file and its\n"
+      "                   SHA-256, the SHA-256 of what the device held, the\n"
+      "                   differences, the clock and what to write (written whole;\n"
+      "                   not a file of the site)\n"
+      "  --json           the plan as JSON on stdout, as -o saves it\n"
+      "  --clock          plan to set each clock off by more than S seconds\n"
+      "  --clock-drift S  how far off a clock may be before --clock sets it\n"
+      "                   (30-86400 seconds, default 30)\n"},
+     Shared::SiteJobs, false,
+     "  dimctl site plan 公園.csv\n"
+     "  dimctl site plan 公園.csv --clock -o 計画.json\n"},
+    {"site apply", "dimctl site apply SITE.csv [--clock] [--clock-drift S] [--yes] [--jobs N]\n"
+                   "dimctl site apply SITE.csv --plan PLAN.json [--yes] [--jobs N]",
      {"まず site backup と同じく全台をバックアップし、設定どおりでない制御装置だけに\n"
       "書き込んで照合します。バックアップできなかった装置には書き込みません。端末から\n"
       "実行すると、計画を示して一度だけ確かめます。そうでないときは --yes が必要です。\n"
       "書き込む直前に装置をもう一度読み、バックアップの後に変わっていれば\n"
       "書き込みません。作業記録 SITE.journal.jsonl には、バックアップと時計合わせの\n"
       "たびに1行、書込にはその前に予定の1行と後に結果の1行が追加されます。\n"
-      "実行中は SITE.lock でサイトを押さえます。\n",
+      "実行中は SITE.lock でサイトを押さえます。\n"
+      "--plan では、site plan で保存した計画の制御装置だけをバックアップし、計画の\n"
+      "とおりに書き込みます。計画の後に設定ファイルか装置の設定が変わった制御装置には\n"
+      "理由を示して書き込まず（終了コードは 1 以上）、ほかの装置は続けます。このサイト\n"
+      "の計画でないファイル、壊れたファイルは、どのポートも開く前に終了コード 2。\n",
       "Backs up every controller as site backup does, then writes and verifies each\n"
       "one that does not hold its settings; a controller whose backup failed is\n"
       "never written. On a terminal it shows the plan and asks once; else --yes is\n"
       "needed. Right before its first write frame a controller is read again, and\n"
       "one that changed since its backup is not written. The journal\n"
       "SITE.journal.jsonl gets a line for every backup and clock set, and for every\n"
-      "write its intent before and its result after. The run holds SITE.lock.\n"},
+      "write its intent before and its result after. The run holds SITE.lock.\n"
+      "With --plan it backs up the controllers of a plan saved by site plan alone\n"
+      "and writes what the plan says; a controller whose settings file or\n"
+      "device changed since the plan is not written, its line says why (the exit\n"
+      "status is at least 1), and the others go ahead. A file that is no plan of\n"
+      "this site, or is damaged, exits 2 before any port opens.\n"},
      {"  --clock          S 秒より多くずれた時計も、パソコンの時刻に合わせる\n"
       "  --clock-drift S  --clock で合わせるずれの秒数（30～86400、既定 30）\n"
+      "  --plan PLAN.json site plan で保存した計画のとおりに書き込む（時計も計画の\n"
+      "                   とおりで、--clock と --clock-drift は指定できない）\n"
       "  --yes            確かめずに書き込む（端末から実行しないときは必須）\n",
       "  --clock          also set each clock off by more than S seconds to the\n"
       "                   computer's time\n"
       "  --clock-drift S  how far off a clock may be before --clock sets it\n"
       "                   (30-86400 seconds, default 30)\n"
+      "  --plan PLAN.json write what a plan saved by site plan says (the clocks\n"
+      "                   too: --clock and --clock-drift cannot go with it)\n"
       "  --yes            apply without asking (needed when not on a terminal)\n"},
      Shared::SiteJobs, false,
      "  dimctl site apply 公園.csv\n"
-     "  dimctl site apply 公園.csv --clock --yes\n"},
+     "  dimctl site apply 公園.csv --clock --yes\n"
+     "  dimctl site apply 公園.csv --plan 計画.json\n"},
     {"site report", "dimctl site report SITE.csv -o SITE.html [--title TEXT] [--jobs N]",
      {"site status と同じく全台を読み、A4 で印刷できる1つの HTML ページを書きます:\n"
       "全台の一覧表（作業記録にある各装置の最後の書込付き）と、各装置の設定を\n"

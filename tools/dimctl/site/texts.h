@@ -149,6 +149,36 @@ constexpr Text IntentUnwritten = {"作業記録 {1} に書き込めないため�
 constexpr Text JournalNoMore = {"作業記録 {1} に書き込めません。その後の制御装置には何もしていません",
                                 "the journal {1} cannot be written; no controller was started after that"};
 
+// site plan -o, site apply --plan.
+constexpr Text PlanSaved = {"計画を保存しました: {1}", "plan saved: {1}"};
+constexpr Text PlanIsSiteFile = {"{1}: サイトのファイルです。計画には別のファイルを指定してください",
+                                 "{1}: is a file of the site; the plan needs a file of its own"};
+constexpr Text PlanUnwritable = {"計画 {1} を書き込めません", "the plan {1} cannot be written"};
+constexpr Text InterruptedNoPlan = {"中断しました。計画は保存していません", "interrupted: no plan saved"};
+// {1} --clock or --clock-drift.
+constexpr Text PlanFixesClock = {"--plan と {1} は一緒に指定できません（どの時計を合わせるかは計画が決めています）",
+                                 "{1} cannot go with --plan: the plan says which clocks are set"};
+// {1} the plan file; {2} the system's reason or "".
+constexpr Text PlanUnreadable = {"計画 {1} を読めません{2}", "the plan {1} cannot be read{2}"};
+constexpr Text PlanTooLarge = {"{1}: このサイトの計画としては大きすぎます", "{1}: too large for a plan of this site"};
+constexpr Text PlanNotJson = {"{1}: JSON として読めません（途中で切れているか、壊れています）",
+                              "{1}: not JSON (cut short or damaged)"};
+constexpr Text NotAPlan = {"{1}: dimctl site plan -o で保存した計画ではありません",
+                           "{1}: not a plan saved by dimctl site plan -o"};
+// {2} where: "controllers[2].image".
+constexpr Text PlanDamaged = {"{1}: 計画が壊れています（{2}）", "{1}: the plan is damaged ({2})"};
+// {2} the controller's name, {3} its port, {4} the site file.
+constexpr Text PlanOfAnotherSite = {"{1}: このサイトの計画ではありません（{4} に制御装置 {2} ({3}) がありません）",
+                                    "{1}: not a plan of this site ({4} has no controller {2} on {3})"};
+// A controller the plan's write is not made to, after "name (port): ".
+constexpr Text PlanNotRead = {"計画のときに読めなかったため、書き込みません",
+                              "could not be read when the plan was made: not written"};
+constexpr Text SettingsChanged = {"{1} が計画の後に変わったため、書き込みません", "{1} changed since the plan: not written"};
+constexpr Text DeviceChangedSincePlan = {"制御装置の設定が計画の後に変わったため、書き込みません",
+                                         "the device's settings changed since the plan: not written"};
+constexpr Text BothChanged = {"{1} も制御装置の設定も計画の後に変わったため、書き込みません",
+                              "{1} and the device's settings changed since the plan: not written"};
+
 // site report.
 constexpr Text ReportIsSiteFile = {"{1}: サイトのファイルです。レポートには別のファイルを指定してください",
                                    "{1}: is a file of the site; the report needs a file of its own"};

@@ -23,6 +23,7 @@
 #include "tools/dimctl/platform/text_columns.h"
 #include "tools/dimctl/platform/text_file.h"
 #include "tools/dimctl/site/child.h"
+#include "tools/dimctl/site/plan_file.h"
 #include "tools/dimctl/site/report.h"
 #include "tools/dimctl/site/run.h"
 #include "tools/dimctl/site/site_file.h"
@@ -280,8 +281,10 @@ int Backup(const Args& args) {
   return journal || Interrupted() ? worst : ExitUsage;
 }
 
-// Per controller what apply would do; the worst status so far.
-int ShowPlan(const SiteLine& s, const std::vector<ControllerRun>& runs) {
+// Per controller what apply would do, or (with a plan) why the plan's write
+// is not made; the worst status so far. show false prints nothing.
+int ShowPlan(const SiteLine& s, const std::vector<ControllerRun>& runs, const std::vector<std::string>& refused = {},
+             bool show = true) {
   int worst = 0;
   std::string text;
   for (size_t i = 0; i < runs.size(); ++i) {
@@ -290,6 +293,11 @@ int ShowPlan(const SiteLine& s, const std::vector<ControllerRun>& runs) {
     if (!run.read) {
       worst = Worse(worst, UnreadStatus(run.result));
       text += Named(c, s.lang) + Fill(texts::CannotBeRead.In(s.lang), {run.result.message}) + "\n";
+      continue;
+    }
+    if (i < refused.size() && !refused[i].empty()) {
+      worst = Worse(worst, 1);
+      text += Named(c, s.lang) + refused[i] + "\n";
       continue;
     }
     const std::vector<Difference> d = SiteDifferences(c, run, s.lang);
@@ -302,36 +310,54 @@ int ShowPlan(const SiteLine& s, const std::vector<ControllerRun>& runs) {
             Fill(texts::ToWrite.In(s.lang), {std::to_string(d.size()), c.settings, NotOnScreenNote(d, s.lang)}) + "\n";
     for (const Difference& each : d) text += "  " + DifferenceLine(each) + "\n";
   }
-  Out(text);
+  if (show) Out(text);
   return worst;
 }
 
-int Plan(const Args& args) {
-  SiteLine s;
-  if (const int r = Prepare("plan", args, {}, s)) return r < 0 ? ExitDone : r;
-  return ShowPlan(s, ProbeSite(s.site, s.jobs, "", s.lang));
-}
-
-// apply's own options, beside the site's.
+// apply's own options, beside the site's; plan takes the clock's.
 struct ApplyOptions {
   bool clock = false;      // --clock
   double clockDrift = 30;  // seconds off before --clock sets a clock
   bool ask = false;        // on a terminal without --yes
+  bool backupFirst = true;  // apply writes only what it backed up; plan takes no backup
+  std::string planFile;     // --plan
+  SitePlan approved;        // what it holds, a controller each of the narrowed site
+  std::vector<std::string> refused;  // why the plan's write to each is not made, "" when it is
 };
 
-// The command line read; 0 to go on, -1 when the help was shown, else the exit status.
-int PrepareApply(const Args& args, SiteLine& s, ApplyOptions& o) {
-  if (const int r = Prepare("apply", args, {{"--clock", false}, {"--clock-drift", true}, {"--yes", false}}, s))
-    return r;
+// --clock and --clock-drift; 0, or the usage error's status.
+int TakeClockOptions(const char* verb, const SiteLine& s, ApplyOptions& o) {
   if (s.line.Has("--clock-drift")) {
     const std::string& v = s.line.options.at("--clock-drift");
     char* end = nullptr;
     o.clockDrift = std::strtod(v.c_str(), &end);
     // A clock is set to the nearest minute, so up to 30 s off is as close as it gets.
     if (v.empty() || *end || !(o.clockDrift >= 30 && o.clockDrift <= 86400))
-      return UsageError("site apply", texts::ClockDriftValue.In(s.lang), s.lang);
+      return UsageError(verb, texts::ClockDriftValue.In(s.lang), s.lang);
   }
   o.clock = s.line.Has("--clock");
+  return 0;
+}
+
+// --plan: the plan read, the site narrowed to its controllers; 0, or the exit status.
+int TakePlan(SiteLine& s, ApplyOptions& o) {
+  for (const char* fixed : {"--clock", "--clock-drift"})
+    if (s.line.Has(fixed)) return UsageError("site apply", Fill(texts::PlanFixesClock.In(s.lang), {fixed}), s.lang);
+  o.planFile = s.line.options.at("--plan");
+  if (const std::string error = LoadSitePlan(o.planFile, s.site, o.approved, s.lang); !error.empty()) {
+    Err("dimctl site apply: " + error + "\n");
+    return ExitUsage;
+  }
+  s.jobs = std::min(s.jobs, s.site.controllers.size());
+  return 0;
+}
+
+// The command line read; 0 to go on, -1 when the help was shown, else the exit status.
+int PrepareApply(const Args& args, SiteLine& s, ApplyOptions& o) {
+  if (const int r = Prepare("apply", args,
+                            {{"--clock", false}, {"--clock-drift", true}, {"--yes", false}, {"--plan", true}}, s))
+    return r;
+  if (const int r = s.line.Has("--plan") ? TakePlan(s, o) : TakeClockOptions("site apply", s, o)) return r;
   const bool yes = s.line.Has("--yes");
   o.ask = !yes && IsTerminal(stdin) && IsTerminal(stdout);
   if (!yes && !o.ask) {
@@ -369,21 +395,27 @@ struct WritePlan {
   std::vector<ChildRun> children;  // a child a write, in the same order
 };
 
-// Each controller that was backed up and differs from its file, or (with
-// --clock) whose clock is off by more than the drift allowed.
+// Each controller that was backed up (plan takes no backup: read) and
+// differs from its file, or (with --clock) whose clock is off by more than the
+// drift allowed; with --plan, what the plan writes to each not refused.
 WritePlan PlanWrites(const SiteLine& s, const ApplyOptions& o, const std::string& dir,
                      const std::vector<ControllerRun>& runs) {
   WritePlan plan;
   for (size_t i = 0; i < runs.size(); ++i) {
     const SiteController& c = s.site.controllers[i];
     const ControllerRun& run = runs[i];
-    if (!run.read || !run.reading.backedUp) continue;
+    if (!run.read || (o.backupFirst && !run.reading.backedUp)) continue;
+    if (i < o.refused.size() && !o.refused[i].empty()) continue;
     SiteChildArgs a;
     a.action = "apply";
     a.port = c.port;
     if (!SiteDifferences(c, run).empty()) a.imageHex = ImageHex(c.image);
     if (!a.imageHex.empty()) SetWriteIntent(a, s.line.operands[0], c, run, dir);
     a.setClock = o.clock && std::fabs(run.reading.drift) > o.clockDrift;
+    if (!o.planFile.empty()) {
+      a.imageHex = o.approved.controllers[i].imageHex;
+      a.setClock = o.approved.controllers[i].setClock;
+    }
     if (a.imageHex.empty() && !a.setClock) continue;
     a.lang = s.lang;
     plan.writes.push_back({i, !a.imageHex.empty(), a.setClock});
@@ -398,6 +430,37 @@ void ShowClocksToSet(const SiteLine& s, const std::vector<ControllerRun>& runs, 
     if (w.clock)
       Out(Named(s.site.controllers[w.index], s.lang) +
           Fill(texts::ClockOff.In(s.lang), {Drift(runs[w.index].reading.drift, s.lang)}) + "\n");
+}
+
+// What apply would write, and with -o or --json the plan that apply --plan writes.
+int Plan(const Args& args) {
+  SiteLine s;
+  ApplyOptions o;
+  const std::vector<OptionInfo> own = {{"--clock", false}, {"--clock-drift", true}, {"-o", true}, {"--json", false}};
+  if (const int r = Prepare("plan", args, own, s)) return r < 0 ? ExitDone : r;
+  if (const int r = TakeClockOptions("site plan", s, o)) return r;
+  o.backupFirst = false;
+  if (s.line.Has("-o")) {
+    if (const std::string problem = PlanOutputProblem(s.site, s.line.options.at("-o"), s.lang); !problem.empty()) {
+      Err("dimctl site plan: " + problem + "\n");
+      return ExitUsage;
+    }
+  }
+  const std::vector<ControllerRun> runs = ProbeSite(s.site, s.jobs, "", s.lang);
+  const WritePlan plan = PlanWrites(s, o, "", runs);
+  const bool json = s.line.Has("--json");
+  const int worst = ShowPlan(s, runs, {}, !json);
+  if (!json) ShowClocksToSet(s, runs, plan);
+  if (!json && !s.line.Has("-o")) return worst;
+  if (Interrupted()) {
+    Err(std::string("dimctl site plan: ") + texts::InterruptedNoPlan.In(s.lang) + "\n");
+    return ExitInterrupted;
+  }
+  std::vector<PlanChange> changes(runs.size());
+  for (const PlannedWrite& w : plan.writes) changes[w.index] = {w.settings, w.clock};
+  const SitePlan made = MakeSitePlan(s.site, runs, changes, o.clock, o.clockDrift, worst);
+  const std::string output = s.line.Has("-o") ? s.line.options.at("-o") : "";
+  return PutPlan(made, output, json, s.lang) ? worst : Worse(worst, ExitUsage);
 }
 
 enum class Answer { Yes, No, Interrupted };
@@ -540,7 +603,8 @@ int Apply(const Args& args) {
   std::string dir;
   std::vector<ControllerRun> runs;
   if (const int r = BackUpBeforeWriting(s, dir, runs)) return r;
-  const int planned = ShowPlan(s, runs);
+  if (!o.planFile.empty()) o.refused = PlanRefusals(o.approved, s.site, runs, s.lang);
+  const int planned = ShowPlan(s, runs, o.refused);
   const WritePlan plan = PlanWrites(s, o, dir, runs);
   ShowClocksToSet(s, runs, plan);
   if (plan.writes.empty()) {
@@ -552,7 +616,7 @@ int Apply(const Args& args) {
     if (answer == Answer::Interrupted) return ExitInterrupted;
     if (answer == Answer::No) return planned;
   }
-  return RunWrites(s, dir, runs, plan);
+  return Worse(RefusedStatus(o.refused), RunWrites(s, dir, runs, plan));
 }
 
 // Known before any port opens: the page never takes the place of a file
