@@ -381,7 +381,7 @@ WritePlan PlanWrites(const SiteLine& s, const ApplyOptions& o, const std::string
     a.action = "apply";
     a.port = c.port;
     if (!SiteDifferences(c, run).empty()) a.imageHex = ImageHex(c.image);
-    if (!a.imageHex.empty()) SetWriteIntent(a, s.line.operands[0], c, run, dir);
+    if (!a.imageHex.empty()) SetWriteIntent(a, s.line.operands[0], "apply", c, run, dir, c.image);
     a.setClock = o.clock && std::fabs(run.reading.drift) > o.clockDrift;
     if (a.imageHex.empty() && !a.setClock) continue;
     a.lang = s.lang;
