@@ -280,8 +280,27 @@ int Backup(const Args& args) {
   return journal || Interrupted() ? worst : ExitUsage;
 }
 
-// Per controller what apply would do; the worst status so far.
-int ShowPlan(const SiteLine& s, const std::vector<ControllerRun>& runs) {
+// What a controller is to hold once written (the records), and the file
+// they come from as the plan names it.
+struct Goal {
+  const SettingsImage* image;
+  std::string file;
+};
+
+// apply's: each controller's settings file.
+std::vector<Goal> SettingsGoals(const Site& site) {
+  std::vector<Goal> goals;
+  for (const SiteController& c : site.controllers) goals.push_back({&c.image, c.settings});
+  return goals;
+}
+
+// Where a controller that was read differs from its goal, the device's side first.
+std::vector<Difference> Differences(const SiteController& c, const ControllerRun& run, const Goal& goal) {
+  return Compare(run.held, AsReadBack(*goal.image), c.labels);
+}
+
+// Per controller what a write would do; the worst status so far.
+int ShowPlan(const SiteLine& s, const std::vector<ControllerRun>& runs, const std::vector<Goal>& goals) {
   int worst = 0;
   std::string text;
   for (size_t i = 0; i < runs.size(); ++i) {
@@ -292,13 +311,13 @@ int ShowPlan(const SiteLine& s, const std::vector<ControllerRun>& runs) {
       text += Named(c, s.lang) + Fill(texts::CannotBeRead.In(s.lang), {run.result.message}) + "\n";
       continue;
     }
-    const std::vector<Difference> d = SiteDifferences(c, run);
+    const std::vector<Difference> d = Differences(c, run, goals[i]);
     if (d.empty()) {
-      text += Named(c, s.lang) + Fill(texts::Holds.In(s.lang), {c.settings}) + "\n";
+      text += Named(c, s.lang) + Fill(texts::Holds.In(s.lang), {goals[i].file}) + "\n";
       continue;
     }
     worst = Worse(worst, 1);
-    text += Named(c, s.lang) + Fill(texts::ToWrite.In(s.lang), {std::to_string(d.size()), c.settings}) + "\n";
+    text += Named(c, s.lang) + Fill(texts::ToWrite.In(s.lang), {std::to_string(d.size()), goals[i].file}) + "\n";
     for (const Difference& each : d) text += "  " + DifferenceLine(each) + "\n";
   }
   Out(text);
@@ -308,7 +327,7 @@ int ShowPlan(const SiteLine& s, const std::vector<ControllerRun>& runs) {
 int Plan(const Args& args) {
   SiteLine s;
   if (const int r = Prepare("plan", args, {}, s)) return r < 0 ? ExitDone : r;
-  return ShowPlan(s, ProbeSite(s.site, s.jobs, "", s.lang));
+  return ShowPlan(s, ProbeSite(s.site, s.jobs, "", s.lang), SettingsGoals(s.site));
 }
 
 // apply's own options, beside the site's.
@@ -317,6 +336,32 @@ struct ApplyOptions {
   double clockDrift = 30;  // seconds off before --clock sets a clock
   bool ask = false;        // on a terminal without --yes
 };
+
+// A verb that writes to controllers (apply, restore): its name, in the
+// journal and after "dimctl site ", the journal's result of a write that
+// verified, that write's line, and the question before the writes.
+struct WritingVerb {
+  const char* name;
+  const char* done;
+  const texts::Text& said;
+  const texts::Text& ask;  // {1} the controllers to write
+};
+constexpr WritingVerb Applying = {"apply", "written", texts::Written, texts::AskWrite};
+
+// "dimctl site apply: ".
+std::string Said(const WritingVerb& verb) { return "dimctl site " + std::string(verb.name) + ": "; }
+
+// Whether a writing verb asks before it writes: on a terminal without
+// --yes; 0 to go on, else the exit status (not on a terminal, no --yes).
+int Consent(const SiteLine& s, const WritingVerb& verb, bool& ask) {
+  const bool yes = s.line.Has("--yes");
+  ask = !yes && IsTerminal(stdin) && IsTerminal(stdout);
+  if (!yes && !ask) {
+    Err(Said(verb) + texts::NotTerminal.In(s.lang) + "\n");
+    return ExitUsage;
+  }
+  return 0;
+}
 
 // The command line read; 0 to go on, -1 when the help was shown, else the exit status.
 int PrepareApply(const Args& args, SiteLine& s, ApplyOptions& o) {
@@ -331,61 +376,60 @@ int PrepareApply(const Args& args, SiteLine& s, ApplyOptions& o) {
       return UsageError("site apply", texts::ClockDriftValue.In(s.lang), s.lang);
   }
   o.clock = s.line.Has("--clock");
-  const bool yes = s.line.Has("--yes");
-  o.ask = !yes && IsTerminal(stdin) && IsTerminal(stdout);
-  if (!yes && !o.ask) {
-    Err(std::string("dimctl site apply: ") + texts::NotTerminal.In(s.lang) + "\n");
-    return ExitUsage;
-  }
-  return 0;
+  return Consent(s, Applying, o.ask);
 }
 
 // Every controller read into a new backup folder and journalled; 0 to go
 // on, else the exit status.
-int BackUpBeforeWriting(const SiteLine& s, std::string& dir, std::vector<ControllerRun>& runs) {
+int BackUpBeforeWriting(const SiteLine& s, const WritingVerb& verb, std::string& dir,
+                        std::vector<ControllerRun>& runs) {
   if (!MakeBackupDir(s, dir)) {
-    Err(std::string("dimctl site apply: ") + texts::NoBackupFolder.In(s.lang) + "\n");
+    Err(Said(verb) + texts::NoBackupFolder.In(s.lang) + "\n");
     return ExitUsage;
   }
   // The backup first: a controller whose backup failed is never written.
   runs = ProbeSite(s.site, s.jobs, dir, s.lang);
   if (!RecordBackups(s, dir, runs)) return ExitUsage;
   if (Interrupted()) {
-    Err(std::string("dimctl site apply: ") + texts::InterruptedInBackup.In(s.lang) + "\n");
+    Err(Said(verb) + texts::InterruptedInBackup.In(s.lang) + "\n");
     return ExitInterrupted;
   }
   return 0;
 }
 
-// A controller apply writes to, and what it writes.
+// A controller a writing verb writes to, and what it writes.
 struct PlannedWrite {
   size_t index = 0;       // in the site
-  bool settings = false;  // the settings file's records
+  bool settings = false;  // the goal's records
   bool clock = false;     // the clock, from the PC's
+  SettingsImage image{};  // the records written, when settings
 };
 struct WritePlan {
+  const WritingVerb* verb = &Applying;
   std::vector<PlannedWrite> writes;
   std::vector<ChildRun> children;  // a child a write, in the same order
 };
 
-// Each controller that was backed up and differs from its file, or (with
+// Each controller that was backed up and differs from its goal, or (with
 // --clock) whose clock is off by more than the drift allowed.
-WritePlan PlanWrites(const SiteLine& s, const ApplyOptions& o, const std::string& dir,
-                     const std::vector<ControllerRun>& runs) {
+WritePlan PlanWrites(const SiteLine& s, const WritingVerb& verb, const ApplyOptions& o, const std::string& dir,
+                     const std::vector<ControllerRun>& runs, const std::vector<Goal>& goals) {
   WritePlan plan;
+  plan.verb = &verb;
   for (size_t i = 0; i < runs.size(); ++i) {
     const SiteController& c = s.site.controllers[i];
     const ControllerRun& run = runs[i];
     if (!run.read || !run.reading.backedUp) continue;
+    const SettingsImage& image = *goals[i].image;
     SiteChildArgs a;
     a.action = "apply";
     a.port = c.port;
-    if (!SiteDifferences(c, run).empty()) a.imageHex = ImageHex(c.image);
-    if (!a.imageHex.empty()) SetWriteIntent(a, s.line.operands[0], "apply", c, run, dir, c.image);
+    if (!Differences(c, run, goals[i]).empty()) a.imageHex = ImageHex(image);
+    if (!a.imageHex.empty()) SetWriteIntent(a, s.line.operands[0], verb.name, c, run, dir, image);
     a.setClock = o.clock && std::fabs(run.reading.drift) > o.clockDrift;
     if (a.imageHex.empty() && !a.setClock) continue;
     a.lang = s.lang;
-    plan.writes.push_back({i, !a.imageHex.empty(), a.setClock});
+    plan.writes.push_back({i, !a.imageHex.empty(), a.setClock, image});
     plan.children.push_back({c.name, c.port, SiteChildCommand(a)});
   }
   return plan;
@@ -409,7 +453,7 @@ Answer Ask(const SiteLine& s, const WritePlan& plan) {
     writes += w.settings;
     clocks += w.clock;
   }
-  const texts::Text& question = !clocks ? texts::AskWrite : !writes ? texts::AskClock : texts::AskWriteAndClock;
+  const texts::Text& question = !clocks ? plan.verb->ask : !writes ? texts::AskClock : texts::AskWriteAndClock;
   Out(Fill(question.In(s.lang), {std::to_string(writes), std::to_string(clocks)}));
   // Ends at a Ctrl+C that came while the plan was still going out, as at one while it waits.
   std::string answer;
@@ -417,7 +461,7 @@ Answer Ask(const SiteLine& s, const WritePlan& plan) {
   // Ctrl+D or Ctrl+C leave the cursor after the question.
   if (typed != Typed::Line) Out("\n");
   if (typed == Typed::Interrupted || Interrupted()) {
-    Err(std::string("dimctl site apply: ") + texts::InterruptedNothingWritten.In(s.lang) + "\n");
+    Err(Said(*plan.verb) + texts::InterruptedNothingWritten.In(s.lang) + "\n");
     return Answer::Interrupted;
   }
   if (answer != "y" && answer != "Y" && answer != "yes") {
@@ -436,7 +480,7 @@ struct WriteOutcome {
   bool verifyFailed = false;
 };
 
-WriteOutcome OutcomeOf(const SiteLine& s, const PlannedWrite& w, const JobResult& r) {
+WriteOutcome OutcomeOf(const SiteLine& s, const WritingVerb& verb, const PlannedWrite& w, const JobResult& r) {
   const SiteController& c = s.site.controllers[w.index];
   SiteReading reading;
   ReadingFromJson(r.output, reading);
@@ -445,13 +489,13 @@ WriteOutcome OutcomeOf(const SiteLine& s, const PlannedWrite& w, const JobResult
   WriteOutcome o;
   o.after = read ? ImageSha(after) : "";
   o.clockSet = reading.clockSet;
-  o.result = r.status != 0 ? r.result + ": " + r.message : w.settings ? "written" : "clock set";
+  o.result = r.status != 0 ? r.result + ": " + r.message : w.settings ? verb.done : "clock set";
   o.said = r.status != 0 ? Fill(texts::FailedWith.In(s.lang), {texts::ResultText(r.result, s.lang), r.message})
            : !w.settings ? texts::ClockWasSet.In(s.lang)
            : o.clockSet  ? texts::WrittenClockSet.In(s.lang)
-                         : texts::Written.In(s.lang);
+                         : verb.said.In(s.lang);
   if (read && r.status == 0) {
-    const std::vector<Difference> d = Compare(AsReadBack(c.image), after, c.labels);
+    const std::vector<Difference> d = Compare(AsReadBack(w.image), after, c.labels);
     if (!d.empty()) {
       o.result = Fill(texts::VerifyFields.en, {std::to_string(d.size())});
       o.said = Fill(texts::VerifyFields.In(s.lang), {std::to_string(d.size())});
@@ -463,12 +507,12 @@ WriteOutcome OutcomeOf(const SiteLine& s, const PlannedWrite& w, const JobResult
 
 // One write's lines in the journal: the settings', the clock's; false when
 // one could not be added.
-bool JournalOutcome(const SiteLine& s, const std::string& dir, const ControllerRun& before, const PlannedWrite& w,
-                  const JobResult& r, const WriteOutcome& o) {
+bool JournalOutcome(const SiteLine& s, const WritingVerb& verb, const std::string& dir, const ControllerRun& before,
+                    const PlannedWrite& w, const JobResult& r, const WriteOutcome& o) {
   const SiteController& c = s.site.controllers[w.index];
   const std::string& site = s.line.operands[0];
   const std::string backup = ArgText(JoinPath(dir, c.fileName + ".SDT"));
-  if (w.settings && !AppendJournal(site, {c.name, c.port, "apply", o.result, ImageSha(before.held), o.after, backup}))
+  if (w.settings && !AppendJournal(site, {c.name, c.port, verb.name, o.result, ImageSha(before.held), o.after, backup}))
     return false;
   if (w.clock)
     return AppendJournal(site, {c.name, c.port, "clock", o.clockSet ? "set" : r.result + ": " + r.message, "", "", ""});
@@ -500,8 +544,7 @@ int ShowWrites(const SiteLine& s, const std::vector<ControllerRun>& runs, const 
     else if (ends.verifyFailed[k]) worst = Worse(worst, 1);
   }
   if (ends.journalFailed) {
-    Err("dimctl site apply: " + Fill(texts::JournalNoMore.In(s.lang), {ArgText(JournalPath(s.line.operands[0]))}) +
-        "\n");
+    Err(Said(*plan.verb) + Fill(texts::JournalNoMore.In(s.lang), {ArgText(JournalPath(s.line.operands[0]))}) + "\n");
     // The record is broken whatever the devices did (the controllers it kept
     // from starting too); only an interrupt says more.
     if (!Interrupted()) worst = ExitUsage;
@@ -518,10 +561,10 @@ int RunWrites(const SiteLine& s, const std::string& dir, const std::vector<Contr
   ends.verifyFailed.resize(plan.writes.size());
   const std::vector<JobResult> results = RunChildren(plan.children, s.jobs, s.lang, [&](size_t k, const JobResult& r) {
     const PlannedWrite& w = plan.writes[k];
-    const WriteOutcome o = OutcomeOf(s, w, r);
+    const WriteOutcome o = OutcomeOf(s, *plan.verb, w, r);
     ends.lines[k] = Named(s.site.controllers[w.index], s.lang) + o.said;
     ends.verifyFailed[k] = o.verifyFailed;
-    const bool journalled = JournalOutcome(s, dir, runs[w.index], w, r, o) && r.result != IntentNotJournalled;
+    const bool journalled = JournalOutcome(s, *plan.verb, dir, runs[w.index], w, r, o) && r.result != IntentNotJournalled;
     if (!journalled) ends.journalFailed = true;
     return journalled;
   });
@@ -538,9 +581,10 @@ int Apply(const Args& args) {
   if (const int r = HoldSite(s.line.operands[0], "apply", s.lang, lock)) return r;
   std::string dir;
   std::vector<ControllerRun> runs;
-  if (const int r = BackUpBeforeWriting(s, dir, runs)) return r;
-  const int planned = ShowPlan(s, runs);
-  const WritePlan plan = PlanWrites(s, o, dir, runs);
+  if (const int r = BackUpBeforeWriting(s, Applying, dir, runs)) return r;
+  const std::vector<Goal> goals = SettingsGoals(s.site);
+  const int planned = ShowPlan(s, runs, goals);
+  const WritePlan plan = PlanWrites(s, Applying, o, dir, runs, goals);
   ShowClocksToSet(s, runs, plan);
   if (plan.writes.empty()) {
     Out(std::string(texts::NothingToWrite.In(s.lang)) + "\n");
