@@ -195,12 +195,12 @@ TEST_F(DimctlProgram, AMistypedVerbIsAnsweredWithTheNearestOne) {
       {{"xyzzy"}, "dimctl: 'xyzzy' は dimctl の動詞ではありません（動詞の一覧は dimctl --help）\n",
        "dimctl: unknown verb 'xyzzy' (dimctl --help lists them)\n"},
       {{"site", "aply", "park.csv"},
-       "dimctl site: 'aply' は site の動詞ではありません。apply のことですか？（check status backup plan apply report）\n"
+       "dimctl site: 'aply' は site の動詞ではありません。apply のことですか？（check status backup plan apply report restore）\n"
        "使い方: dimctl site check SITE.csv\n",
        "dimctl site: unknown site verb 'aply'; did you mean apply?\nusage: dimctl site check SITE.csv\n"},
       {{"site", "stauts"}, "dimctl site: 'stauts' は site の動詞ではありません。status のことですか？",
        "dimctl site: unknown site verb 'stauts'; did you mean status?\n"},
-      {{"site", "frob"}, "dimctl site: 'frob' は site の動詞ではありません（check status backup plan apply report）\n",
+      {{"site", "frob"}, "dimctl site: 'frob' は site の動詞ではありません（check status backup plan apply report restore）\n",
        "dimctl site: unknown site verb 'frob'\n"},
   };
   for (const auto& c : cases) {

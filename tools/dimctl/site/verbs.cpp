@@ -24,6 +24,7 @@
 #include "tools/dimctl/platform/text_file.h"
 #include "tools/dimctl/site/child.h"
 #include "tools/dimctl/site/report.h"
+#include "tools/dimctl/site/restore.h"
 #include "tools/dimctl/site/run.h"
 #include "tools/dimctl/site/site_file.h"
 #include "tools/dimctl/site/texts.h"
@@ -347,6 +348,7 @@ struct WritingVerb {
   const texts::Text& ask;  // {1} the controllers to write
 };
 constexpr WritingVerb Applying = {"apply", "written", texts::Written, texts::AskWrite};
+constexpr WritingVerb Restoring = {"restore", "restored", texts::Restored, texts::AskRestore};
 
 // "dimctl site apply: ".
 std::string Said(const WritingVerb& verb) { return "dimctl site " + std::string(verb.name) + ": "; }
@@ -598,6 +600,71 @@ int Apply(const Args& args) {
   return RunWrites(s, dir, runs, plan);
 }
 
+// Why restore leaves a controller alone, after its name.
+std::string LeftAlone(const BackupFile& f, const std::string& folder, Lang lang) {
+  switch (f.state) {
+    case BackupFile::State::NotInBackup: return Fill(texts::NotInBackup.In(lang), {ArgText(folder)});
+    case BackupFile::State::NotBackedUp: return Fill(texts::NotBackedUpThere.In(lang), {ArgText(folder)});
+    default: return Fill(texts::BackupUnloadable.In(lang), {f.shown, f.why});
+  }
+}
+
+// Each controller back to what a backup folder holds for it: apply's steps
+// (the lock, a new backup, the plan, the question, the writes) with the
+// backup's file as what it is to hold. Only the controllers whose file
+// loaded are read and written; the others are said and left alone.
+int Restore(const Args& args) {
+  SiteLine s;
+  bool ask = false;
+  if (const int r = Prepare("restore", args, {{"--from", true}, {"--yes", false}}, s)) return r < 0 ? ExitDone : r;
+  if (!s.line.Has("--from")) return UsageError("site restore", texts::NoBackupGiven.In(s.lang), s.lang);
+  if (const int r = Consent(s, Restoring, ask)) return r;
+  FileLock lock;
+  if (const int r = HoldSite(s.line.operands[0], Restoring.name, s.lang, lock)) return r;
+  const std::string& from = s.line.options.at("--from");
+  std::vector<BackupFile> files;
+  if (const std::string fault = ReadBackupFolder(from, s.site, s.lang, files); !fault.empty()) {
+    Err(Said(Restoring) + fault + "\n");
+    return ExitUsage;
+  }
+  SiteLine some = s;  // the controllers to restore
+  some.site.controllers.clear();
+  std::vector<Goal> goals;
+  std::string alone;
+  int refused = 0;  // a file that would not load
+  for (size_t i = 0; i < files.size(); ++i) {
+    const SiteController& c = s.site.controllers[i];
+    if (files[i].state == BackupFile::State::Loaded) {
+      some.site.controllers.push_back(c);
+      goals.push_back({&files[i].image, files[i].shown});
+      continue;
+    }
+    alone += Named(c, s.lang) + LeftAlone(files[i], from, s.lang) + "\n";
+    if (files[i].state == BackupFile::State::Unloadable) refused = 1;
+  }
+  if (some.site.controllers.empty()) {
+    Out(alone + texts::NothingToWrite.In(s.lang) + "\n");
+    return refused;
+  }
+  some.jobs = std::min(s.jobs, some.site.controllers.size());
+  std::string dir;
+  std::vector<ControllerRun> runs;
+  if (const int r = BackUpBeforeWriting(some, Restoring, dir, runs)) return r;
+  Out(alone);
+  const int planned = Worse(ShowPlan(some, runs, goals), refused);
+  const WritePlan plan = PlanWrites(some, Restoring, {}, dir, runs, goals);
+  if (plan.writes.empty()) {
+    Out(std::string(texts::NothingToWrite.In(s.lang)) + "\n");
+    return planned;
+  }
+  if (ask) {
+    const Answer answer = Ask(some, plan);
+    if (answer == Answer::Interrupted) return ExitInterrupted;
+    if (answer == Answer::No) return planned;
+  }
+  return Worse(RunWrites(some, dir, runs, plan), refused);
+}
+
 // Known before any port opens: the page never takes the place of a file
 // the site is made of, and it can be written. False when it cannot be, said.
 bool ReportCanGoTo(const SiteLine& s, const std::string& output) {
@@ -666,8 +733,9 @@ int SiteVerb(const Args& args) {
   if (verb == "plan") return Plan(rest);
   if (verb == "apply") return Apply(rest);
   if (verb == "report") return Report(rest);
+  if (verb == "restore") return Restore(rest);
   if (verb == SiteChildWord) return RunSiteChild(rest);
-  const std::string near = DidYouMean(verb, {"check", "status", "backup", "plan", "apply", "report"}, lang);
+  const std::string near = DidYouMean(verb, {"check", "status", "backup", "plan", "apply", "report", "restore"}, lang);
   return UsageError("site", Fill(texts::UnknownSiteVerb.In(lang), {ArgText(verb), near}), lang);
 }
 
