@@ -579,7 +579,8 @@ TEST_F(DimctlProgram, EveryHelpNamesItsOptionsAndTheManualPageToo) {
   };
   for (const std::string verb :
        {"", "show", "diff", "export", "import", "report", "read", "write", "verify", "clock", "correction", "version",
-        "site", "site check", "site status", "site backup", "site plan", "site apply", "site report"}) {
+        "site", "site check", "site status", "site backup", "site plan", "site apply", "site report",
+        "site restore"}) {
     std::vector<std::string> words;
     for (size_t at = 0; at < verb.size();) {
       const size_t space = std::min(verb.find(' ', at), verb.size());
@@ -636,7 +637,7 @@ TEST_F(DimctlProgram, EveryHelpNamesItsOptionsAndTheManualPageToo) {
 // dimctl site VERB --help is that verb's own help, in either language: its
 // usage, and no other site verb's; dimctl site --help shows every one.
 TEST_F(DimctlProgram, EachSiteVerbHasAHelpOfItsOwn) {
-  const std::vector<std::string> verbs = {"check", "status", "backup", "plan", "apply", "report"};
+  const std::vector<std::string> verbs = {"check", "status", "backup", "plan", "apply", "report", "restore"};
   for (const std::vector<std::string>& lang : {std::vector<std::string>{}, {"--lang", "en"}}) {
     const std::string usage = lang.empty() ? "使い方: dimctl site " : "usage: dimctl site ";
     for (const std::string& verb : verbs) {
