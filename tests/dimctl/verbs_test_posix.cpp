@@ -210,12 +210,12 @@ TEST_F(DimctlProgram, AMistypedVerbIsAnsweredWithTheNearestOne) {
       {{"xyzzy"}, "dimctl: 'xyzzy' は dimctl の動詞ではありません（動詞の一覧は dimctl --help）\n",
        "dimctl: unknown verb 'xyzzy' (dimctl --help lists them)\n"},
       {{"site", "aply", "park.csv"},
-       "dimctl site: 'aply' は site の動詞ではありません。apply のことですか？（check status backup plan apply report）\n"
+       "dimctl site: 'aply' は site の動詞ではありません。apply のことですか？（check status backup plan apply report restore）\n"
        "使い方: dimctl site check SITE.csv\n",
        "dimctl site: unknown site verb 'aply'; did you mean apply?\nusage: dimctl site check SITE.csv\n"},
       {{"site", "stauts"}, "dimctl site: 'stauts' は site の動詞ではありません。status のことですか？",
        "dimctl site: unknown site verb 'stauts'; did you mean status?\n"},
-      {{"site", "frob"}, "dimctl site: 'frob' は site の動詞ではありません（check status backup plan apply report）\n",
+      {{"site", "frob"}, "dimctl site: 'frob' は site の動詞ではありません（check status backup plan apply report restore）\n",
        "dimctl site: unknown site verb 'frob'\n"},
   };
   for (const auto& c : cases) {
@@ -655,7 +655,8 @@ TEST_F(DimctlProgram, EveryHelpNamesItsOptionsAndTheManualPageToo) {
   };
   for (const std::string verb :
        {"", "show", "diff", "export", "import", "report", "read", "write", "verify", "clock", "correction", "version",
-        "site", "site check", "site status", "site backup", "site plan", "site apply", "site report"}) {
+        "site", "site check", "site status", "site backup", "site plan", "site apply", "site report",
+        "site restore"}) {
     std::vector<std::string> words;
     for (size_t at = 0; at < verb.size();) {
       const size_t space = std::min(verb.find(' ', at), verb.size());
@@ -714,7 +715,7 @@ TEST_F(DimctlProgram, EveryHelpNamesItsOptionsAndTheManualPageToo) {
 // dimctl site VERB --help is that verb's own help, in either language: its
 // usage, and no other site verb's; dimctl site --help shows every one.
 TEST_F(DimctlProgram, EachSiteVerbHasAHelpOfItsOwn) {
-  const std::vector<std::string> verbs = {"check", "status", "backup", "plan", "apply", "report"};
+  const std::vector<std::string> verbs = {"check", "status", "backup", "plan", "apply", "report", "restore"};
   for (const std::vector<std::string>& lang : {std::vector<std::string>{}, {"--lang", "en"}}) {
     const std::string usage = lang.empty() ? "使い方: dimctl site " : "usage: dimctl site ";
     for (const std::string& verb : verbs) {

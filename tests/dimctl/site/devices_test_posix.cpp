@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -706,6 +707,183 @@ void BackupFailed() {
 TEST(SiteDevices, WritingRunsHoldTheSiteAndJournalWhatTheyDo) {
   std::vector<std::future<void>> scenarios;
   for (void (*scenario)() : {HeldSite, KilledMidWrite, ChangedSinceBackup, JournalLostMidWrite, BackupFailed})
+    scenarios.push_back(std::async(std::launch::async, scenario));
+  for (auto& s : scenarios) s.get();
+}
+
+// The backup folder a run's journal names first.
+std::string FolderOfBackups(const std::vector<nlohmann::json>& journal) {
+  return std::filesystem::path(journal.at(0)["backup"].get<std::string>()).parent_path().string();
+}
+
+// What a controller holds once a backup file is written to it: the file's
+// image as a read gives it back.
+std::string BackupAsHeld(const std::string& file) {
+  SettingsImage image{};
+  EXPECT_TRUE(ReadSettingsFile(file, image).Ok()) << file;
+  return Sha(AsReadBack(image));
+}
+
+void WriteJson(const std::string& path, const nlohmann::json& j) { WriteText(path, j.dump(2) + "\n"); }
+
+// After an apply, restore from its backup folder: each controller written
+// holds its backup's image, as a read gives it back, and the journal has its
+// intent and result under the verb restore; one that holds its backup's
+// image already is said to. Before it, a folder that cannot be a backup is
+// refused before any port opens.
+void RestoreAfterApply() {
+  Scene scene;
+  ASSERT_TRUE(WriteSettingsFile(scene.File("held.sdt"), AsReadBack(dimctl::Sound())).Ok());
+  Device a(scene.dir, "a"), b(scene.dir, "b"), held(scene.dir, "held", {"--load", scene.File("held.sdt")});
+  ASSERT_TRUE(a.ready && b.ready && held.ready);
+  const std::string site = scene.Site({{"a", a.link}, {"b", b.link}, {"held", held.link}});
+  const Outcome applied = RunDimctl({"site", "apply", site, "--yes"});
+  ASSERT_EQ(applied.status, 0) << applied.out << applied.err;
+  const std::string folder = FolderOfBackups(scene.Journal());
+
+  std::filesystem::create_directory(scene.File("cut"));
+  WriteText(scene.File("cut/site.json"), R"({"controllers": [{"name": "a", "file": "a.SDT"})");
+  std::filesystem::create_directory(scene.File("other"));
+  WriteJson(scene.File("other/site.json"), {{"controllers", {{{"name", "zeta"}, {"file", "zeta.SDT"}}}}});
+  const std::string logs = a.Log() + b.Log() + held.Log(), lines = ReadAll(scene.File("site.journal.jsonl"));
+  const size_t backups = Entries(scene.File("backups"));
+  const struct {
+    std::string from;
+    std::vector<std::string> lang;
+    std::string says;
+  } refused[] = {
+      {scene.File("cut"), {}, scene.File("cut") + "/site.json はバックアップの site.json ではありません（JSON として読めません）\n"},
+      {scene.File("cut"), {"--lang", "en"}, scene.File("cut") + "/site.json is not a backup's site.json"},
+      {scene.File("none"), {}, scene.File("none") + "/site.json を読めません（No such file or directory）。--from には "},
+      {scene.File("other"), {"--lang", "en"}, scene.File("other") + "/site.json names no controller of this site"},
+  };
+  for (const auto& r : refused) {
+    std::vector<std::string> args = {"site", "restore", site, "--from", r.from, "--yes"};
+    args.insert(args.end(), r.lang.begin(), r.lang.end());
+    const Outcome o = RunDimctl(args);
+    EXPECT_EQ(o.status, 2) << r.from << o.out << o.err;
+    EXPECT_EQ(o.err.rfind("dimctl site restore: " + r.says, 0), 0u) << o.err;
+  }
+  EXPECT_EQ(a.Log() + b.Log() + held.Log(), logs) << "a refused restore talked to a device";
+  EXPECT_EQ(ReadAll(scene.File("site.journal.jsonl")), lines);
+  EXPECT_EQ(Entries(scene.File("backups")), backups);
+
+  const Outcome restored = RunDimctl({"site", "restore", site, "--from", folder, "--yes", "--lang", "en"});
+  EXPECT_EQ(restored.status, 0) << restored.out << restored.err;
+  for (const std::string& line : {" device -> " + folder + "/a.SDT:\n", "a (" + a.link + "): restored\n",
+                                  "b (" + b.link + "): restored\n", "held (" + held.link + "): holds " + folder + "/held.SDT\n"})
+    EXPECT_NE(restored.out.find(line), std::string::npos) << line << "\n" << restored.out;
+
+  // After the apply's lines: a backup line a controller, then an intent and a result a write.
+  const auto journal = scene.Journal();
+  const size_t apply = 3 + 2 * 2;
+  ASSERT_EQ(journal.size(), apply + 3 + 2 * 2);
+  std::map<std::string, std::vector<nlohmann::json>> restores;
+  for (size_t i = apply; i < journal.size(); ++i)
+    if (journal[i]["verb"] != "backup") restores[journal[i]["name"]].push_back(journal[i]);
+  EXPECT_EQ(restores.size(), 2u);
+  for (const auto& [name, lines] : restores) {
+    ASSERT_EQ(lines.size(), 2u) << name;
+    const std::string image = BackupAsHeld(folder + "/" + name + ".SDT");
+    EXPECT_EQ(lines[0]["verb"], "restore") << name;
+    EXPECT_EQ(lines[0]["result"], "begun") << name;
+    EXPECT_EQ(lines[0]["image_sha256"], image) << name;
+    EXPECT_EQ(lines[0]["before_sha256"], Sha(AsReadBack(dimctl::Sound()))) << name;
+    EXPECT_EQ(lines[1]["verb"], "restore") << name;
+    EXPECT_EQ(lines[1]["result"], "restored") << name;
+    EXPECT_EQ(lines[1]["after_sha256"], image) << name;
+    // The way back from the restore: the backup it took first.
+    EXPECT_EQ(FileSha(lines[1]["backup"]), lines[1]["before_sha256"]) << name;
+    EXPECT_NE(std::filesystem::path(lines[1]["backup"].get<std::string>()).parent_path(), folder) << name;
+  }
+  for (Device* d : {&a, &b, &held}) {
+    ASSERT_EQ(d->Stop(), 0);
+    EXPECT_EQ(FileSha(d->save), BackupAsHeld(folder + "/" + d->link.substr(d->link.rfind('/') + 1) + ".SDT")) << d->link;
+  }
+}
+
+// A folder that lacks one controller, has a failed backup ("file": null) for
+// another and a file that will not load for a third: those are said and not
+// touched at all (not even read), the one with a file is restored, and the
+// file that would not load makes the status 1. (The folder is a backup's,
+// its file for a replaced by other settings, so that a has something to get.)
+void RestoreLeavesAlone() {
+  Scene scene;
+  Device a(scene.dir, "a"), b(scene.dir, "b"), c(scene.dir, "c"), cut(scene.dir, "cut");
+  ASSERT_TRUE(a.ready && b.ready && c.ready && cut.ready);
+  const std::string site = scene.Site({{"a", a.link}, {"b", b.link}, {"c", c.link}, {"cut", cut.link}});
+  ASSERT_EQ(RunDimctl({"site", "backup", site}).status, 0);
+  const std::string folder = FolderOfBackups(scene.Journal());
+  std::ifstream siteJson(folder + "/site.json");
+  nlohmann::json edited = nlohmann::json::parse(siteJson, nullptr, false);
+  ASSERT_TRUE(edited.is_object());
+  auto& list = edited["controllers"];
+  list.erase(std::remove_if(list.begin(), list.end(), [](const nlohmann::json& e) { return e["name"] == "b"; }),
+             list.end());
+  for (auto& e : list)
+    if (e["name"] == "c") e["file"] = nullptr;
+  WriteJson(folder + "/site.json", edited);
+  WriteText(folder + "/cut.SDT", ReadAll(folder + "/cut.SDT").substr(0, 100));
+  ASSERT_TRUE(WriteSettingsFile(folder + "/a.SDT", AsReadBack(dimctl::Sound())).Ok());
+
+  const std::string untouched = b.Log() + c.Log() + cut.Log();
+  const Outcome some = RunDimctl({"site", "restore", site, "--from", folder, "--yes"});
+  EXPECT_EQ(some.status, 1) << some.out << some.err;
+  for (const std::string& line :
+       {"b (" + b.link + "): バックアップ " + folder + " にはこの制御装置がありません: そのままにします\n",
+        "c (" + c.link + "): バックアップ " + folder + " ではこの制御装置を読み出せていません: そのままにします\n",
+        "cut (" + cut.link + "): バックアップ " + folder + "/cut.SDT を読み込めません: ",
+        "を書き込みます（制御装置 -> " + folder + "/a.SDT）:\n", "a (" + a.link + "): 復元と照合が完了しました\n"})
+    EXPECT_NE(some.out.find(line), std::string::npos) << line << "\n" << some.out;
+  EXPECT_EQ(b.Log() + c.Log() + cut.Log(), untouched) << "a controller left alone was opened";
+  std::vector<std::string> results;
+  for (const auto& j : scene.Journal()) results.push_back(j["name"].get<std::string>() + " " + j["verb"].get<std::string>() + " " + j["result"].get<std::string>());
+  EXPECT_EQ(results, std::vector<std::string>({"a backup done", "b backup done", "c backup done", "cut backup done",
+                                               "a backup done", "a restore begun", "a restore restored"}));
+  ASSERT_EQ(a.Stop(), 0);
+  EXPECT_EQ(FileSha(a.save), Sha(AsReadBack(dimctl::Sound())));
+}
+
+// While a restore waits at its question it holds the site: an apply and a
+// second restore exit 2 at once naming it, touching nothing; a yes restores.
+void RestoreHoldsTheSite() {
+  Scene scene;
+  Device device(scene.dir, "park");
+  ASSERT_TRUE(device.ready);
+  const std::string site = scene.Site({{"park", device.link}});
+  ASSERT_EQ(RunDimctl({"site", "apply", site, "--yes"}).status, 0);
+  const std::string folder = FolderOfBackups(scene.Journal());
+  program_test::TerminalProgram holder(Dimctl, {"site", "restore", site, "--from", folder});
+  ASSERT_TRUE(holder.Shows("1台をバックアップの内容に戻します。よろしいですか？ [y/N] ")) << holder.screen;
+  const std::string log = device.Log(), lines = ReadAll(scene.File("site.journal.jsonl"));
+  const std::string pid = std::to_string(holder.Pid());
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } refused[] = {
+      {{"site", "apply", site, "--yes"}, "dimctl site apply: " + site + " は別の実行が使っています（プロセス " + pid + "、"},
+      {{"site", "restore", site, "--from", folder, "--yes", "--lang", "en"},
+       "dimctl site restore: " + site + " is held by another run (process " + pid + " "},
+  };
+  for (const auto& r : refused) {
+    const Outcome o = RunDimctl(r.args);
+    EXPECT_EQ(o.status, 2) << r.args[1] << o.out << o.err;
+    EXPECT_EQ(o.err.rfind(r.says, 0), 0u) << o.err;
+  }
+  EXPECT_EQ(device.Log(), log) << "a refused run talked to the device";
+  EXPECT_EQ(ReadAll(scene.File("site.journal.jsonl")), lines);
+  holder.Type("y\n");
+  EXPECT_EQ(holder.WaitAtMost(30000), 0) << holder.screen;
+  EXPECT_NE(holder.screen.find("park (" + device.link + "): 復元と照合が完了しました"), std::string::npos)
+      << holder.screen;
+  ASSERT_EQ(device.Stop(), 0);
+  EXPECT_EQ(FileSha(device.save), BackupAsHeld(folder + "/park.SDT"));
+}
+
+// site restore, each scenario on controllers of its own, side by side.
+TEST(SiteDevices, RestorePutsEachControllerBackToItsBackup) {
+  std::vector<std::future<void>> scenarios;
+  for (void (*scenario)() : {RestoreAfterApply, RestoreLeavesAlone, RestoreHoldsTheSite})
     scenarios.push_back(std::async(std::launch::async, scenario));
   for (auto& s : scenarios) s.get();
 }

@@ -351,9 +351,13 @@ constexpr Help Helps[] = {
       "  report     status と同じく全台を読み、1つの HTML ページ（A4）を書く: 全台の\n"
       "             一覧表（作業記録にある各装置の最後の apply 付き）と、各装置の\n"
       "             設定を dimctl report と同じ形で\n"
+      "  restore    各装置を、バックアップのフォルダ（--from）にあるその装置の\n"
+      "             ファイルの内容に戻す。手順は apply と同じ（ロック、バックアップ、\n"
+      "             計画、確認、書込と照合）\n"
       "  -o         backup: フォルダ、plan: 計画、report: ページ（最後に全部を書く）\n"
+      "  --from     restore: 戻すバックアップのフォルダ\n"
       "  --jobs N   同時に扱う制御装置の数（既定は全台。ただし16台まで）\n"
-      "  --yes      確かめずに apply する（端末から実行しないときは必須）\n"
+      "  --yes      確かめずに apply、restore する（端末から実行しないときは必須）\n"
       "  --lang     表示の言語: ja（既定）または en。status --json の JSON、作業記録、\n"
       "             site.json、バックアップのフォルダ、レポートのページはどちらでも\n"
       "             同じ\n"
@@ -361,7 +365,7 @@ constexpr Help Helps[] = {
       "サイトファイルの横の作業記録 SITE.journal.jsonl に、バックアップと時計\n"
       "合わせのたびに制御装置ごとに1行、書込には最初の書込の前に予定の1行と、\n"
       "終わった後に結果の1行が追加されます。status と report は、始まって終わら\n"
-      "なかった書込を示します。apply と backup は実行中 SITE.lock でサイトを\n"
+      "なかった書込を示します。apply、restore と backup は実行中 SITE.lock でサイトを\n"
       "押さえ、2つ目はすぐに終了コード 2 で終わり、押さえている実行を示します。\n",
       "  check      every row and every settings file it names, no device touched\n"
       "  status     version, clock drift, correction, whether it holds its settings\n"
@@ -375,10 +379,13 @@ constexpr Help Helps[] = {
       "  report     reads every controller as status does and writes one HTML page,\n"
       "             A4: a table of them all (with each one's last apply from the\n"
       "             journal), then each one's settings as dimctl report draws them\n"
+      "  restore    each controller back to its file in a backup folder (--from),\n"
+      "             by apply's steps: lock, backup, plan, question, write, verify\n"
       "  -o         backup: the folder; plan: the plan; report: the page (written\n"
       "             whole, at the end)\n"
+      "  --from     restore: the backup folder to restore from\n"
       "  --jobs N   controllers at once (default all, up to 16)\n"
-      "  --yes      apply without asking (needed when not on a terminal)\n"
+      "  --yes      apply or restore without asking (needed when not on a terminal)\n"
       "  --lang     the language of what the verb prints: ja (the default) or en;\n"
       "             the JSON of status --json, the journal, site.json, the backup\n"
       "             folders and the report page are the same in both\n"
@@ -386,15 +393,16 @@ constexpr Help Helps[] = {
       "The journal SITE.journal.jsonl beside the site file gets a line per\n"
       "controller for every backup and clock set, and for every write its intent\n"
       "before the first frame and its result after it; status and report show a\n"
-      "write that began and never ended. apply and backup hold SITE.lock while\n"
-      "they run: a second one exits 2 at once, naming the holder.\n"},
+      "write that began and never ended. apply, restore and backup hold SITE.lock\n"
+      "while they run: a second one exits 2 at once, naming the holder.\n"},
      {"", ""}, Shared::None, false,
      "  dimctl site check 公園.csv\n"
      "  dimctl site status 公園.csv --json\n"
      "  dimctl site apply 公園.csv --clock --yes\n"
      "  dimctl site plan 公園.csv -o 計画.json\n"
      "  dimctl site apply 公園.csv --plan 計画.json\n"
-     "  dimctl site report 公園.csv -o 公園.html\n"},
+     "  dimctl site report 公園.csv -o 公園.html\n"
+     "  dimctl site restore 公園.csv --from backups/2026-12-26T091500\n"},
     {"site check", "dimctl site check SITE.csv",
      {"サイトファイルのすべての行と、行が示す設定ファイルを確かめます。制御装置には\n"
       "触れません。問題がなければ制御装置の台数を、あれば問題ごとに行番号と列の名前を\n"
@@ -520,6 +528,36 @@ constexpr Help Helps[] = {
       "                   its journal or a settings file)\n"
       "  --title TEXT     the site's name on its pages (default: the site file's name)\n"},
      Shared::SiteJobs, false, "  dimctl site report 公園.csv -o 公園.html\n"},
+    {"site restore", "dimctl site restore SITE.csv --from FOLDER [--yes] [--jobs N]",
+     {"site backup か site apply が作ったバックアップのフォルダから、各制御装置を\n"
+      "そのときの設定に戻します。どのファイルがどの装置のものかは、フォルダの\n"
+      "site.json が示します。手順と安全策は apply と同じです: SITE.lock でサイトを\n"
+      "押さえ、今の内容を新しいバックアップに読み出し、変わる項目を「装置の値 ->\n"
+      "バックアップの値」で示して一度だけ確かめ（端末でないときは --yes が必要）、\n"
+      "書き込む直前にもう一度読んでから書き込み、読み戻して照合します。作業記録\n"
+      "SITE.journal.jsonl には、書込の予定と結果の行が verb \"restore\" で追加\n"
+      "されます。フォルダにファイルのない装置（そこでバックアップに失敗した装置も）\n"
+      "はそのままにし、ファイルを読み込めない装置には書き込みません（終了コード 1）。\n"
+      "site.json が無いか JSON でないか、このサイトの装置が1台も無ければ、どの\n"
+      "ポートも開く前に終了コード 2 で終わります。\n",
+      "Puts each controller back to what a backup folder holds for it: a folder\n"
+      "that site backup or site apply made, whose site.json says which controller\n"
+      "each file is. The steps and safeguards are apply's: the run holds SITE.lock,\n"
+      "backs up what each controller holds now into a new folder, shows what will\n"
+      "change (device -> backup) and asks once (else --yes is needed), reads the\n"
+      "controller again right before its first write frame, writes and verifies.\n"
+      "The journal SITE.journal.jsonl gets each write's intent and result, verb\n"
+      "\"restore\". A controller with no file in the folder (or whose backup there\n"
+      "failed) is left alone; one whose file will not load is not written (exit\n"
+      "status 1). A site.json that is missing, not JSON or names no controller of\n"
+      "the site exits 2 before any port opens.\n"},
+     {"  --from FOLDER    戻すバックアップのフォルダ（backups/<日時>/ など）\n"
+      "  --yes            確かめずに書き込む（端末から実行しないときは必須）\n",
+      "  --from FOLDER    the backup folder to restore from (backups/<date-time>/)\n"
+      "  --yes            restore without asking (needed when not on a terminal)\n"},
+     Shared::SiteJobs, false,
+     "  dimctl site restore 公園.csv --from backups/2026-12-26T091500\n"
+     "  dimctl site restore 公園.csv --from backups/2026-12-26T091500 --yes\n"},
 };
 
 const Help* Find(const std::string& verb) {

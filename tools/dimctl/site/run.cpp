@@ -74,25 +74,25 @@ bool AppendJournal(const std::string& sitePath, const JournalEntry& e) {
   return AppendLine(JournalPath(sitePath), JournalLine(e));
 }
 
-void SetWriteIntent(SiteChildArgs& a, const std::string& sitePath, const SiteController& c, const ControllerRun& run,
-                    const std::string& dir) {
+void SetWriteIntent(SiteChildArgs& a, const std::string& sitePath, const char* verb, const SiteController& c,
+                    const ControllerRun& run, const std::string& dir, const SettingsImage& image) {
   a.journal = JournalPath(sitePath);
-  a.intent = IntentArg({c.name, c.port, "apply", WriteBegun, ImageSha(run.held), "",
-                        ArgText(JoinPath(dir, c.fileName + ".SDT")), ImageSha(AsReadBack(c.image))});
+  a.intent = IntentArg({c.name, c.port, verb, WriteBegun, ImageSha(run.held), "",
+                        ArgText(JoinPath(dir, c.fileName + ".SDT")), ImageSha(AsReadBack(image))});
 }
 
 std::string IntentArg(const JournalEntry& e) {
-  const nlohmann::json j = {{"name", e.name}, {"port", e.port},     {"before", e.before},
-                            {"backup", e.backup}, {"image", e.image}};
+  const nlohmann::json j = {{"name", e.name},     {"port", e.port},   {"verb", e.verb},
+                            {"before", e.before}, {"backup", e.backup}, {"image", e.image}};
   return j.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 
 bool IntentFromArg(const std::string& arg, JournalEntry& e) {
   const nlohmann::json j = nlohmann::json::parse(arg, nullptr, false);
   if (!j.is_object()) return false;
-  for (const char* key : {"name", "port", "before", "backup", "image"})
+  for (const char* key : {"name", "port", "verb", "before", "backup", "image"})
     if (!j.contains(key) || !j[key].is_string()) return false;
-  e = {j["name"], j["port"], "apply", WriteBegun, j["before"], "", j["backup"], j["image"]};
+  e = {j["name"], j["port"], j["verb"], WriteBegun, j["before"], "", j["backup"], j["image"]};
   return true;
 }
 

@@ -48,11 +48,12 @@ bool AppendJournal(const std::string& sitePath, const JournalEntry& e);
 // A write's intent, the journal's line before its first frame: its result
 // word, which the line of its result follows.
 constexpr const char* WriteBegun = "begun";
-// The apply child's intent for controller c (the run's probe of it in run,
-// its backup in dir): its journal, and the line, which also names what the
-// device must still hold (the backup) for the write to go ahead.
-void SetWriteIntent(SiteChildArgs& a, const std::string& sitePath, const SiteController& c, const ControllerRun& run,
-                    const std::string& dir);
+// The apply child's intent for a write of image to controller c by verb
+// (apply, restore; the run's probe of it in run, its backup in dir): its
+// journal, and the line, which also names what the device must still hold
+// (the backup) for the write to go ahead.
+void SetWriteIntent(SiteChildArgs& a, const std::string& sitePath, const char* verb, const SiteController& c,
+                    const ControllerRun& run, const std::string& dir, const SettingsImage& image);
 // The intent as the child's command line carries it: ASCII only (JSON with
 // escapes), whatever the code page, and back.
 std::string IntentArg(const JournalEntry& e);

@@ -9,10 +9,10 @@
 namespace dimctl::texts {
 
 // Usage errors, after "dimctl site VERB: ".
-constexpr Text NoSiteVerb = {"site の後に check status backup plan apply report のどれかを指定してください",
+constexpr Text NoSiteVerb = {"site の後に check status backup plan apply report restore のどれかを指定してください",
                              "no site verb given"};
 // {2}: DidYouMean or "".
-constexpr Text UnknownSiteVerb = {"'{1}' は site の動詞ではありません{2}（check status backup plan apply report）",
+constexpr Text UnknownSiteVerb = {"'{1}' は site の動詞ではありません{2}（check status backup plan apply report restore）",
                                   "unknown site verb '{1}'{2}"};
 constexpr Text OneSiteFile = {"サイトファイルを1つ指定してください", "give one site file"};
 constexpr Text JobsValue = {"--jobs には 1～64 の数を指定してください", "--jobs takes a number 1-64"};
@@ -178,6 +178,31 @@ constexpr Text DeviceChangedSincePlan = {"制御装置の設定が計画の後�
                                          "the device's settings changed since the plan: not written"};
 constexpr Text BothChanged = {"{1} も制御装置の設定も計画の後に変わったため、書き込みません",
                               "{1} and the device's settings changed since the plan: not written"};
+
+// site restore.
+constexpr Text NoBackupGiven = {"戻すバックアップのフォルダが指定されていません（--from FOLDER）",
+                                "no backup folder given (--from FOLDER)"};
+// The folder's site.json: {1} its path; {2} the system's reason or "".
+constexpr Text SiteJsonUnreadable = {
+    "{1} を読めません{2}。--from には site backup か site apply が作ったフォルダを指定してください",
+    "{1} cannot be read{2}; --from takes a folder that site backup or site apply made"};
+constexpr Text SiteJsonNotJson = {"{1} はバックアップの site.json ではありません（JSON として読めません）",
+                                  "{1} is not a backup's site.json (it does not read as JSON)"};
+constexpr Text SiteJsonNoController = {"{1} には、このサイトの制御装置が1台もありません（別のサイトのバックアップですか？）",
+                                       "{1} names no controller of this site (is it another site's backup?)"};
+// A controller left alone: {1} the backup folder.
+constexpr Text NotInBackup = {"バックアップ {1} にはこの制御装置がありません: そのままにします",
+                              "not in the backup {1}: left alone"};
+constexpr Text NotBackedUpThere = {"バックアップ {1} ではこの制御装置を読み出せていません: そのままにします",
+                                   "its backup in {1} had failed: left alone"};
+// {1} the backup file, {2} why it would not load.
+constexpr Text BackupUnloadable = {"バックアップ {1} を読み込めません: {2}。書き込みません",
+                                   "the backup {1} cannot be loaded: {2}; not written"};
+constexpr Text NotAFileName = {"このシステムのコードページではファイル名にできません",
+                               "the name cannot be a file name in this system's code page"};
+constexpr Text Restored = {"復元と照合が完了しました", "restored"};
+constexpr Text AskRestore = {"{1}台をバックアップの内容に戻します。よろしいですか？ [y/N] ",
+                             "restore {1} controller(s) from the backup? [y/N] "};
 
 // site report.
 constexpr Text ReportIsSiteFile = {"{1}: サイトのファイルです。レポートには別のファイルを指定してください",

@@ -25,6 +25,7 @@
 #include "tools/dimctl/site/child.h"
 #include "tools/dimctl/site/plan_file.h"
 #include "tools/dimctl/site/report.h"
+#include "tools/dimctl/site/restore.h"
 #include "tools/dimctl/site/run.h"
 #include "tools/dimctl/site/site_file.h"
 #include "tools/dimctl/site/texts.h"
@@ -281,10 +282,31 @@ int Backup(const Args& args) {
   return journal || Interrupted() ? worst : ExitUsage;
 }
 
-// Per controller what apply would do, or (with a plan) why the plan's write
+// What a controller is to hold once written (the records), and the file
+// they come from as the plan names it.
+struct Goal {
+  const SettingsImage* image;
+  std::string file;
+};
+
+// apply's: each controller's settings file.
+std::vector<Goal> SettingsGoals(const Site& site) {
+  std::vector<Goal> goals;
+  for (const SiteController& c : site.controllers) goals.push_back({&c.image, c.settings});
+  return goals;
+}
+
+// Where a controller that was read differs from its goal, the device's side first.
+std::vector<Difference> Differences(const SiteController& c, const ControllerRun& run, const Goal& goal, Lang lang) {
+  Labels labels = c.labels;
+  labels.lang = lang;
+  return Compare(run.held, AsReadBack(*goal.image), labels);
+}
+
+// Per controller what a write would do, or (with a plan) why the plan's write
 // is not made; the worst status so far. show false prints nothing.
-int ShowPlan(const SiteLine& s, const std::vector<ControllerRun>& runs, const std::vector<std::string>& refused = {},
-             bool show = true) {
+int ShowPlan(const SiteLine& s, const std::vector<ControllerRun>& runs, const std::vector<Goal>& goals,
+             const std::vector<std::string>& refused = {}, bool show = true) {
   int worst = 0;
   std::string text;
   for (size_t i = 0; i < runs.size(); ++i) {
@@ -300,14 +322,14 @@ int ShowPlan(const SiteLine& s, const std::vector<ControllerRun>& runs, const st
       text += Named(c, s.lang) + refused[i] + "\n";
       continue;
     }
-    const std::vector<Difference> d = SiteDifferences(c, run, s.lang);
+    const std::vector<Difference> d = Differences(c, run, goals[i], s.lang);
     if (d.empty()) {
-      text += Named(c, s.lang) + Fill(texts::Holds.In(s.lang), {c.settings}) + "\n";
+      text += Named(c, s.lang) + Fill(texts::Holds.In(s.lang), {goals[i].file}) + "\n";
       continue;
     }
     worst = Worse(worst, 1);
     text += Named(c, s.lang) +
-            Fill(texts::ToWrite.In(s.lang), {std::to_string(d.size()), c.settings, NotOnScreenNote(d, s.lang)}) + "\n";
+            Fill(texts::ToWrite.In(s.lang), {std::to_string(d.size()), goals[i].file, NotOnScreenNote(d, s.lang)}) + "\n";
     for (const Difference& each : d) text += "  " + DifferenceLine(each) + "\n";
   }
   if (show) Out(text);
@@ -324,6 +346,33 @@ struct ApplyOptions {
   SitePlan approved;        // what it holds, a controller each of the narrowed site
   std::vector<std::string> refused;  // why the plan's write to each is not made, "" when it is
 };
+
+// A verb that writes to controllers (apply, restore): its name, in the
+// journal and after "dimctl site ", the journal's result of a write that
+// verified, that write's line, and the question before the writes.
+struct WritingVerb {
+  const char* name;
+  const char* done;
+  const texts::Text& said;
+  const texts::Text& ask;  // {1} the controllers to write
+};
+constexpr WritingVerb Applying = {"apply", "written", texts::Written, texts::AskWrite};
+constexpr WritingVerb Restoring = {"restore", "restored", texts::Restored, texts::AskRestore};
+
+// "dimctl site apply: ".
+std::string Said(const WritingVerb& verb) { return "dimctl site " + std::string(verb.name) + ": "; }
+
+// Whether a writing verb asks before it writes: on a terminal without
+// --yes; 0 to go on, else the exit status (not on a terminal, no --yes).
+int Consent(const SiteLine& s, const WritingVerb& verb, bool& ask) {
+  const bool yes = s.line.Has("--yes");
+  ask = !yes && IsTerminal(stdin) && IsTerminal(stdout);
+  if (!yes && !ask) {
+    Err(Said(verb) + texts::NotTerminal.In(s.lang) + "\n");
+    return ExitUsage;
+  }
+  return 0;
+}
 
 // --clock and --clock-drift; 0, or the usage error's status.
 int TakeClockOptions(const char* verb, const SiteLine& s, ApplyOptions& o) {
@@ -358,67 +407,66 @@ int PrepareApply(const Args& args, SiteLine& s, ApplyOptions& o) {
                             {{"--clock", false}, {"--clock-drift", true}, {"--yes", false}, {"--plan", true}}, s))
     return r;
   if (const int r = s.line.Has("--plan") ? TakePlan(s, o) : TakeClockOptions("site apply", s, o)) return r;
-  const bool yes = s.line.Has("--yes");
-  o.ask = !yes && IsTerminal(stdin) && IsTerminal(stdout);
-  if (!yes && !o.ask) {
-    Err(std::string("dimctl site apply: ") + texts::NotTerminal.In(s.lang) + "\n");
-    return ExitUsage;
-  }
-  return 0;
+  return Consent(s, Applying, o.ask);
 }
 
 // Every controller read into a new backup folder and journalled; 0 to go
 // on, else the exit status.
-int BackUpBeforeWriting(const SiteLine& s, std::string& dir, std::vector<ControllerRun>& runs) {
+int BackUpBeforeWriting(const SiteLine& s, const WritingVerb& verb, std::string& dir,
+                        std::vector<ControllerRun>& runs) {
   if (!MakeBackupDir(s, dir)) {
-    Err(std::string("dimctl site apply: ") + texts::NoBackupFolder.In(s.lang) + "\n");
+    Err(Said(verb) + texts::NoBackupFolder.In(s.lang) + "\n");
     return ExitUsage;
   }
   // The backup first: a controller whose backup failed is never written.
   runs = ProbeSite(s.site, s.jobs, dir, s.lang);
   if (!RecordBackups(s, dir, runs)) return ExitUsage;
   if (Interrupted()) {
-    Err(std::string("dimctl site apply: ") + texts::InterruptedInBackup.In(s.lang) + "\n");
+    Err(Said(verb) + texts::InterruptedInBackup.In(s.lang) + "\n");
     return ExitInterrupted;
   }
   return 0;
 }
 
-// A controller apply writes to, and what it writes.
+// A controller a writing verb writes to, and what it writes.
 struct PlannedWrite {
   size_t index = 0;       // in the site
-  bool settings = false;  // the settings file's records
+  bool settings = false;  // the goal's records
   bool clock = false;     // the clock, from the PC's
+  SettingsImage image{};  // the records written, when settings
 };
 struct WritePlan {
+  const WritingVerb* verb = &Applying;
   std::vector<PlannedWrite> writes;
   std::vector<ChildRun> children;  // a child a write, in the same order
 };
 
 // Each controller that was backed up (plan takes no backup: read) and
-// differs from its file, or (with --clock) whose clock is off by more than the
+// differs from its goal, or (with --clock) whose clock is off by more than the
 // drift allowed; with --plan, what the plan writes to each not refused.
-WritePlan PlanWrites(const SiteLine& s, const ApplyOptions& o, const std::string& dir,
-                     const std::vector<ControllerRun>& runs) {
+WritePlan PlanWrites(const SiteLine& s, const WritingVerb& verb, const ApplyOptions& o, const std::string& dir,
+                     const std::vector<ControllerRun>& runs, const std::vector<Goal>& goals) {
   WritePlan plan;
+  plan.verb = &verb;
   for (size_t i = 0; i < runs.size(); ++i) {
     const SiteController& c = s.site.controllers[i];
     const ControllerRun& run = runs[i];
     if (!run.read || (o.backupFirst && !run.reading.backedUp)) continue;
     if (i < o.refused.size() && !o.refused[i].empty()) continue;
+    const SettingsImage& image = *goals[i].image;
     SiteChildArgs a;
     a.action = "apply";
     a.port = c.port;
-    if (!SiteDifferences(c, run).empty()) a.imageHex = ImageHex(c.image);
-    if (!a.imageHex.empty()) SetWriteIntent(a, s.line.operands[0], c, run, dir);
+    if (!Differences(c, run, goals[i], s.lang).empty()) a.imageHex = ImageHex(image);
     a.setClock = o.clock && std::fabs(run.reading.drift) > o.clockDrift;
     if (!o.planFile.empty()) {
       a.imageHex = o.approved.controllers[i].imageHex;
       a.setClock = o.approved.controllers[i].setClock;
     }
+    if (!a.imageHex.empty()) SetWriteIntent(a, s.line.operands[0], verb.name, c, run, dir, image);
     if (a.imageHex.empty() && !a.setClock) continue;
     a.lang = s.lang;
-    plan.writes.push_back({i, !a.imageHex.empty(), a.setClock});
+    plan.writes.push_back({i, !a.imageHex.empty(), a.setClock, image});
     plan.children.push_back({c.name, c.port, SiteChildCommand(a)});
   }
   return plan;
@@ -447,9 +495,10 @@ int Plan(const Args& args) {
     }
   }
   const std::vector<ControllerRun> runs = ProbeSite(s.site, s.jobs, "", s.lang);
-  const WritePlan plan = PlanWrites(s, o, "", runs);
+  const std::vector<Goal> goals = SettingsGoals(s.site);
+  const WritePlan plan = PlanWrites(s, Applying, o, "", runs, goals);
   const bool json = s.line.Has("--json");
-  const int worst = ShowPlan(s, runs, {}, !json);
+  const int worst = ShowPlan(s, runs, goals, {}, !json);
   if (!json) ShowClocksToSet(s, runs, plan);
   if (!json && !s.line.Has("-o")) return worst;
   if (Interrupted()) {
@@ -473,7 +522,7 @@ Answer Ask(const SiteLine& s, const WritePlan& plan) {
     writes += w.settings;
     clocks += w.clock;
   }
-  const texts::Text& question = !clocks ? texts::AskWrite : !writes ? texts::AskClock : texts::AskWriteAndClock;
+  const texts::Text& question = !clocks ? plan.verb->ask : !writes ? texts::AskClock : texts::AskWriteAndClock;
   Out(Fill(question.In(s.lang), {std::to_string(writes), std::to_string(clocks)}));
   // Ends at a Ctrl+C that came while the plan was still going out, as at one while it waits.
   std::string answer;
@@ -481,7 +530,7 @@ Answer Ask(const SiteLine& s, const WritePlan& plan) {
   // Ctrl+D or Ctrl+C leave the cursor after the question.
   if (typed != Typed::Line) Out("\n");
   if (typed == Typed::Interrupted || Interrupted()) {
-    Err(std::string("dimctl site apply: ") + texts::InterruptedNothingWritten.In(s.lang) + "\n");
+    Err(Said(*plan.verb) + texts::InterruptedNothingWritten.In(s.lang) + "\n");
     return Answer::Interrupted;
   }
   if (answer != "y" && answer != "Y" && answer != "yes") {
@@ -500,7 +549,7 @@ struct WriteOutcome {
   bool verifyFailed = false;
 };
 
-WriteOutcome OutcomeOf(const SiteLine& s, const PlannedWrite& w, const JobResult& r) {
+WriteOutcome OutcomeOf(const SiteLine& s, const WritingVerb& verb, const PlannedWrite& w, const JobResult& r) {
   const SiteController& c = s.site.controllers[w.index];
   SiteReading reading;
   ReadingFromJson(r.output, reading);
@@ -509,13 +558,13 @@ WriteOutcome OutcomeOf(const SiteLine& s, const PlannedWrite& w, const JobResult
   WriteOutcome o;
   o.after = read ? ImageSha(after) : "";
   o.clockSet = reading.clockSet;
-  o.result = r.status != 0 ? r.result + ": " + r.message : w.settings ? "written" : "clock set";
+  o.result = r.status != 0 ? r.result + ": " + r.message : w.settings ? verb.done : "clock set";
   o.said = r.status != 0 ? Fill(texts::FailedWith.In(s.lang), {texts::ResultText(r.result, s.lang), r.message})
            : !w.settings ? texts::ClockWasSet.In(s.lang)
            : o.clockSet  ? texts::WrittenClockSet.In(s.lang)
-                         : texts::Written.In(s.lang);
+                         : verb.said.In(s.lang);
   if (read && r.status == 0) {
-    const std::vector<Difference> d = Compare(AsReadBack(c.image), after, c.labels);
+    const std::vector<Difference> d = Compare(AsReadBack(w.image), after, c.labels);
     if (!d.empty()) {
       o.result = Fill(texts::VerifyFields.en, {std::to_string(d.size())});
       o.said = Fill(texts::VerifyFields.In(s.lang), {std::to_string(d.size())});
@@ -527,12 +576,12 @@ WriteOutcome OutcomeOf(const SiteLine& s, const PlannedWrite& w, const JobResult
 
 // One write's lines in the journal: the settings', the clock's; false when
 // one could not be added.
-bool JournalOutcome(const SiteLine& s, const std::string& dir, const ControllerRun& before, const PlannedWrite& w,
-                  const JobResult& r, const WriteOutcome& o) {
+bool JournalOutcome(const SiteLine& s, const WritingVerb& verb, const std::string& dir, const ControllerRun& before,
+                    const PlannedWrite& w, const JobResult& r, const WriteOutcome& o) {
   const SiteController& c = s.site.controllers[w.index];
   const std::string& site = s.line.operands[0];
   const std::string backup = ArgText(JoinPath(dir, c.fileName + ".SDT"));
-  if (w.settings && !AppendJournal(site, {c.name, c.port, "apply", o.result, ImageSha(before.held), o.after, backup}))
+  if (w.settings && !AppendJournal(site, {c.name, c.port, verb.name, o.result, ImageSha(before.held), o.after, backup}))
     return false;
   if (w.clock)
     return AppendJournal(site, {c.name, c.port, "clock", o.clockSet ? "set" : r.result + ": " + r.message, "", "", ""});
@@ -564,8 +613,7 @@ int ShowWrites(const SiteLine& s, const std::vector<ControllerRun>& runs, const 
     else if (ends.verifyFailed[k]) worst = Worse(worst, 1);
   }
   if (ends.journalFailed) {
-    Err("dimctl site apply: " + Fill(texts::JournalNoMore.In(s.lang), {ArgText(JournalPath(s.line.operands[0]))}) +
-        "\n");
+    Err(Said(*plan.verb) + Fill(texts::JournalNoMore.In(s.lang), {ArgText(JournalPath(s.line.operands[0]))}) + "\n");
     // The record is broken whatever the devices did (the controllers it kept
     // from starting too); only an interrupt says more.
     if (!Interrupted()) worst = ExitUsage;
@@ -582,10 +630,10 @@ int RunWrites(const SiteLine& s, const std::string& dir, const std::vector<Contr
   ends.verifyFailed.resize(plan.writes.size());
   const std::vector<JobResult> results = RunChildren(plan.children, s.jobs, s.lang, [&](size_t k, const JobResult& r) {
     const PlannedWrite& w = plan.writes[k];
-    const WriteOutcome o = OutcomeOf(s, w, r);
+    const WriteOutcome o = OutcomeOf(s, *plan.verb, w, r);
     ends.lines[k] = Named(s.site.controllers[w.index], s.lang) + o.said;
     ends.verifyFailed[k] = o.verifyFailed;
-    const bool journalled = JournalOutcome(s, dir, runs[w.index], w, r, o) && r.result != IntentNotJournalled;
+    const bool journalled = JournalOutcome(s, *plan.verb, dir, runs[w.index], w, r, o) && r.result != IntentNotJournalled;
     if (!journalled) ends.journalFailed = true;
     return journalled;
   });
@@ -602,10 +650,11 @@ int Apply(const Args& args) {
   if (const int r = HoldSite(s.line.operands[0], "apply", s.lang, lock)) return r;
   std::string dir;
   std::vector<ControllerRun> runs;
-  if (const int r = BackUpBeforeWriting(s, dir, runs)) return r;
+  if (const int r = BackUpBeforeWriting(s, Applying, dir, runs)) return r;
   if (!o.planFile.empty()) o.refused = PlanRefusals(o.approved, s.site, runs, s.lang);
-  const int planned = ShowPlan(s, runs, o.refused);
-  const WritePlan plan = PlanWrites(s, o, dir, runs);
+  const std::vector<Goal> goals = SettingsGoals(s.site);
+  const int planned = ShowPlan(s, runs, goals, o.refused);
+  const WritePlan plan = PlanWrites(s, Applying, o, dir, runs, goals);
   ShowClocksToSet(s, runs, plan);
   if (plan.writes.empty()) {
     Out(std::string(texts::NothingToWrite.In(s.lang)) + "\n");
@@ -617,6 +666,71 @@ int Apply(const Args& args) {
     if (answer == Answer::No) return planned;
   }
   return Worse(RefusedStatus(o.refused), RunWrites(s, dir, runs, plan));
+}
+
+// Why restore leaves a controller alone, after its name.
+std::string LeftAlone(const BackupFile& f, const std::string& folder, Lang lang) {
+  switch (f.state) {
+    case BackupFile::State::NotInBackup: return Fill(texts::NotInBackup.In(lang), {ArgText(folder)});
+    case BackupFile::State::NotBackedUp: return Fill(texts::NotBackedUpThere.In(lang), {ArgText(folder)});
+    default: return Fill(texts::BackupUnloadable.In(lang), {f.shown, f.why});
+  }
+}
+
+// Each controller back to what a backup folder holds for it: apply's steps
+// (the lock, a new backup, the plan, the question, the writes) with the
+// backup's file as what it is to hold. Only the controllers whose file
+// loaded are read and written; the others are said and left alone.
+int Restore(const Args& args) {
+  SiteLine s;
+  bool ask = false;
+  if (const int r = Prepare("restore", args, {{"--from", true}, {"--yes", false}}, s)) return r < 0 ? ExitDone : r;
+  if (!s.line.Has("--from")) return UsageError("site restore", texts::NoBackupGiven.In(s.lang), s.lang);
+  if (const int r = Consent(s, Restoring, ask)) return r;
+  FileLock lock;
+  if (const int r = HoldSite(s.line.operands[0], Restoring.name, s.lang, lock)) return r;
+  const std::string& from = s.line.options.at("--from");
+  std::vector<BackupFile> files;
+  if (const std::string fault = ReadBackupFolder(from, s.site, s.lang, files); !fault.empty()) {
+    Err(Said(Restoring) + fault + "\n");
+    return ExitUsage;
+  }
+  SiteLine some = s;  // the controllers to restore
+  some.site.controllers.clear();
+  std::vector<Goal> goals;
+  std::string alone;
+  int refused = 0;  // a file that would not load
+  for (size_t i = 0; i < files.size(); ++i) {
+    const SiteController& c = s.site.controllers[i];
+    if (files[i].state == BackupFile::State::Loaded) {
+      some.site.controllers.push_back(c);
+      goals.push_back({&files[i].image, files[i].shown});
+      continue;
+    }
+    alone += Named(c, s.lang) + LeftAlone(files[i], from, s.lang) + "\n";
+    if (files[i].state == BackupFile::State::Unloadable) refused = 1;
+  }
+  if (some.site.controllers.empty()) {
+    Out(alone + texts::NothingToWrite.In(s.lang) + "\n");
+    return refused;
+  }
+  some.jobs = std::min(s.jobs, some.site.controllers.size());
+  std::string dir;
+  std::vector<ControllerRun> runs;
+  if (const int r = BackUpBeforeWriting(some, Restoring, dir, runs)) return r;
+  Out(alone);
+  const int planned = Worse(ShowPlan(some, runs, goals), refused);
+  const WritePlan plan = PlanWrites(some, Restoring, {}, dir, runs, goals);
+  if (plan.writes.empty()) {
+    Out(std::string(texts::NothingToWrite.In(s.lang)) + "\n");
+    return planned;
+  }
+  if (ask) {
+    const Answer answer = Ask(some, plan);
+    if (answer == Answer::Interrupted) return ExitInterrupted;
+    if (answer == Answer::No) return planned;
+  }
+  return Worse(RunWrites(some, dir, runs, plan), refused);
 }
 
 // Known before any port opens: the page never takes the place of a file
@@ -687,8 +801,9 @@ int SiteVerb(const Args& args) {
   if (verb == "plan") return Plan(rest);
   if (verb == "apply") return Apply(rest);
   if (verb == "report") return Report(rest);
+  if (verb == "restore") return Restore(rest);
   if (verb == SiteChildWord) return RunSiteChild(rest);
-  const std::string near = DidYouMean(verb, {"check", "status", "backup", "plan", "apply", "report"}, lang);
+  const std::string near = DidYouMean(verb, {"check", "status", "backup", "plan", "apply", "report", "restore"}, lang);
   return UsageError("site", Fill(texts::UnknownSiteVerb.In(lang), {ArgText(verb), near}), lang);
 }
 
