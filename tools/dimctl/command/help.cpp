@@ -104,8 +104,8 @@ constexpr Text DeviceOptionsHelp = {
     "  --model, --colours\n"
     "                   how differences are worded, as for dimctl show\n"};
 
-constexpr Text SiteJobsHelp = {"  --jobs N         同時に扱う制御装置の数（既定は全台。ただし16台まで）\n",
-                               "  --jobs N         controllers at once (default all, up to 16)\n"};
+constexpr Text SiteJobsHelp = {"  --jobs N         同時に扱う制御装置の数（既定は全台。ただし256台まで）\n",
+                               "  --jobs N         controllers at once (default all, up to 256)\n"};
 
 constexpr Text SiteLangHelp = {
     "  --lang ja|en     表示の言語: 日本語（既定）または英語。JSON、作業記録、\n"
@@ -338,7 +338,7 @@ constexpr Help Helps[] = {
       "             一覧表（作業記録にある各装置の最後の apply 付き）と、各装置の\n"
       "             設定を dimctl report と同じ形で\n"
       "  -o         backup: フォルダ、report: ページ（最後に全部を書く）\n"
-      "  --jobs N   同時に扱う制御装置の数（既定は全台。ただし16台まで）\n"
+      "  --jobs N   同時に扱う制御装置の数（既定は全台。ただし256台まで）\n"
       "  --yes      確かめずに apply する（端末から実行しないときは必須）\n"
       "  --lang     表示の言語: ja（既定）または en。status --json の JSON、作業記録、\n"
       "             site.json、バックアップのフォルダ、レポートのページはどちらでも\n"
@@ -357,7 +357,7 @@ constexpr Help Helps[] = {
       "             A4: a table of them all (with each one's last apply from the\n"
       "             journal), then each one's settings as dimctl report draws them\n"
       "  -o         backup: the folder; report: the page (written whole, at the end)\n"
-      "  --jobs N   controllers at once (default all, up to 16)\n"
+      "  --jobs N   controllers at once (default all, up to 256)\n"
       "  --yes      apply without asking (needed when not on a terminal)\n"
       "  --lang     the language of what the verb prints: ja (the default) or en;\n"
       "             the JSON of status --json, the journal, site.json, the backup\n"
