@@ -83,8 +83,11 @@ std::vector<size_t> WaitForChildren(const std::vector<ChildProcess*>& children, 
   const int wake = static_cast<int>(InterruptWaitHandle());
   if (interrupts && wake >= 0) waits.push_back({wake, POLLIN, 0});
   std::vector<size_t> ready;
+  const int n = ::poll(waits.data(), waits.size(), timeoutMs);
   // An interrupt's signal ends poll with EINTR: the caller looks at the flag.
-  if (::poll(waits.data(), waits.size(), timeoutMs) <= 0) return ready;
+  if (n == 0 || (n < 0 && errno == EINTR)) return ready;
+  // A poll that fails otherwise: every pipe is looked at, none waited on.
+  if (n < 0) return which;
   for (size_t k = 0; k < which.size(); ++k)
     if (waits[k].revents != 0) ready.push_back(which[k]);
   return ready;

@@ -152,7 +152,12 @@ std::vector<size_t> WaitForChildren(const std::vector<ChildProcess*>& children, 
     std::lock_guard<std::mutex> lock(out->lock);
     if (!out->bytes.empty() || out->ended) ready.push_back(i);
   }
-  if (!ready.empty() || !output) return ready;
+  if (!ready.empty()) return ready;
+  // Without the event nothing can be waited on: every child is looked at.
+  if (!output) {
+    for (size_t i = 0; i < children.size(); ++i) ready.push_back(i);
+    return ready;
+  }
   HANDLE waits[2] = {output, nullptr};
   DWORD count = 1;
   const long long interrupt = InterruptWaitHandle();
@@ -165,7 +170,7 @@ std::vector<size_t> WaitForChildren(const std::vector<ChildProcess*>& children, 
     std::lock_guard<std::mutex> lock(out->lock);
     if (!out->bytes.empty() || out->ended) ready.push_back(i);
   }
-  return ready;  // none: the event was another's, set after the look
+  return ready;  // none: set by the reader of a child not asked about
 }
 
 size_t MaxChildren() { return SIZE_MAX; }
