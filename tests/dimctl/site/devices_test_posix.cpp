@@ -149,7 +149,7 @@ void SiteReports(SiteRig& rig, const std::string& good) {
       {{"site", "report", site, "-o", rig.File("report.lock")}, "サイトのファイルです"},  // a writing run's lock
       {{"site", "report", site, "-o", rig.File("no-such-folder/site.html")}, ": レポートを書き込めません"},
       {{"site", "report", "--lang", "en", site, "-o", rig.File("no-such-folder/site.html")}, ": cannot write the report"},
-      {{"site", "report", site, "-o", rig.File("x.html"), "--jobs", "0"}, "--jobs には 1～64 の数を指定してください"},
+      {{"site", "report", site, "-o", rig.File("x.html"), "--jobs", "0"}, "--jobs には 1～1024 の数を指定してください"},
       {{"site", "report", site, "-o", rig.File("x.html"), "--lang", "fr"}, "--lang には ja か en を指定してください"},
   };
   for (const Refused& r : refused) {

@@ -104,8 +104,8 @@ constexpr Text DeviceOptionsHelp = {
     "  --model, --colours\n"
     "                   how differences are worded, as for dimctl show\n"};
 
-constexpr Text SiteJobsHelp = {"  --jobs N         同時に扱う制御装置の数（既定は全台。ただし16台まで）\n",
-                               "  --jobs N         controllers at once (default all, up to 16)\n"};
+constexpr Text SiteJobsHelp = {"  --jobs N         同時に扱う制御装置の数（既定は全台。ただし256台まで）\n",
+                               "  --jobs N         controllers at once (default all, up to 256)\n"};
 
 constexpr Text SiteLangHelp = {
     "  --lang ja|en     表示の言語: 日本語（既定）または英語。JSON、作業記録、\n"
@@ -356,7 +356,7 @@ constexpr Help Helps[] = {
       "             計画、確認、書込と照合）\n"
       "  -o         backup: フォルダ、plan: 計画、report: ページ（最後に全部を書く）\n"
       "  --from     restore: 戻すバックアップのフォルダ\n"
-      "  --jobs N   同時に扱う制御装置の数（既定は全台。ただし16台まで）\n"
+      "  --jobs N   同時に扱う制御装置の数（既定は全台。ただし256台まで）\n"
       "  --yes      確かめずに apply、restore する（端末から実行しないときは必須）\n"
       "  --lang     表示の言語: ja（既定）または en。status --json の JSON、作業記録、\n"
       "             site.json、バックアップのフォルダ、レポートのページはどちらでも\n"
@@ -384,7 +384,7 @@ constexpr Help Helps[] = {
       "  -o         backup: the folder; plan: the plan; report: the page (written\n"
       "             whole, at the end)\n"
       "  --from     restore: the backup folder to restore from\n"
-      "  --jobs N   controllers at once (default all, up to 16)\n"
+      "  --jobs N   controllers at once (default all, up to 256)\n"
       "  --yes      apply or restore without asking (needed when not on a terminal)\n"
       "  --lang     the language of what the verb prints: ja (the default) or en;\n"
       "             the JSON of status --json, the journal, site.json, the backup\n"

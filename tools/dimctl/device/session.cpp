@@ -63,6 +63,8 @@ int DeviceSession::Open() {
     return Fail(3, texts::NoThreads.In(lang_));
   }
   open_ = true;
+  // The run ends with the close: no look's wait once the reader is out.
+  g_controllerLink->SetPromptClose(true);
   Progress("open");
   const std::string path = DevicePathOf(port_);
   if (g_controllerLink->Connect(path.c_str()) != 1) {

@@ -15,7 +15,7 @@ constexpr Text NoSiteVerb = {"site の後に check status backup plan apply repo
 constexpr Text UnknownSiteVerb = {"'{1}' は site の動詞ではありません{2}（check status backup plan apply report restore）",
                                   "unknown site verb '{1}'{2}"};
 constexpr Text OneSiteFile = {"サイトファイルを1つ指定してください", "give one site file"};
-constexpr Text JobsValue = {"--jobs には 1～64 の数を指定してください", "--jobs takes a number 1-64"};
+constexpr Text JobsValue = {"--jobs には 1～1024 の数を指定してください", "--jobs takes a number 1-1024"};
 constexpr Text ClockDriftValue = {"--clock-drift には 30～86400 の秒数を指定してください（制御装置の時計は分単位で合わせます）",
                                   "--clock-drift takes seconds, 30-86400 (the device's clock is set to the minute)"};
 constexpr Text NoReportFile = {"出力ファイルが指定されていません（-o SITE.html）", "no output file given (-o SITE.html)"};

@@ -35,7 +35,11 @@ namespace {
 
 using texts::Fill;
 
-constexpr size_t MaxJobs = 16;
+// A child costs a few hundred kilobytes and a pipe: a site of hundreds goes
+// all at once on a laptop. Beyond DefaultJobs, or MaxChildren's bound, the
+// rest wait their turn.
+constexpr size_t DefaultJobs = 256;
+constexpr size_t MaxJobs = 1024;
 
 // The site loaded; every problem on stderr. False when there was one.
 bool LoadChecked(const std::string& path, Site& site, Lang lang) {
@@ -50,7 +54,7 @@ bool LoadChecked(const std::string& path, Site& site, Lang lang) {
 struct SiteLine {
   CommandLine line;
   Site site;
-  size_t jobs = MaxJobs;
+  size_t jobs = DefaultJobs;
   Lang lang = Lang::Ja;
 };
 
@@ -72,7 +76,8 @@ int Prepare(const char* verb, const Args& args, const std::vector<OptionInfo>& e
     const std::string& v = s.line.options.at("--jobs");
     char* end = nullptr;
     const long n = std::strtol(v.c_str(), &end, 10);
-    if (v.empty() || *end || n < 1 || n > 64) return UsageError(name, texts::JobsValue.In(s.lang), s.lang);
+    if (v.empty() || *end || n < 1 || n > static_cast<long>(MaxJobs))
+      return UsageError(name, texts::JobsValue.In(s.lang), s.lang);
     s.jobs = static_cast<size_t>(n);
   }
   if (!LoadChecked(s.line.operands[0], s.site, s.lang)) return ExitUsage;
