@@ -139,7 +139,10 @@ waits=($!)
 waits+=($!)
 ( verbs raw "$raw" b ) &
 waits+=($!)
-( killed kread "rfc2217://127.0.0.1:$p_kread" kread kr read "rfc2217://127.0.0.1:$p_kread" -o "$work/kread.SDT"
+# --retries never asks again once the line is gone.
+( killed kread "rfc2217://127.0.0.1:$p_kread" kread kr read "rfc2217://127.0.0.1:$p_kread" -o "$work/kread.SDT" --retries 2 --lang en
+  if grep -q "again (" "$work/kread.err"; then echo "  FAILED: a read whose line was gone was tried again" >>"$work/kread.results"
+  else echo "  ok: no second attempt once the line was gone" >>"$work/kread.results"; fi
   if [ -e "$work/kread.SDT" ]; then echo "  FAILED: a read cut off left $work/kread.SDT" >>"$work/kread.results"
   else echo "  ok: no file from the read cut off" >>"$work/kread.results"; fi
   saved kr
