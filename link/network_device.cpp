@@ -1,6 +1,8 @@
 #include "link/network_device.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -10,6 +12,8 @@
 #include "link/port_url.h"
 #include "link/tcp_connection.h"
 #include "link/telnet_codec.h"
+#include "protocol/frame.h"
+#include "protocol/wire_trace.h"
 
 namespace {
 
@@ -24,6 +28,13 @@ constexpr size_t ServerTextSize = 80;
 constexpr int RawRefusalWaitMs = 200;
 // Sends never wait on the 9600-baud line itself, only on the network.
 constexpr int SendTimeoutMs = 5000;
+// What one pump takes from the socket before the wait looks again at its
+// end, so that a server that never pauses cannot hold it.
+constexpr size_t PumpLimit = 16384;
+// How often a flood that goes on is counted in the trace.
+constexpr auto DropTraceInterval = std::chrono::seconds(1);
+constexpr const char* DroppedReason = "the network receive queue was full";
+constexpr const char* ComPortOffText = "the server turned the COM-PORT option off";
 
 class NetworkDevice : public SerialDevice {
  public:
@@ -40,12 +51,13 @@ class NetworkDevice : public SerialDevice {
     codec_ = telnet::Codec();
     gone_ = false;
     serverText_.clear();
+    checkLeft_ = 0;
     const int timeoutMs = ConnectTimeoutMs();
     const std::string why = connection_.Connect(url.host, url.port, timeoutMs);
     if (!why.empty()) return Refuse(why);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     if (rfc2217_ ? !Negotiate(settings, deadline, timeoutMs) : !AwaitRawRefusal()) {
-      connection_.Close();
+      Close();
       return 0;
     }
     // As the local open purges both directions.
@@ -56,7 +68,12 @@ class NetworkDevice : public SerialDevice {
 
   bool IsOpen() const override { return connection_.IsOpen(); }
 
-  void Close() override { connection_.Close(); }
+  void Close() override {
+    TraceDroppedBytes();
+    connection_.Close();
+    std::lock_guard<std::mutex> lock(mutex_);
+    received_.clear();
+  }
 
   int ArmWait() override {
     if (!IsOpen()) return 0;
@@ -78,6 +95,7 @@ class NetworkDevice : public SerialDevice {
       const int r = Pump();
       if (r == ReceiveClosed) return LineGone(ClosedText());
       if (r == ReceiveFailed) return LineGone(Broken());
+      if (codec_.ComPortLost()) return LineGone(ComPortOffText);
     }
   }
 
@@ -151,15 +169,21 @@ class NetworkDevice : public SerialDevice {
     return connection_.Send(bytes, n, SendTimeoutMs);
   }
 
-  // Takes what the socket holds: data to the queue, negotiation answered.
-  // A count, ReceiveNone when all is taken, ReceiveClosed or ReceiveFailed.
+  // Takes what the socket holds, at most PumpLimit bytes: data to the queue,
+  // negotiation answered. A count, ReceiveNone when there was nothing,
+  // ReceiveClosed or ReceiveFailed.
   int Pump() {
     uint8_t buffer[4096];
-    int total = 0;
-    for (;;) {
+    size_t total = 0;
+    size_t dropped = 0;
+    int result = ReceiveNone;
+    while (total < PumpLimit) {
       const int r = connection_.Receive(buffer, sizeof buffer);
-      if (r <= 0) return r == ReceiveNone && total > 0 ? total : r;
-      total += r;
+      if (r <= 0) {
+        result = r;
+        break;
+      }
+      total += static_cast<size_t>(r);
       std::vector<uint8_t> data, reply;
       if (rfc2217_) {
         codec_.Receive(buffer, static_cast<size_t>(r), data, reply);
@@ -169,14 +193,44 @@ class NetworkDevice : public SerialDevice {
       KeepServerText(data.data(), data.size());
       if (!reply.empty() && !Send(reply.data(), reply.size())) return ReceiveFailed;
       std::lock_guard<std::mutex> lock(mutex_);
-      received_.insert(received_.end(), data.begin(), data.end());
+      const size_t kept = std::min(data.size(), NetworkReceiveLimit - received_.size());
+      received_.insert(received_.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(kept));
+      dropped += data.size() - kept;
     }
+    CountDropped(dropped);
+    if (result == ReceiveNone && total > 0) return static_cast<int>(total);
+    return result;
+  }
+
+  // One trace line when a flood begins, one a second while it lasts, and
+  // one when it ends (a pump that kept all) or at the close.
+  void CountDropped(size_t n) {
+    if (n == 0 && untraced_ == 0) return;
+    untraced_ += n;
+    const Clock::time_point now = Clock::now();
+    if (n == 0 || now - lastDropTrace_ >= DropTraceInterval) {
+      lastDropTrace_ = now;
+      TraceDroppedBytes();
+    }
+  }
+
+  void TraceDroppedBytes() {
+    const uint64_t n = untraced_.exchange(0);
+    if (n > 0) TraceBytesDropped(n, DroppedReason);
   }
 
   void KeepServerText(const uint8_t* bytes, size_t n) {
     for (size_t i = 0; i < n; ++i) {
       const char c = static_cast<char>(bytes[i]);
-      if (bytes[i] >= 0x20 && bytes[i] < 0x7F) {
+      // The two block-check characters after a frame's ETX are printable
+      // but no words.
+      if (checkLeft_ > 0) {
+        --checkLeft_;
+        serverText_.clear();
+      } else if (bytes[i] == ETX) {
+        checkLeft_ = 2;
+        serverText_.clear();
+      } else if (bytes[i] >= 0x20 && bytes[i] < 0x7F) {
         if (serverText_.size() < ServerTextSize) serverText_ += c;
       } else if (c == '\r' || c == '\n') {
         if (!serverText_.empty() && serverText_.back() != ' ' && serverText_.size() < ServerTextSize) serverText_ += ' ';
@@ -278,7 +332,9 @@ class NetworkDevice : public SerialDevice {
 
   template <class Done>
   bool AwaitCodec(Done done, Clock::time_point deadline, int timeoutMs, const char* what) {
-    while (!done()) {
+    for (;;) {
+      if (codec_.ComPortLost()) return Failed(ComPortOffText);
+      if (done()) return true;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       const SocketWait w = left > 0 ? connection_.Wait(static_cast<int>(left)) : SocketWait::TimedOut;
       if (w == SocketWait::TimedOut)
@@ -288,7 +344,6 @@ class NetworkDevice : public SerialDevice {
       if (r == ReceiveClosed) return Failed(ClosedText());
       if (r == ReceiveFailed) return Failed(Broken());
     }
-    return true;
   }
 
   TcpConnection connection_;
@@ -296,8 +351,11 @@ class NetworkDevice : public SerialDevice {
   bool rfc2217_ = false;
   std::atomic<bool> gone_{false};
   std::string serverText_;  // the reader's, once open
+  int checkLeft_ = 0;       // block-check characters still to come, likewise
   mutable std::mutex mutex_;
-  std::deque<uint8_t> received_;
+  std::deque<uint8_t> received_;  // at most NetworkReceiveLimit
+  std::atomic<uint64_t> untraced_{0};  // dropped, not yet in the trace
+  Clock::time_point lastDropTrace_{};  // the reader's
   std::string failure_;
   std::mutex sendMutex_;
 };

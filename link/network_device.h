@@ -5,6 +5,7 @@
 // WaitGone, and FailureText says why an open or the line failed.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "link/serial_device.h"
@@ -14,6 +15,11 @@
 constexpr int DefaultConnectTimeoutMs = 5000;
 void SetConnectTimeout(int ms);
 int ConnectTimeoutMs();
+
+// Received bytes kept for the reader at most: many times the longest frame.
+// A server that sends more without pause has lost its way; what has no room
+// is dropped and counted in the wire trace, as a serial port overruns.
+constexpr size_t NetworkReceiveLimit = 4096;
 
 std::unique_ptr<SerialDevice> MakeNetworkDevice();
 

@@ -7,13 +7,15 @@
 
 namespace {
 
-constexpr auto LookInterval = std::chrono::milliseconds(100);
+std::atomic<long long> lookIntervalMs{100};
 constexpr int Looks = 10;
 // After a failed device wait (an adapter pulled out): neither spin nor stop
 // looking at the running flag.
 constexpr auto FailedWaitPause = std::chrono::milliseconds(100);
 
 }  // namespace
+
+void SetCloseLookInterval(std::chrono::milliseconds interval) { lookIntervalMs = interval.count(); }
 
 SerialPort::SerialPort(std::unique_ptr<SerialDevice> device)
     : device_(std::move(device)), chunk_(new uint8_t[ChunkSize]) {}
@@ -51,9 +53,16 @@ void SerialPort::Close() {
   // The device is never closed under a reader that may still use it, and
   // the reader is never killed (it may hold LinkLock): after the ten looks
   // Close keeps ending the wait and looking until the reader is out.
-  // Each look follows its sleep, also when the reader has already ended.
+  // Each look follows its sleep, also when the reader has already ended;
+  // a prompt close's wait for a look ends with the reader.
   for (int look = 1;; ++look) {
-    std::this_thread::sleep_for(LookInterval);
+    const std::chrono::milliseconds interval(lookIntervalMs.load());
+    if (promptClose_) {
+      std::unique_lock<std::mutex> lock(endMutex_);
+      ended_.wait_for(lock, interval, [&] { return readerEnded_.load(); });
+    } else {
+      std::this_thread::sleep_for(interval);
+    }
     if (readerEnded_) break;
     if (look >= Looks) device_->EndWait();
   }
@@ -81,9 +90,15 @@ void SerialPort::OnLineGone(const std::string&) {}
 
 void SerialPort::PortReader() {
   struct EndMark {
-    std::atomic<bool>& ended;
-    ~EndMark() { ended = true; }
-  } mark{readerEnded_};
+    SerialPort& port;
+    ~EndMark() {
+      {
+        std::lock_guard<std::mutex> lock(port.endMutex_);
+        port.readerEnded_ = true;
+      }
+      port.ended_.notify_all();
+    }
+  } mark{*this};
 
   SetCurrentThreadPriority(ThreadPriority::AboveNormal);
   if (!device_->ArmWait()) return;

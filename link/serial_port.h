@@ -3,8 +3,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -21,6 +23,10 @@ struct PortSettings {
 };
 
 constexpr int ChunkSize = 80;
+
+// The interval of Close's looks at the reader (100 ms in the product; tests
+// may stretch it to show a close that does not wait for it).
+void SetCloseLookInterval(std::chrono::milliseconds interval);
 
 class SerialPort {
  public:
@@ -49,6 +55,13 @@ class SerialPort {
 
   bool IsOpen() const { return device_->IsOpen(); }
 
+  // How Close waits for the reader: the setting tool sleeps a look's
+  // interval before each look at the reader's end mark, so closing an open
+  // port takes at least 100 ms; a prompt close looks as soon as the reader
+  // has marked itself ended (dimctl, whose run ends with its close). The
+  // bounds are the same: ten looks, then the wait is ended again at each.
+  void SetPromptClose(bool prompt) { promptClose_ = prompt; }
+
  private:
   void PortReader();
 
@@ -56,5 +69,8 @@ class SerialPort {
   std::unique_ptr<uint8_t[]> chunk_;
   std::atomic<int32_t> running_{0};
   std::atomic<bool> readerEnded_{true};
+  std::mutex endMutex_;  // a leaf, for the prompt close's wait on the end mark
+  std::condition_variable ended_;
+  std::atomic<bool> promptClose_{false};
   std::thread reader_;
 };

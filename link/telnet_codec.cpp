@@ -36,37 +36,43 @@ void AppendComRequest(uint8_t command, const uint8_t* value, size_t n, std::vect
 
 void Codec::Greeting(std::vector<uint8_t>& out) {
   for (uint8_t option : {OptComPort, OptBinary}) {
-    us_[option] = State::Asked;
+    us_[option].state = State::Asked;
     Command(Will, option, out);
   }
   for (uint8_t option : {OptBinary, OptSga}) {
-    them_[option] = State::Asked;
+    them_[option].state = State::Asked;
     Command(Do, option, out);
   }
 }
 
-// RFC 1143's rule, simply kept: answer only what changes a state, so two
-// sides that agree never loop; an answer to our own question is not answered.
+// RFC 1143's Q method: an answer to our own question is not answered, what
+// is on already stays on unanswered, switching off is acknowledged. Beyond
+// it, a server that asks again for what it refused, or for what we refused,
+// has had its answer: every option side is answered at most three times.
 void Codec::Negotiate(uint8_t verb, uint8_t option, std::vector<uint8_t>& reply) {
   const bool asksUs = verb == Do || verb == Dont;
-  State& state = asksUs ? us_[option] : them_[option];
+  Option& o = asksUs ? us_[option] : them_[option];
   const bool on = verb == Do || verb == Will;
-  const bool acceptable = asksUs ? WeWill(option) : TheyMay(option);
+  if (option == OptComPort && us_[OptComPort].state == State::Yes && !on) comPortLost_ = true;
   if (on) {
-    if (state == State::Yes) return;
-    if (acceptable) {
-      if (state != State::Asked) Command(asksUs ? Will : Do, option, reply);
-      state = State::Yes;
-    } else {
+    if (o.state == State::Yes) return;
+    if (o.state == State::Asked) {
+      o.state = State::Yes;
+      return;
+    }
+    if ((asksUs ? WeWill(option) : TheyMay(option)) && !o.closed) {
+      Command(asksUs ? Will : Do, option, reply);
+      o.state = State::Yes;
+    } else if (!o.told) {
       Command(asksUs ? Wont : Dont, option, reply);
-      state = State::No;
+      o.told = true;
     }
   } else {
-    if (verb == Dont && option == OptComPort) comPortRefused_ = true;
-    if (state == State::No) return;
-    // A refusal of our own question needs no answer; switching off does.
-    if (state == State::Yes) Command(asksUs ? Wont : Dont, option, reply);
-    state = State::No;
+    if (verb == Dont && option == OptComPort && o.state == State::Asked) comPortRefused_ = true;
+    if (o.state == State::No) return;
+    if (o.state == State::Yes) Command(asksUs ? Wont : Dont, option, reply);
+    o.state = State::No;
+    o.closed = true;
   }
 }
 

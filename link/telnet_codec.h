@@ -49,9 +49,11 @@ class Codec {
   // data, what the negotiation answers to reply.
   void Receive(const uint8_t* in, size_t n, std::vector<uint8_t>& data, std::vector<uint8_t>& reply);
 
-  // The server agreed to (DO) or refused (DONT/WONT) the COM-PORT option.
-  bool ComPortAgreed() const { return us_[OptComPort] == State::Yes; }
+  // The server agreed to (DO) or refused (DONT) the COM-PORT option.
+  bool ComPortAgreed() const { return us_[OptComPort].state == State::Yes; }
   bool ComPortRefused() const { return comPortRefused_; }
+  // Agreed, then turned off by the server (DONT or WONT): the line is gone.
+  bool ComPortLost() const { return comPortLost_; }
   // The value the server last answered to a COM-PORT command (a 1-byte
   // value, or the 4-byte baud rate), -1 when none came.
   int64_t Answer(uint8_t command) const { return command < ComCommandCount ? answers_[command] : -1; }
@@ -62,6 +64,14 @@ class Codec {
  private:
   enum class Parse : uint8_t { Data, Iac, Option, Sub, SubIac };
   enum class State : uint8_t { No, Yes, Asked };
+  // One side of one option, as RFC 1143 keeps it, and what the server has
+  // said of it: an option it refused or turned off is not agreed to again,
+  // and a request we refused is refused once, so no server can make us loop.
+  struct Option {
+    State state = State::No;
+    bool closed = false;  // the server refused it or turned it off
+    bool told = false;    // our refusal is sent; asked again, it stands
+  };
 
   void Negotiate(uint8_t verb, uint8_t option, std::vector<uint8_t>& reply);
   void EndSubnegotiation();
@@ -71,9 +81,10 @@ class Codec {
   std::array<uint8_t, MaxSubnegotiation> sub_{};
   size_t subLength_ = 0;
   bool subOverflow_ = false;
-  std::array<State, 256> us_{};    // options we perform (WILL)
-  std::array<State, 256> them_{};  // options the server performs (DO)
+  std::array<Option, 256> us_{};    // options we perform (WILL)
+  std::array<Option, 256> them_{};  // options the server performs (DO)
   bool comPortRefused_ = false;
+  bool comPortLost_ = false;
   std::array<int64_t, ComCommandCount> answers_{};
 };
 

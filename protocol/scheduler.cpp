@@ -87,17 +87,22 @@ void ProtocolWorker() {
     std::lock_guard<std::mutex> timeout(TimeoutLock);
     ResponseTicks = -1;
   }
-  while (worker.running) {
+  for (;;) {
+    // The flag after the count, or a stop just before would be lost.
+    const uint64_t seen = WorkerWake.Count();
+    if (!worker.running) break;
+    // Idle, also at the start: the first pass is the one a raise wakes, so
+    // the first request goes out at once, not a cycle after an empty pass.
+    if (WorkerIdle()) {
+      if (g_workerIdleHook) g_workerIdleHook();
+      WorkerWake.Wait(seen);
+      continue;
+    }
     ++ProtocolLoops.worker;
     WorkerCycle();
     // The cycle: a whole one after every pass, also before an idle sleep,
     // so that cycles never come closer than the tick.
     WorkerWake.Pause(Tick(), worker.running);
-    const uint64_t seen = WorkerWake.Count();
-    if (worker.running && WorkerIdle()) {
-      if (g_workerIdleHook) g_workerIdleHook();
-      WorkerWake.Wait(seen);
-    }
   }
 }
 

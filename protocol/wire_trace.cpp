@@ -17,13 +17,14 @@ namespace {
 
 using SystemClock = std::chrono::system_clock;
 
-enum class Kind : uint8_t { Sent, NotSent, ReceivedByte, ReceivedFrame, Dropped, Note };
+enum class Kind : uint8_t { Sent, NotSent, ReceivedByte, ReceivedFrame, Dropped, DroppedBytes, Note };
 
 // One line as the hooks leave it: fixed size, so the ring is made once.
 struct Entry {
   SystemClock::time_point when;
   const char* text;     // a reason or a result; always a literal
   uint32_t lostBefore;  // lines dropped just before this one, for lack of room
+  uint64_t number;      // the count of a DroppedBytes line
   Kind kind;
   uint16_t count;
   uint8_t bytes[FrameCapacity];
@@ -84,14 +85,14 @@ class Trace {
   // Called where the bytes pass, the reader's hand-on under LinkLock among
   // them: a copy into a slot under a lock held for nothing else, no
   // allocation, and a line dropped and counted when the ring is full.
-  void Add(Kind kind, const char* text, const uint8_t* bytes = nullptr, uint32_t count = 0) {
+  void Add(Kind kind, const char* text, const uint8_t* bytes = nullptr, uint32_t count = 0, uint64_t number = 0) {
     if (!on_) return;
     bool wasEmpty = false;
     {
       std::lock_guard<std::mutex> lock(ringLock_);
       if (!accepting_) return;
       wasEmpty = head_ == tail_;
-      if (!Push(kind, text, bytes, count)) return;
+      if (!Push(kind, text, bytes, count, number)) return;
     }
     // Only an empty ring can have the writer asleep.
     if (wasEmpty) ready_.notify_one();
@@ -99,7 +100,7 @@ class Trace {
 
  private:
   // Under ringLock_.
-  bool Push(Kind kind, const char* text, const uint8_t* bytes, uint32_t count) {
+  bool Push(Kind kind, const char* text, const uint8_t* bytes, uint32_t count, uint64_t number = 0) {
     if (tail_ - head_ == WireTraceRingLines) {
       ++lost_;
       return false;
@@ -109,6 +110,7 @@ class Trace {
     e.text = text;
     e.lostBefore = lost_;
     lost_ = 0;
+    e.number = number;
     e.kind = kind;
     e.count = static_cast<uint16_t>(count < FrameCapacity ? count : FrameCapacity);
     if (e.count > 0) std::memcpy(e.bytes, bytes, e.count);
@@ -200,6 +202,7 @@ class Trace {
       case Kind::ReceivedByte: line += " rx " + FrameLabel(e.bytes, n); break;
       case Kind::ReceivedFrame: line += " rx " + FrameLabel(e.bytes, n) + ", " + e.text; break;
       case Kind::Dropped: line += " rx dropped: " + std::string(e.text); break;
+      case Kind::DroppedBytes: line += " rx dropped: " + std::to_string(e.number) + " bytes, " + e.text; break;
       case Kind::Note: line += std::string(" -- ") + e.text; break;
     }
     if (n > 0) line += " |" + Hex(e.bytes, n);
@@ -255,6 +258,9 @@ void TraceReceivedFrame(const FrameBuffer& f, const char* result) {
 }
 void TraceDropped(const uint8_t* bytes, uint32_t count, const char* reason) {
   theTrace.Add(Kind::Dropped, reason, bytes, count);
+}
+void TraceBytesDropped(uint64_t count, const char* reason) {
+  theTrace.Add(Kind::DroppedBytes, reason, nullptr, 0, count);
 }
 void TraceTimeout() { theTrace.Add(Kind::Note, "time-out: no answer within 200 ticks"); }
 

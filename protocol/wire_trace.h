@@ -38,6 +38,8 @@ void TraceNotSent(const uint8_t* bytes, uint32_t count, const char* reason);
 void TraceReceivedByte(uint8_t b);                                // ACK, NAK, write error
 void TraceReceivedFrame(const FrameBuffer& f, const char* result);  // an answer taken, e.g. "DataSum ok"
 void TraceDropped(const uint8_t* bytes, uint32_t count, const char* reason);
+// Bytes received that had no room, counted: "rx dropped: 12288 bytes, REASON".
+void TraceBytesDropped(uint64_t count, const char* reason);
 void TraceTimeout();
 
 // Tests only: run by the trace's thread each time before it waits for

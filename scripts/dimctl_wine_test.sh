@@ -44,7 +44,7 @@ crlf_lines help.txt || fail "--help into a file has lines without CR LF"
 dimctl < /dev/null 2> usage.err
 status=$?
 [ $status -eq 2 ] || fail "dimctl without arguments exited with $status, not 2"
-grep -qF 'usage: dimctl VERB' usage.err || fail "dimctl without arguments: $(head -3 usage.err)"
+from_cp932 < usage.err | grep -qF '使い方: dimctl VERB' || fail "dimctl without arguments: $(from_cp932 < usage.err | head -3)"
 crlf_lines usage.err || fail "the usage on stderr has lines without CR LF"
 rm -f help.txt usage.err
 
@@ -72,6 +72,15 @@ dimctl import domain.json -o domain.sdt 2> domain.err
 status=$?
 [ $status -eq 2 ] || fail "import of an out-of-domain value exited with $status, not 2"
 from_cp932 < domain.err | grep -qF '　項目=ステップ２ 設定時刻（時）' || fail "domain message: $(from_cp932 < domain.err)"
+from_cp932 < domain.err | grep -qF '　値=25:05' || fail "domain value: $(from_cp932 < domain.err)"
+
+# The JSON form given to show says so, and names the verb that makes a settings file of it.
+dimctl show sample.json 2> json.err
+status=$?
+[ $status -eq 2 ] || fail "show of a JSON file exited with $status, not 2"
+from_cp932 < json.err | grep -qF 'dimctl: sample.json: JSON のファイルです。設定ファイルにするには dimctl import sample.json' ||
+  fail "JSON file message: $(from_cp932 < json.err)"
+rm -f json.err
 
 dimctl show missing.sdt 2> missing.err
 status=$?
@@ -118,8 +127,8 @@ hostile_input() {
     [ ! -e $json.sdt ] || fail "a refused import left $json.sdt"
   done
   grep -qF 'dimctl: deep.json: externalInputs.contactOnLevel[0][0]' deep.err || fail "deep message: $(head -c 200 deep.err)"
-  grep -qF 'nested more than 64 deep' deep.err || fail "deep message: $(tail -c 200 deep.err)"
-  grep -qF ': key given twice' twice.err || fail "twice message: $(cat twice.err)"
+  from_cp932 < deep.err | grep -qF '入れ子が 64 段を超えています' || fail "deep message: $(tail -c 200 deep.err | from_cp932)"
+  from_cp932 < twice.err | grep -qF ': 同じキーが2回あります' || fail "twice message: $(from_cp932 < twice.err)"
 
   # An output that names the input file (the same name, through "dir/./", in
   # other letter case, a hard link) would replace it: refused, nothing written.

@@ -139,7 +139,10 @@ waits=($!)
 waits+=($!)
 ( verbs raw "$raw" b ) &
 waits+=($!)
-( killed kread "rfc2217://127.0.0.1:$p_kread" kread kr read "rfc2217://127.0.0.1:$p_kread" -o "$work/kread.SDT"
+# --retries never asks again once the line is gone.
+( killed kread "rfc2217://127.0.0.1:$p_kread" kread kr read "rfc2217://127.0.0.1:$p_kread" -o "$work/kread.SDT" --retries 2 --lang en
+  if grep -q "again (" "$work/kread.err"; then echo "  FAILED: a read whose line was gone was tried again" >>"$work/kread.results"
+  else echo "  ok: no second attempt once the line was gone" >>"$work/kread.results"; fi
   if [ -e "$work/kread.SDT" ]; then echo "  FAILED: a read cut off left $work/kread.SDT" >>"$work/kread.results"
   else echo "  ok: no file from the read cut off" >>"$work/kread.results"; fi
   saved kr
@@ -195,7 +198,7 @@ PY
   contains site "plan: gate holds" "gate (rfc2217://127.0.0.1:$p_gate): 制御装置の設定は park.SDT と同じです" "$work/site.plan"
   contains site "plan: park to write" "park (socket://127.0.0.1:$p_park): " "$work/site.plan"
   contains site "plan: east holds" "east (rfc2217://[::1]:$p_east): 制御装置の設定は park.SDT と同じです" "$work/site.plan"
-  [ "$(grep -c '項目を書き込みます' "$work/site.plan")" == 1 ] && echo "  ok: plan lists one to write" >>"$work/site.results" \
+  [ "$(grep -c 'を書き込みます（制御装置 -> ' "$work/site.plan")" == 1 ] && echo "  ok: plan lists one to write" >>"$work/site.results" \
     || { echo "  FAILED: plan lists other than one to write:"; cat "$work/site.plan"; } >>"$work/site.results"
   [ ! -e "$work/site/park.journal.jsonl" ] && echo "  ok: plan journals nothing" >>"$work/site.results" \
     || echo "  FAILED: plan wrote a journal" >>"$work/site.results"
@@ -210,10 +213,11 @@ journal, held, gate, park, east = sys.argv[1:]
 lines = [json.loads(l) for l in open(journal)]
 ports = {"gate": f"rfc2217://127.0.0.1:{gate}", "park": f"socket://127.0.0.1:{park}", "east": f"rfc2217://[::1]:{east}"}
 verbs = [(l["name"], l["verb"]) for l in lines]
-# The second apply wrote nothing: it leaves no line (nor a backup folder).
-want = [(n, "backup") for n in ports] + [("park", "apply")]
+# The write's intent, then its result, after the backups; the second apply
+# wrote nothing: it leaves no line (nor a backup folder).
+want = [(n, "backup") for n in ports] + [("park", "apply")] * 2
 fails = []
-if sorted(verbs) != sorted(want) or verbs[-1:] != want[-1:]:
+if sorted(verbs[:3]) != sorted(want[:3]) or verbs[3:] != want[3:]:
     fails.append(f"journal lines {verbs}")
 folders = os.listdir(os.path.join(os.path.dirname(journal), "backups"))
 if len(folders) != 1:
@@ -223,16 +227,20 @@ for l in lines:
     if l["verb"] == "backup" and os.path.basename(l["backup"] or "") != l["name"] + ".SDT":
         fails.append(f"backup file {l['backup']} for {l['name']}")
 applied = [l for l in lines if l["verb"] == "apply"]
-backup = [l for l in lines[:4] if l["verb"] == "backup" and l["name"] == "park"]
-if applied and backup:
-    a, b = applied[0], backup[0]
+backup = [l for l in lines[:3] if l["verb"] == "backup" and l["name"] == "park"]
+if len(applied) == 2 and backup:
+    i, a, b = applied[0], applied[1], backup[0]
+    if i["result"] != "begun" or i["backup"] != b["backup"] or i["before_sha256"] != b["before_sha256"]:
+        fails.append(f"the write's intent {i}")
+    if i["image_sha256"] != hashlib.sha256(open(held, "rb").read()).hexdigest():
+        fails.append("the intent's image_sha256 is not what the write left")
     if a["result"] != "written": fails.append(f"apply result {a['result']}")
     if a["backup"] != b["backup"] or hashlib.sha256(open(b["backup"], "rb").read()).hexdigest() != a["before_sha256"]:
         fails.append("the apply's backup is not the device's contents before")
     if a["after_sha256"] != hashlib.sha256(open(held, "rb").read()).hexdigest():
         fails.append("after_sha256 is not what the device holds")
 print("  FAILED: site journal: " + "; ".join(fails) if fails else
-      "  ok: the journal: backups then park's write (its URL, its backup park.SDT, before and after), nothing of the second apply")
+      "  ok: the journal: backups then park's write, its intent and its result (its URL, its backup park.SDT, before and after), nothing of the second apply")
 PY
   # A controller whose server refuses: a communication failure, the others still shown.
   printf 'name,port,model,colours,settings\ngate,rfc2217://127.0.0.1:%s,0,,park.SDT\nshed,socket://127.0.0.1:%s,0,,park.SDT\n' \

@@ -4,7 +4,8 @@
 # a virtual display, Japanese locale and fonts,
 # a browser and PDF tools for the report test, the SVG renderer and icon
 # tools for the programs' icon, clang with its sanitizer and libFuzzer
-# runtimes, man-db and groff for the manual page's check.
+# runtimes, man-db and groff for the manual page's check, GNU time for the
+# benchmarks' peak memory.
 # Quick when everything is already there.
 set -euo pipefail
 
@@ -16,7 +17,7 @@ packages=(cmake ninja-build g++ googletest libgtest-dev
           wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick
           fonts-ipafont-gothic fonts-wine locales python3 nlohmann-json3-dev
           chromium poppler-utils zip unzip file python3-markdown librsvg2-bin icoutils
-          clang libclang-rt-14-dev ser2net groff-base man-db)
+          clang libclang-rt-14-dev ser2net groff-base man-db time)
 
 missing=()
 for p in "${packages[@]}"; do

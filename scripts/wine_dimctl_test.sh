@@ -125,6 +125,10 @@ else echo "  FAILED: a missing port waited for the slow one" >&2; cat "$work/out
 check "a missing port" 3 wine "$exe" version COM250
 if iconv -f cp932 -t utf-8 "$work/err" | grep -qF "COM250: ポートを開けません: ファイルが見つかりません"; then echo "  ok: the missing port's reason, in CP932"
 else echo "  FAILED: no system reason for the missing port in" >&2; cat "$work/err" >&2; failures=$((failures + 1)); fi
+# A port that is not there is a name or a cable to check, not another program.
+if iconv -f cp932 -t utf-8 "$work/err" | grep -qF "ポート名と、USB シリアル変換器やケーブルがつながっているかを確認してください。" &&
+   ! iconv -f cp932 -t utf-8 "$work/err" | grep -qF "他のプログラム"; then echo "  ok: the missing port's advice"
+else echo "  FAILED: the missing port's advice in" >&2; cat "$work/err" >&2; failures=$((failures + 1)); fi
 # The Winsock path: rfc2217:// through ser2net, in the i686 run only.
 if file -b "$exe" | grep -q 'Intel 80386' && command -v ser2net >/dev/null; then
   start_devsim n

@@ -38,15 +38,18 @@ class Program {
   Program(const std::string& path, const std::vector<std::string>& args) {
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0) return;
+    // Made before the fork: the child of a process with threads may call
+    // nothing that takes a lock until it execs, and an allocation does (a
+    // lock another thread held at the fork stays held in the child forever).
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(out[1], 1);
       ::dup2(err[1], 2);
       ::close(out[0]);
       ::close(err[0]);
-      std::vector<char*> argv{const_cast<char*>(path.c_str())};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
       ::execv(path.c_str(), argv.data());
       ::_exit(127);
     }
@@ -67,6 +70,7 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   void Signal(int signo) { ::kill(pid_, signo); }
+  pid_t Pid() const { return pid_; }
 
   // Exit status (128 + signal), after all output has been read.
   int Wait() {

@@ -12,10 +12,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "tests/dimctl/program_posix.h"
+
+extern char** environ;
 
 namespace program_test {
 
@@ -25,6 +28,16 @@ class TerminalProgram {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
     const std::string slave = ::ptsname(master_);
+    // The command line and the environment made before the fork, as
+    // Program makes them: the child calls nothing that may take a lock.
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "NO_COLOR=", 9) != 0 && std::strncmp(*e, "TERM=", 5) != 0) env.push_back(*e);
+    env.push_back(const_cast<char*>("TERM=xterm"));
+    env.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
       ::setsid();  // a session of its own: the pty it opens next becomes its controlling terminal
@@ -32,12 +45,7 @@ class TerminalProgram {
       for (int fd = 0; fd < 3; ++fd) ::dup2(tty, fd);
       if (tty > 2) ::close(tty);
       ::close(master_);
-      ::unsetenv("NO_COLOR");
-      ::setenv("TERM", "xterm", 1);
-      std::vector<char*> argv{const_cast<char*>(path.c_str())};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(path.c_str(), argv.data());
+      ::execve(path.c_str(), argv.data(), env.data());
       ::_exit(127);
     }
   }
@@ -72,6 +80,8 @@ class TerminalProgram {
     }
     return ReapBy(pid_, until, status_);
   }
+
+  pid_t Pid() const { return pid_; }
 
   // Everything the program wrote, with the terminal's CR LF as LF.
   std::string screen;

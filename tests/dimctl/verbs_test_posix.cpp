@@ -120,6 +120,11 @@ class DimctlProgram : public ::testing::Test {
 
 TEST_F(DimctlProgram, VerbsOnCraftedFiles) {
   WriteText(dir_.File("a.json"), Dimctl({"export", "a.sdt"}).out);
+  WriteText(dir_.File("bom.json"), "\xEF\xBB\xBF \r\n{}");  // short, after a BOM and blanks
+  SettingsImage late = sound_;
+  late.schedules[0].steps[0].hour = 0x25;  // 25:00
+  late.schedules[0].steps[0].minute = 0x00;
+  Save("late.sdt", late);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -135,6 +140,16 @@ TEST_F(DimctlProgram, VerbsOnCraftedFiles) {
       {{"show", "missing.sdt"}, 2, "", "dimctl: missing.sdt: 設定ファイルの読み込みに失敗しました（No such file or directory）\n"},
       {{"show", "short.sdt"}, 2, "", "スケジュールファイルの読み込みに失敗しました。\n\n　データサイズ=64byte\n　読込みサイズ=36byte"},
       {{"show", "bad.sdt"}, 2, "", "設定ファイルの内容に誤りがあります。\n\n　レコード=スケジュール２\n"},
+      // A value out of range in its field's words, not as the byte it is.
+      {{"show", "bad.sdt"}, 2, "", "　項目=適用期間 開始月\n　値=13月1日\n"},
+      {{"show", "bad.sdt", "--lang", "en"}, 2, "", "  record: schedule 2\n  field: period start month\n  value: 13-01\n"},
+      {{"show", "late.sdt"}, 2, "", "　項目=ステップ１ 設定時刻（時）\n　値=25:00\n"},
+      {{"verify", "/dev/null", "late.sdt"}, 2, "", "/dev/null: late.sdt: 設定ファイルの内容に誤りがあります。 レコード=スケジュール１ 項目=ステップ１ 設定時刻（時） 値=25:00\n"},
+      // The JSON form is named so, with the verb that makes a settings file of it.
+      {{"show", "a.json"}, 2, "", "dimctl: a.json: JSON のファイルです。設定ファイルにするには dimctl import a.json -o FILE.SDT を使ってください\n"},
+      {{"show", "a.json", "--lang", "en"}, 2, "", "dimctl: a.json: a JSON file, not a settings file; dimctl import a.json -o FILE.SDT makes one of it\n"},
+      {{"diff", "a.sdt", "bom.json"}, 2, "", "dimctl: bom.json: JSON のファイルです。"},
+      {{"report", "a.json", "-o", "a.html"}, 2, "", "dimctl report: a.json: JSON のファイルです。"},
       {{"show"}, 2, "", "使い方: dimctl show"},
       {{"show", "a.sdt", "b.sdt"}, 2, "", "設定ファイルを1つ指定してください"},
       {{"show", "a.sdt", "--model", "3"}, 2, "", "--model には 0、1、2 のどれかを指定してください"},
@@ -195,12 +210,12 @@ TEST_F(DimctlProgram, AMistypedVerbIsAnsweredWithTheNearestOne) {
       {{"xyzzy"}, "dimctl: 'xyzzy' は dimctl の動詞ではありません（動詞の一覧は dimctl --help）\n",
        "dimctl: unknown verb 'xyzzy' (dimctl --help lists them)\n"},
       {{"site", "aply", "park.csv"},
-       "dimctl site: 'aply' は site の動詞ではありません。apply のことですか？（check status backup plan apply report log）\n"
+       "dimctl site: 'aply' は site の動詞ではありません。apply のことですか？（check status backup plan apply report restore log）\n"
        "使い方: dimctl site check SITE.csv\n",
        "dimctl site: unknown site verb 'aply'; did you mean apply?\nusage: dimctl site check SITE.csv\n"},
       {{"site", "stauts"}, "dimctl site: 'stauts' は site の動詞ではありません。status のことですか？",
        "dimctl site: unknown site verb 'stauts'; did you mean status?\n"},
-      {{"site", "frob"}, "dimctl site: 'frob' は site の動詞ではありません（check status backup plan apply report log）\n",
+      {{"site", "frob"}, "dimctl site: 'frob' は site の動詞ではありません（check status backup plan apply report restore log）\n",
        "dimctl site: unknown site verb 'frob'\n"},
   };
   for (const auto& c : cases) {
@@ -326,25 +341,35 @@ TEST_F(DimctlProgram, FailedImportsWriteNothing) {
     int status;
     const char* err;
   } cases[] = {
-      {"invalid JSON", "{\"format\": \"dimctl-settings/1\",", {}, 2, "dimctl: in.json: parse error at line 1"},
-      {"not an object", "42", {}, 2, "dimctl: in.json: expected an object\n"},
+      {"invalid JSON", "{\"format\": \"dimctl-settings/1\",", {}, 2,
+       "dimctl: in.json: JSON として読めません（parse error at line 1"},
+      {"invalid JSON in English", "{\"format\": \"dimctl-settings/1\",", {"--lang", "en"}, 2,
+       "dimctl: in.json: parse error at line 1"},
+      {"not an object", "42", {}, 2, "dimctl: in.json: JSON のオブジェクト { } を指定してください\n"},
+      {"not an object in English", "42", {"--lang", "en"}, 2, "dimctl: in.json: expected an object\n"},
       {"wrong type", edit("\"ring\": 50", "\"ring\": true"), {}, 2,
+       "dimctl: in.json: schedules[0].steps[0].ring: 0～100 の百分率、\"off\"、\"linked\" または null を指定してください\n"},
+      {"wrong type in English", edit("\"ring\": 50", "\"ring\": true"), {"--lang", "en"}, 2,
        "dimctl: in.json: schedules[0].steps[0].ring: expected a percent 0-100, \"off\", \"linked\" or null\n"},
+      // The value as the field says it, not the byte the hour became.
       {"out of domain", edit("\"08:05\"", "\"25:05\""), {}, 2,
        "dimctl: in.json: schedules[0].steps[0].time: 設定ファイルの内容に誤りがあります。\n\n　レコード=スケジュール１\n　項目=ステップ１ "
-       "設定時刻（時）\n　値=0x25\n"},
+       "設定時刻（時）\n　値=25:05\n"},
+      {"out of domain in English", edit("\"08:05\"", "\"25:05\""), {"--lang", "en"}, 2,
+       "dimctl: in.json: schedules[0].steps[0].time: the settings file holds a value out of range.\n\n  record: schedule 1\n"
+       "  field: step 1 time (hour)\n  value: 25:05\n"},
       {"rule", edit("\"changeThreshold\": 10", "\"changeThreshold\": null"), {}, 1,
        "dimctl: in.json: externalInputs.changeThreshold: 外部入力: 調光入力変化量の閾値が未設定です。\n"},
       {"rule with its line break", edit("\"18:00\", \"ring\"", "\"08:00\", \"ring\""), {}, 1,
        "dimctl: in.json: schedules[0].steps[1].time: スケジュール１: "
        "スケジュール・ステップの時刻設定に不整合があります。\r\n各ステップの時刻は、昇順で並ぶように設定してください。\n"},
       {"form checked also without rules", edit("\"colour\": 2", "\"colour\": 0"), {"--no-rules"}, 2,
-       "schedules[0].steps[0].colour: expected colour slot 1 or 2 or null"},
+       "schedules[0].steps[0].colour: 光色の番号 1 か 2、または null を指定してください"},
       {"domain checked also without rules", edit("\"08:05\"", "\"25:05\""), {"--no-rules"}, 2,
        "schedules[0].steps[0].time: 設定ファイルの内容に誤りがあります。"},
       {"bad option", good, {"--rules"}, 2, "不明なオプション --rules"},
       {"a key given twice", edit("\"ring\": 50", "\"ring\": 50, \"ring\": 20"), {}, 2,
-       "dimctl: in.json: schedules[0].steps[0].ring: key given twice\n"},
+       "dimctl: in.json: schedules[0].steps[0].ring: 同じキーが2回あります\n"},
       // Once a crash: the library copied the deep value as the object around it grew.
       {"nested 20,000 deep",
        edit("\"contactOnLevel\": 80", "\"contactOnLevel\": " + std::string(20000, '[') + std::string(20000, ']')), {}, 2,
@@ -438,7 +463,9 @@ TEST_F(DimctlProgram, DiffSeesTheLastField) {
   Save("last.sdt", image);
   Outcome run = Dimctl({"diff", "a.sdt", "last.sdt"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "--- a.sdt\n+++ last.sdt\nスケジュール５ ステップ１０ マーカー: 0xFF -> 0x00\n");
+  EXPECT_EQ(run.out,
+            "a.sdt -> last.sdt: 1 項目（うち画面に表示されない値 1 個）が異なります:\n"
+            "スケジュール５ ステップ１０ 内部値 ステップの印: 0xFF -> 0x00\n");
   // In a schedule and a step that are on, too.
   image.schedules[4] = sound_.schedules[0];
   image.schedules[4].period = {0x05, 0x01, 0x05, 0x31};
@@ -448,7 +475,50 @@ TEST_F(DimctlProgram, DiffSeesTheLastField) {
   Save("marked.sdt", image);
   run = Dimctl({"diff", "on.sdt", "marked.sdt"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "--- on.sdt\n+++ marked.sdt\nスケジュール５ ステップ１０ マーカー: * -> 0x41\n");
+  EXPECT_EQ(run.out,
+            "on.sdt -> marked.sdt: 1 項目（うち画面に表示されない値 1 個）が異なります:\n"
+            "スケジュール５ ステップ１０ 内部値 ステップの印: 0x2A -> 0x41\n");
+}
+
+// A controller without a globe part and its file differ only in bytes no
+// panel of that model shows: diff names the sides in its head, in the order
+// each line reads, and says what each field is; show puts the marker apart.
+TEST_F(DimctlProgram, ANoGlobeControllersBytesAreNamedForWhatTheyAre) {
+  Save("held.sdt", dimctl::NoGlobeHeld());
+  Save("saved.sdt", dimctl::NoGlobeSaved());
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // all of stdout, or for show a part of it
+  } cases[] = {
+      {{"diff", "held.sdt", "saved.sdt", "--model", "0"}, 1,
+       "held.sdt -> saved.sdt: 3 項目（うち画面に表示されない値 3 個）が異なります:\n"
+       "スケジュール１ ステップ１ グローブ部調光値（この機種にはありません）: 0xFF -> 0x65\n"
+       "スケジュール１ ステップ２ グローブ部調光値（この機種にはありません）: 0xFF -> 0x65\n"
+       "スケジュール１ ステップ３ 内部値 ステップの印: 0xFF -> 0x41\n"},
+      {{"diff", "saved.sdt", "held.sdt", "--model", "0", "--lang", "en"}, 1,
+       "saved.sdt -> held.sdt: 3 field(s) differ (3 of them not shown on screen):\n"
+       "schedule 1 step 1 globe level (not on this model): 0x65 -> 0xFF\n"
+       "schedule 1 step 2 globe level (not on this model): 0x65 -> 0xFF\n"
+       "schedule 1 step 3 step marker (internal value): 0x41 -> 0xFF\n"},
+      {{"show", "saved.sdt", "--model", "0"}, 0,
+       "  ステップ１: 有効  設定時刻 06:00  リング部調光値 100%  グローブ部調光値 －－  グローブ部光色 －－\n"},
+      {{"show", "saved.sdt", "--model", "0"}, 0,
+       "スケジュール５\n  スケジュール有効: 無効\n画面に表示されない値\n  スケジュール１ ステップ３ 内部値 ステップの印: 0x41\n"},
+      {{"show", "saved.sdt", "--model", "0", "--lang", "en"}, 0,
+       "  enabled: off\nnot shown on screen\n  schedule 1 step 3 step marker (internal value): 0x41\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = Dimctl(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args[0] << " " << c.args[1] << "\n" << run.err;
+    if (c.args[0] == "diff") {
+      EXPECT_EQ(run.out, c.out);
+    } else {
+      EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    }
+  }
+  // The held file shows no such heading: it holds nothing unusual.
+  EXPECT_EQ(Dimctl({"show", "held.sdt", "--model", "0"}).out.find("画面に表示されない値"), std::string::npos);
 }
 
 // diff --json: both files named, each difference by record, schedule, step
@@ -472,6 +542,8 @@ TEST_F(DimctlProgram, DiffJsonNamesTheSidesAndEachFieldsValues) {
                                    {"band", nullptr},
                                    {"where", "スケジュール１ ステップ１"},
                                    {"field", "リング部調光値"},
+                                   {"kind", "setting"},
+                                   {"onScreen", true},
                                    {"a", {{"value", "50%"}, {"raw", {50}}}},
                                    {"b", {{"value", "20%"}, {"raw", {20}}}}};
   EXPECT_EQ(j["differences"][0], expected);
@@ -516,7 +588,7 @@ TEST_F(DimctlProgram, DashIsStandardInputAndOutput) {
     std::string out;  // all of stdout
   } cases[] = {
       {{"show", "-"}, "a.sdt", 0, Dimctl({"show", "a.sdt"}).out},
-      {{"diff", "-", "b.sdt"}, "a.sdt", 1, "--- -\n+++ b.sdt\nスケジュール１ ステップ１ リング部調光値: 50% -> 20%\n"},
+      {{"diff", "-", "b.sdt"}, "a.sdt", 1, "- -> b.sdt: 1 項目が異なります:\nスケジュール１ ステップ１ リング部調光値: 50% -> 20%\n"},
       {{"diff", "b.sdt", "-"}, "b.sdt", 0, ""},
       {{"export", "-"}, "a.sdt", 0, json},
       {{"export", "a.sdt", "-o", "-"}, "", 0, json},
@@ -534,6 +606,10 @@ TEST_F(DimctlProgram, DashIsStandardInputAndOutput) {
     EXPECT_EQ(run.status, c.status) << line << "\n" << run.err;
     EXPECT_EQ(run.out, c.out) << line;
   }
+  // JSON on stdin is named as the file would be, from the bytes that came.
+  const Outcome named = Dimctl({"show", "-"}, "a.json");
+  EXPECT_EQ(named.status, 2);
+  EXPECT_EQ(named.err, "dimctl: -: JSON のファイルです。設定ファイルにするには dimctl import - -o FILE.SDT を使ってください\n");
   // Bytes a text mode would change pass unchanged: LF, CR LF, Ctrl+Z.
   SettingsImage image = sound_;
   image.inputs.contactOnLevel = 0x0A;
@@ -579,7 +655,8 @@ TEST_F(DimctlProgram, EveryHelpNamesItsOptionsAndTheManualPageToo) {
   };
   for (const std::string verb :
        {"", "show", "diff", "export", "import", "report", "read", "write", "verify", "clock", "correction", "version",
-        "site", "site check", "site status", "site backup", "site plan", "site apply", "site report", "site log"}) {
+        "site", "site check", "site status", "site backup", "site plan", "site apply", "site report",
+        "site restore", "site log"}) {
     std::vector<std::string> words;
     for (size_t at = 0; at < verb.size();) {
       const size_t space = std::min(verb.find(' ', at), verb.size());
@@ -614,7 +691,9 @@ TEST_F(DimctlProgram, EveryHelpNamesItsOptionsAndTheManualPageToo) {
       for (size_t at = 0, end; at < text.size(); at = end + 1) {
         end = std::min(text.find('\n', at), text.size());
         const std::string line = text.substr(at, end - at);
-        if (line.rfind("  dimctl ", 0) != 0) EXPECT_LE(dimctl::TextColumns(line), 80u) << what << ": " << line;
+        if (line.rfind("  dimctl ", 0) != 0) {
+          EXPECT_LE(dimctl::TextColumns(line), 80u) << what << ": " << line;
+        }
       }
       if (language.lang.empty()) {
         std::string cp932;
@@ -636,7 +715,7 @@ TEST_F(DimctlProgram, EveryHelpNamesItsOptionsAndTheManualPageToo) {
 // dimctl site VERB --help is that verb's own help, in either language: its
 // usage, and no other site verb's; dimctl site --help shows every one.
 TEST_F(DimctlProgram, EachSiteVerbHasAHelpOfItsOwn) {
-  const std::vector<std::string> verbs = {"check", "status", "backup", "plan", "apply", "report", "log"};
+  const std::vector<std::string> verbs = {"check", "status", "backup", "plan", "apply", "report", "restore", "log"};
   for (const std::vector<std::string>& lang : {std::vector<std::string>{}, {"--lang", "en"}}) {
     const std::string usage = lang.empty() ? "使い方: dimctl site " : "usage: dimctl site ";
     for (const std::string& verb : verbs) {
@@ -646,7 +725,9 @@ TEST_F(DimctlProgram, EachSiteVerbHasAHelpOfItsOwn) {
       EXPECT_EQ(help.status, 0) << verb;
       EXPECT_EQ(help.out.rfind(usage + verb + " SITE.csv", 0), 0u) << help.out;
       for (const std::string& other : verbs)
-        if (other != verb) EXPECT_EQ(help.out.find("dimctl site " + other + " "), std::string::npos) << verb << ": " << other;
+        if (other != verb) {
+          EXPECT_EQ(help.out.find("dimctl site " + other + " "), std::string::npos) << verb << ": " << other;
+        }
     }
     std::vector<std::string> args = {"site", "--help"};
     args.insert(args.end(), lang.begin(), lang.end());

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memset(&before, 0x5A, sizeof before);
   SettingsImage image = before;
   dimctl::JsonError error;
-  if (!dimctl::FromJson(text, image, error)) {
+  if (!dimctl::FromJson(text, image, error, dimctl::Lang::Ja)) {
     FUZZ_CHECK(std::memcmp(&image, &before, sizeof image) == 0);
     FUZZ_CHECK(!error.message.empty());
     return 0;
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   SettingsImage again;
   SetUnset(again);
-  FUZZ_CHECK(dimctl::FromJson(dimctl::ToJson(image), again, error));
+  FUZZ_CHECK(dimctl::FromJson(dimctl::ToJson(image), again, error, dimctl::Lang::Ja));
   FUZZ_CHECK(std::memcmp(&again, &image, sizeof image) == 0);
   return 0;
 }

@@ -4,7 +4,8 @@
 //
 // Invariants: the same stream cut anywhere gives the same data, replies and
 // answers; no more data or reply bytes come out than went in; replies are
-// whole three-byte negotiation commands; and the undoubled data of the
+// whole three-byte negotiation commands, at most three for each side of an
+// option however often the server asks; and the undoubled data of the
 // stream's own bytes, escaped as we send them, is exactly those bytes.
 #include <cstddef>
 #include <cstdint>
@@ -44,12 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   FUZZ_CHECK(a.reply == b.reply);
   for (uint8_t c = 0; c < telnet::ComCommandCount; ++c) FUZZ_CHECK(whole.Answer(c) == cut.Answer(c));
   FUZZ_CHECK(whole.ComPortAgreed() == cut.ComPortAgreed() && whole.ComPortRefused() == cut.ComPortRefused());
+  FUZZ_CHECK(whole.ComPortLost() == cut.ComPortLost());
   FUZZ_CHECK(a.data.size() <= n);
   FUZZ_CHECK(a.reply.size() <= n);
   FUZZ_CHECK(a.reply.size() % 3 == 0);
+  uint8_t answers[2][256] = {};  // WILL/WONT (our side), DO/DONT (theirs)
   for (size_t i = 0; i < a.reply.size(); i += 3) {
     FUZZ_CHECK(a.reply[i] == telnet::Iac);
     FUZZ_CHECK(a.reply[i + 1] >= telnet::Will);
+    const int side = a.reply[i + 1] >= telnet::Do ? 1 : 0;
+    FUZZ_CHECK(++answers[side][a.reply[i + 2]] <= 3);
   }
 
   // The bytes themselves as line data: what we send comes back undoubled.

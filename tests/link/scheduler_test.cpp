@@ -436,6 +436,30 @@ TEST_F(SchedulerTest, FrameArrivingWhileTheWorkerSleepsIsParsed) {
   EXPECT_EQ(stop.wait_for(Deadline), std::future_status::ready);
 }
 
+// The worker makes no pass before there is work: with an hour-long cycle, a
+// request raised after the start goes out on its first pass, not an hour
+// after an empty pass at the start.
+TEST_F(SchedulerTest, TheFirstRaiseIsServedOnTheWorkersFirstPass) {
+  static std::atomic<bool> asleep{false};
+  asleep = false;
+  g_workerIdleHook = [] { asleep = true; };
+  struct Stop {
+    ~Stop() {
+      ShutdownComms();
+      g_workerIdleHook = nullptr;
+    }
+  } stop;
+  SetProtocolTick(std::chrono::hours(1));
+  const uint64_t passes = ProtocolLoops.worker;
+  StartConnected();
+  ASSERT_TRUE(WaitUntil([] { return asleep.load(); })) << "the worker did not sleep idle from its start";
+  EXPECT_EQ(ProtocolLoops.worker, passes) << "a pass with nothing to do";
+  Raise(PendingRequests.readClock);
+  ASSERT_TRUE(WaitForWrites(1));
+  EXPECT_EQ(ProtocolLoops.worker - passes, 1u);
+  EXPECT_EQ(line->WrittenCodes(), (Codes{"T2"}));
+}
+
 // A raise that lands after the worker has found nothing to do but before it
 // sleeps must still wake it: nothing else would until the next raise.
 TEST_F(SchedulerTest, ARaiseBetweenTheIdleLookAndTheWaitIsServed) {

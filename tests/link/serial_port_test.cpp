@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 
 #include "tests/link/fake_device.h"
 
@@ -145,6 +146,24 @@ TEST_F(SerialPortTest, CloseOfAnOpenPortSleepsBeforeItsFirstLookEvenWithTheReade
   const auto start = std::chrono::steady_clock::now();
   port.Close();
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_FALSE(port.IsOpen());
+}
+
+// A prompt close looks as soon as the reader has ended: with its looks far
+// apart it still returns once the reader is out, without a look's wait.
+TEST_F(SerialPortTest, PromptCloseReturnsOnceTheReaderHasEnded) {
+  struct Restore {
+    ~Restore() { SetCloseLookInterval(std::chrono::milliseconds(100)); }
+  } restore;
+  SetCloseLookInterval(2 * std::chrono::duration_cast<std::chrono::milliseconds>(Deadline));
+  port.SetPromptClose(true);
+  ASSERT_EQ(port.Open(LineSettings, 0x11, 0x13), 1);
+  ASSERT_TRUE(WaitUntil([&] { return line->Get(line->inWait); }));
+  auto close = std::async(std::launch::async, [&] { port.Close(); });
+  EXPECT_EQ(close.wait_for(Deadline), std::future_status::ready) << "the close waited for its look";
+  close.wait();
+  EXPECT_FALSE(line->Get(line->closedDuringWait));
+  EXPECT_EQ(line->Calls().back(), "close");
   EXPECT_FALSE(port.IsOpen());
 }
 

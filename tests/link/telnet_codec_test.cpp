@@ -59,8 +59,9 @@ TEST(TelnetCodec, Ser2netsGreetingIsAnsweredOnceAndOurOwnQuestionsAreNot) {
   EXPECT_EQ(r.reply, (Bytes{Iac, Will, OptSga, Iac, Dont, OptEcho}));
   EXPECT_TRUE(codec.ComPortAgreed());
   EXPECT_FALSE(codec.ComPortRefused());
-  // Asked again, what is on stays on unanswered; a refusal is repeated (RFC 1143).
-  EXPECT_EQ(Feed(codec, in).reply, (Bytes{Iac, Dont, OptEcho}));
+  // Asked again, what is on stays on unanswered (RFC 1143), and so does what
+  // was refused: the server has its answer.
+  EXPECT_EQ(Feed(codec, in).reply, Bytes{});
 }
 
 TEST(TelnetCodec, UnknownOptionsAreRefusedAndSwitchingOffIsAcknowledged) {
@@ -84,14 +85,63 @@ TEST(TelnetCodec, UnknownOptionsAreRefusedAndSwitchingOffIsAcknowledged) {
   }
 }
 
-TEST(TelnetCodec, ComPortRefusedByDont) {
-  Codec codec;
-  Bytes greeting;
-  codec.Greeting(greeting);
-  const Received r = Feed(codec, {Iac, Dont, OptComPort});
-  EXPECT_TRUE(r.reply.empty()) << "a refusal of our own WILL is not answered";
-  EXPECT_TRUE(codec.ComPortRefused());
-  EXPECT_FALSE(codec.ComPortAgreed());
+Bytes Repeated(const Bytes& part, int times) {
+  Bytes out;
+  for (int i = 0; i < times; ++i) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// A server that asks again for what was refused, or refuses and asks again,
+// gets an answer for each change it makes once, never one per command.
+TEST(TelnetCodec, ServersThatAskAgainAreAnsweredOnlyOnce) {
+  struct Case {
+    Bytes asked;  // sent 100 times after our greeting
+    Bytes reply;  // all the answers to the 100
+  };
+  const Case cases[] = {
+      {{Iac, Will, OptEcho}, {Iac, Dont, OptEcho}},
+      // We never echo: DO ECHO is refused, never agreed to.
+      {{Iac, Do, OptEcho}, {Iac, Wont, OptEcho}},
+      {{Iac, Do, 24}, {Iac, Wont, 24}},
+      // Our DO SGA refused, then offered: refused in turn.
+      {{Iac, Wont, OptSga, Iac, Will, OptSga}, {Iac, Dont, OptSga}},
+      // Our DO SGA agreed, then turned off (acknowledged) and offered again.
+      {{Iac, Will, OptSga, Iac, Wont, OptSga}, {Iac, Dont, OptSga, Iac, Dont, OptSga}},
+      {{Iac, Dont, OptBinary, Iac, Do, OptBinary}, {Iac, Wont, OptBinary}},
+      // SGA on our side was not asked: agreed, off, then refused.
+      {{Iac, Do, OptSga, Iac, Dont, OptSga}, {Iac, Will, OptSga, Iac, Wont, OptSga, Iac, Wont, OptSga}},
+  };
+  for (const Case& c : cases) {
+    Codec codec;
+    Bytes greeting;
+    codec.Greeting(greeting);
+    EXPECT_EQ(Feed(codec, Repeated(c.asked, 100)).reply, c.reply);
+  }
+}
+
+TEST(TelnetCodec, ComPortRefusedBeforeAgreementAndLostAfter) {
+  struct Case {
+    Bytes in;
+    Bytes reply;
+    bool agreed, refused, lost;
+  };
+  const Case cases[] = {
+      // A refusal of our own WILL is not answered.
+      {{Iac, Dont, OptComPort}, {}, false, true, false},
+      {{Iac, Do, OptComPort}, {}, true, false, false},
+      // Turned off once agreed: acknowledged, and the line is gone.
+      {{Iac, Do, OptComPort, Iac, Dont, OptComPort}, {Iac, Wont, OptComPort}, false, false, true},
+      {{Iac, Do, OptComPort, Iac, Wont, OptComPort}, {}, true, false, true},
+  };
+  for (const Case& c : cases) {
+    Codec codec;
+    Bytes greeting;
+    codec.Greeting(greeting);
+    EXPECT_EQ(Feed(codec, c.in).reply, c.reply);
+    EXPECT_EQ(codec.ComPortAgreed(), c.agreed);
+    EXPECT_EQ(codec.ComPortRefused(), c.refused);
+    EXPECT_EQ(codec.ComPortLost(), c.lost);
+  }
 }
 
 TEST(TelnetCodec, ComPortAnswersAreTakenNoticesIgnored) {
@@ -154,6 +204,30 @@ TEST(TelnetCodec, AHugeOrCutOffSubnegotiationIsDroppedAndDataGoesOn) {
   r = Feed(codec, {0x01, Iac, 241, Iac, 249, Iac, Se, 0x04});
   EXPECT_EQ(r.data, (Bytes{0x01, 0x04}));
   EXPECT_TRUE(r.reply.empty());
+}
+
+// The kept part of an overlong answer would read as a good one; it is none.
+TEST(TelnetCodec, ASubnegotiationLongerThanTheBufferIsNoAnswer) {
+  const Bytes start = {Iac, Sb, OptComPort, 102, 8};  // SET-DATASIZE answered 8
+  const size_t pad = MaxSubnegotiation + 1 - 3;     // one byte more than is kept
+  struct Case {
+    Bytes tail;  // after start, before IAC SE
+  };
+  const Case cases[] = {
+      {Bytes(pad, 0x41)},
+      {Repeated({Iac, Iac}, static_cast<int>(pad))},  // the byte past the buffer a doubled IAC
+      {Bytes(100000, 0x00)},
+  };
+  for (const Case& c : cases) {
+    Codec codec;
+    Bytes in = start;
+    in.insert(in.end(), c.tail.begin(), c.tail.end());
+    in.insert(in.end(), {Iac, Se, 0x02, Iac, Sb, OptComPort, 103, 1, Iac, Se});
+    const Received r = Feed(codec, in);
+    EXPECT_EQ(codec.Answer(SetDataSize), -1) << c.tail.size();
+    EXPECT_EQ(r.data, Bytes{0x02});
+    EXPECT_EQ(codec.Answer(SetParity), 1) << "the next answer is taken";
+  }
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ TEST(WireTrace, EveryLineKeepsItsLabelItsReasonAndItsBytes) {
   TraceReceivedByte(NAK);
   TraceReceivedFrame(answer, "taken");
   TraceDropped(version, 3, "bad block check");
+  TraceBytesDropped(12288, "the receive queue was full");
   TraceTimeout();
   StopWireTrace();
 
@@ -108,6 +109,7 @@ TEST(WireTrace, EveryLineKeepsItsLabelItsReasonAndItsBytes) {
       " rx NAK | 15",
       " rx V2 version answer, taken | 02 56 32 31 32 30 33 03 30 31",
       " rx dropped: bad block check | 02 56 32",
+      " rx dropped: 12288 bytes, the receive queue was full",
       " -- time-out: no answer within 200 ticks",
   };
   const std::vector<std::string> lines = Lines(path);

@@ -1051,7 +1051,9 @@ TEST_F(MainWindowPaced, AnAckInsideTheLastBlocksAnswerEndsTheReadInOneBox) {
     Click(c.button);
     RunPaced();
     EXPECT_EQ(BoxTexts(), c.boxes);
-    if (c.verifyWrite == 0) EXPECT_TRUE(SameBytes(g_scheduleTable[4], StoredMay));
+    if (c.verifyWrite == 0) {
+      EXPECT_TRUE(SameBytes(g_scheduleTable[4], StoredMay));
+    }
   }
 }
 

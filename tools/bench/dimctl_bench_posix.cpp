@@ -1,12 +1,20 @@
-// Not a test: `dimctl write --verify` on 1 port and on 8 ports at once, each
-// against its own simulator at 960 bytes/s, next to the line time one port's
-// bytes need. The goal: 8 ports take at most 1.5 times as long as one.
+// Not a test: `dimctl write --verify` of one controller against its cycle
+// floor, directly and as a many-port run of one port; and on 1 port against
+// 8 ports at once. Each controller is its own simulator at 960 bytes/s. The
+// floor is the 100-ms cycles the exchange needs: a request goes out on the
+// first cycle after the answer before it is in, so each takes its line time
+// both ways rounded up to whole cycles. Goals: at most 1.05 times the floor;
+// 8 ports at most 1.5 times one. Each figure is the median of the runs.
+//   dimctl_bench [RUNS]
 #include <spawn.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,20 +35,40 @@ namespace {
 using link_bench::Clock;
 using link_bench::LineRate;
 
-// What one port's run puts on the line both ways: the version, the full
-// write of the image, the full read.
-size_t LineBytes(const SettingsImage& image) {
+constexpr double CycleSeconds = 0.1;
+
+// The requests of one port's run, in order: the version when a many-port
+// run asks it first, the full write of the image, the full read.
+std::vector<link_bench::Frame> RequestFrames(const SettingsImage& image, bool version) {
   link_bench::Recorder recorder;
   g_linkPort = &recorder;
   HoldSettings(image);
-  SendReadVersion();
+  if (version) SendReadVersion();
   SendWriteExternalInputs();
   for (int n = 1; n <= 5; ++n) SendWriteSchedule(n);
   for (char s : {'s', '1', '2', '3', '4', '5'}) SendReadBlock(s);
   g_linkPort = nullptr;
   ResetFrameState();
-  const link_bench::LineBytes bytes = link_bench::CountBytes(recorder.frames);
-  return bytes.sent + bytes.answered;
+  return recorder.frames;
+}
+
+struct Floor {
+  int cycles = 0;
+  size_t bytes = 0;
+};
+
+// The simulator takes a request's line time, then paces its answer at the
+// line rate; the wait ends with the answer's last byte.
+Floor CycleFloor(const std::vector<link_bench::Frame>& requests) {
+  devsim::SimulatedDevice device;
+  Floor floor;
+  for (const link_bench::Frame& f : requests) {
+    const size_t answer = device.Receive(f).size();
+    const double line = static_cast<double>(f.size() + (answer > 0 ? answer - 1 : 0)) / LineRate;
+    floor.cycles += std::max(1, static_cast<int>(std::ceil(line / CycleSeconds - 1e-9)));
+    floor.bytes += f.size() + answer;
+  }
+  return floor;
 }
 
 SettingsImage SiteImage() {
@@ -66,23 +94,25 @@ std::string Sibling(const char* name) {
   return dir.substr(0, dir.find_last_of('/') + 1) + name;
 }
 
-// One `dimctl write --port ... FILE --verify` on the given simulators; its
-// seconds, or -1 when it failed.
-double RunDimctl(const std::string& dimctl, const std::vector<std::string>& ports, const std::string& file) {
+// One `dimctl write PORT FILE --verify` (many: `--port PORT ...`); its
+// seconds from the start to the end of the process, or -1 when it failed.
+double RunDimctl(const std::string& dimctl, const std::vector<std::string>& ports, const std::string& file,
+                 bool many) {
   std::vector<std::string> args = {dimctl, "write"};
   for (const auto& p : ports) {
-    args.push_back("--port");
+    if (many) args.push_back("--port");
     args.push_back(p);
   }
   args.push_back(file);
   args.push_back("--verify");
-  args.push_back("--json");  // no live lines
+  if (many) args.push_back("--json");  // no live lines
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const auto start = Clock::now();
   pid_t pid;
   const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -94,9 +124,35 @@ double RunDimctl(const std::string& dimctl, const std::vector<std::string>& port
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? took : -1;
 }
 
+struct Figure {
+  double median = -1, low = -1, high = -1;
+};
+
+Figure Runs(int runs, const std::string& dimctl, const std::vector<std::string>& ports, const std::string& file,
+            bool many) {
+  std::vector<double> times;
+  for (int k = 0; k < runs; ++k) {
+    const double t = RunDimctl(dimctl, ports, file, many);
+    if (t < 0) return {};
+    times.push_back(t);
+    // The simulator has answered the last block before the run ends.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  std::sort(times.begin(), times.end());
+  const size_t n = times.size();
+  return {n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2, times.front(), times.back()};
+}
+
+void Print(const char* label, const Figure& f, double floorSeconds) {
+  std::printf("%-34s %6.3f s (min %.3f, max %.3f)", label, f.median, f.low, f.high);
+  if (floorSeconds > 0) std::printf("  %.3f times the floor (goal: at most 1.05)", f.median / floorSeconds);
+  std::printf("\n");
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const SettingsImage image = SiteImage();
   const std::string file = "/tmp/dimctl_bench_" + std::to_string(::getpid()) + ".SDT";
   if (!WriteSettingsFile(file, image).Ok()) {
@@ -121,18 +177,27 @@ int main() {
     paths.push_back(lines.back()->Path());
   }
   const std::string dimctl = Sibling("dimctl");
-  const size_t bytes = LineBytes(image);
-  std::printf("dimctl write --verify (version, full write, full read), simulators at %d bytes/s\n", LineRate);
-  std::printf("line time one port needs: %.3f s for %zu bytes both ways\n", static_cast<double>(bytes) / LineRate,
-              bytes);
-  const double one = RunDimctl(dimctl, {paths[0]}, file);
-  const double eight = RunDimctl(dimctl, paths, file);
+  // Directly: the write and the read. A many-port run asks the version first.
+  const Floor direct = CycleFloor(RequestFrames(image, false));
+  const Floor many = CycleFloor(RequestFrames(image, true));
+  std::printf("dimctl write --verify (full write, full read; a many-port run asks the version first),\n"
+              "simulators at %d bytes/s, median of %d runs\n", LineRate, runs);
+  std::printf("cycle floor, directly:            %6.3f s (%d cycles of 100 ms, %zu bytes both ways)\n",
+              direct.cycles * CycleSeconds, direct.cycles, direct.bytes);
+  std::printf("cycle floor, as a many-port run:  %6.3f s (%d cycles, %zu bytes)\n", many.cycles * CycleSeconds,
+              many.cycles, many.bytes);
+  const Figure one = Runs(runs, dimctl, {paths[0]}, file, false);
+  const Figure oneMany = Runs(runs, dimctl, {paths[0]}, file, true);
+  const Figure eight = Runs(runs, dimctl, paths, file, true);
   std::remove(file.c_str());
-  if (one < 0 || eight < 0) {
+  if (one.median < 0 || oneMany.median < 0 || eight.median < 0) {
     std::printf("a run failed (%s)\n", dimctl.c_str());
     return 1;
   }
-  std::printf("1 port    %6.3f s\n%d ports   %6.3f s\nratio     %6.2f (goal: at most 1.50)\n", one, Ports, eight,
-              eight / one);
+  Print("1 port, directly", one, direct.cycles * CycleSeconds);
+  Print("1 port, as a many-port run", oneMany, many.cycles * CycleSeconds);
+  Print("8 ports, one many-port run", eight, many.cycles * CycleSeconds);
+  std::printf("8 ports take %.2f times as long as 1 in a many-port run (goal: at most 1.50)\n",
+              eight.median / oneMany.median);
   return 0;
 }

@@ -38,5 +38,22 @@ TEST(NearestWord, ASlipOfAtMostTwoLettersAndHalfTheWord) {
   EXPECT_EQ(NearestWord(std::string(10000, 'r'), verbs), "");
 }
 
+// A slip in Japanese is a character, not the bytes of one in UTF-8.
+TEST(NearestWord, CountsCharactersNotBytes) {
+  const std::vector<std::string> headings = {"名前", "ポート", "機種", "光色", "設定ファイル", "備考"};
+  const struct {
+    const char* typed;
+    const char* nearest;
+  } cases[] = {
+      {"名称", "名前"},
+      {"ボート", "ポート"},
+      {"ポト", "ポート"},
+      {"設定ファイヤ", "設定ファイル"},
+      {"光", ""},        // one character: half the word is none
+      {"色温度", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NearestWord(c.typed, headings), c.nearest) << c.typed;
+}
+
 }  // namespace
 }  // namespace dimctl

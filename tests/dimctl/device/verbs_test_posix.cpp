@@ -28,6 +28,7 @@
 #include "tests/dimctl/devsim_device_posix.h"
 #include "tests/dimctl/program_posix.h"
 #include "tests/dimctl/report_fixture.h"
+#include "tests/dimctl/sample_images.h"
 #include "tests/protocol/wire_fixture.h"
 #include "tools/dimctl/files/diff.h"
 #include "tools/dimctl/files/report.h"
@@ -167,18 +168,17 @@ TEST_F(DeviceVerbs, VerifyPrintsTheDifferencesAsDiffDoes) {
 
   const Outcome r = RunDimctl({"verify", device.link, otherFile});
   EXPECT_EQ(r.status, 1);
+  // As a site's plan reads: the device's value, then the file's.
   const std::vector<dimctl::Difference> differences =
-      dimctl::Compare(AsReadBack(other), AsReadBack(onDevice), dimctl::Labels{});
-  ASSERT_FALSE(differences.empty());
-  // The file is the --- side, the device the +++ side.
-  EXPECT_EQ(r.out, "--- " + otherFile + "\n+++ " + device.link + "\n" + dimctl::DifferenceText(differences));
+      dimctl::Compare(AsReadBack(onDevice), AsReadBack(other), dimctl::Labels{});
+  ASSERT_EQ(differences.size(), 2u);
+  const std::string head = "照合: 制御装置（" + device.link + "）の値 -> " + otherFile + " の値、2 項目が異なります:\n";
+  EXPECT_EQ(r.out, head + dimctl::DifferenceText(differences));
   EXPECT_NE(r.err.find(device.link + ": verify:"), std::string::npos) << r.err;
-  // After a many-port table, the sides of each port that differs, then its lines.
+  // After a many-port table, the head of each port that differs, then its lines.
   const Outcome many = RunDimctl({"verify", "--port", device.link, otherFile});
   EXPECT_EQ(many.status, 1);
-  EXPECT_NE(many.out.find("--- " + otherFile + "\n+++ " + device.link + "\n" + device.link + ": " +
-                          dimctl::DifferenceLine(differences[0]) + "\n"),
-            std::string::npos)
+  EXPECT_NE(many.out.find(head + device.link + ": " + dimctl::DifferenceLine(differences[0]) + "\n"), std::string::npos)
       << many.out;
 
   // The JSON has each difference by its place, with the file's and the
@@ -198,12 +198,12 @@ TEST_F(DeviceVerbs, VerifyPrintsTheDifferencesAsDiffDoes) {
       const dimctl::Difference& d = differences[i];
       const auto& j = port["differences"][i];
       EXPECT_EQ(j["record"], d.record);
-      EXPECT_EQ(j["field"], d.field);
+      EXPECT_EQ(j["field"], d.name);
       EXPECT_EQ(j["where"], d.where);
-      EXPECT_EQ(j["file"]["value"], d.wordsA);
-      EXPECT_EQ(j["device"]["value"], d.wordsB);
-      EXPECT_EQ(j["file"]["raw"], nlohmann::json(d.rawA));
-      EXPECT_EQ(j["device"]["raw"], nlohmann::json(d.rawB));
+      EXPECT_EQ(j["device"]["value"], d.wordsA);
+      EXPECT_EQ(j["file"]["value"], d.wordsB);
+      EXPECT_EQ(j["device"]["raw"], nlohmann::json(d.rawA));
+      EXPECT_EQ(j["file"]["raw"], nlohmann::json(d.rawB));
     }
     // The contact ON level: the external inputs, the file's 40.
     bool seen = false;
@@ -211,6 +211,58 @@ TEST_F(DeviceVerbs, VerifyPrintsTheDifferencesAsDiffDoes) {
       if (j["record"] == 0 && j["file"]["raw"] == nlohmann::json({40})) seen = j["schedule"].is_null();
     EXPECT_TRUE(seen) << json.out;
   }
+}
+
+// A controller without a globe part that differs from its file only in the
+// globe bytes and a marker: verify's head names both sides and counts them as
+// not on screen, each line says what it is, in either language, alone and
+// after a many-port table; the JSON keeps its sides and says what each is.
+TEST_F(DeviceVerbs, VerifyOfANoGlobeControllerNamesTheBytesNoPanelShows) {
+  const std::string heldFile = dir.File("held.SDT"), savedFile = dir.File("saved.SDT");
+  ASSERT_TRUE(WriteSettingsFile(heldFile, dimctl::NoGlobeHeld()).Ok());
+  ASSERT_TRUE(WriteSettingsFile(savedFile, dimctl::NoGlobeSaved()).Ok());
+  // Its unset globe levels come back over the wire as 102, which model 0 shows as －－ too.
+  Device device(dir, "com", {"--load", heldFile});
+  ASSERT_TRUE(device.ready);
+  const std::string& port = device.link;
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;  // a part of stdout
+  } cases[] = {
+      {{"verify", port, savedFile, "--model", "0"},
+       "照合: 制御装置（" + port + "）の値 -> " + savedFile + " の値、3 項目（うち画面に表示されない値 3 個）が異なります:\n"
+       "スケジュール１ ステップ１ グローブ部調光値（この機種にはありません）: 0x66 -> 0x65\n"
+       "スケジュール１ ステップ２ グローブ部調光値（この機種にはありません）: 0x66 -> 0x65\n"
+       "スケジュール１ ステップ３ 内部値 ステップの印: 0xFF -> 0x41\n"},
+      {{"verify", port, savedFile, "--model", "0", "--lang", "en"},
+       "verify: device (" + port + ") -> " + savedFile + ": 3 field(s) differ (3 of them not shown on screen):\n"
+       "schedule 1 step 1 globe level (not on this model): 0x66 -> 0x65\n"
+       "schedule 1 step 2 globe level (not on this model): 0x66 -> 0x65\n"
+       "schedule 1 step 3 step marker (internal value): 0xFF -> 0x41\n"},
+      {{"verify", "--port", port, savedFile, "--model", "0"},
+       "照合: 制御装置（" + port + "）の値 -> " + savedFile + " の値、3 項目（うち画面に表示されない値 3 個）が異なります:\n" +
+           port + ": スケジュール１ ステップ１ グローブ部調光値（この機種にはありません）: 0x66 -> 0x65\n"},
+      {{"verify", "--port", port, savedFile, "--model", "0", "--lang", "en"},
+       port + ": schedule 1 step 3 step marker (internal value): 0xFF -> 0x41\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = RunDimctl(c.args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << c.out << "\n" << r.out;
+  }
+  const Outcome json = RunDimctl({"verify", port, savedFile, "--model", "0", "--json"});
+  const auto report = nlohmann::json::parse(json.out, nullptr, false);
+  ASSERT_TRUE(report.is_object()) << json.out;
+  const auto& differences = report["ports"][0]["differences"];
+  ASSERT_EQ(differences.size(), 3u) << json.out;
+  EXPECT_EQ(differences[0]["field"], "グローブ部調光値");
+  EXPECT_EQ(differences[0]["kind"], "notOnModel");
+  EXPECT_EQ(differences[0]["onScreen"], false);
+  EXPECT_EQ(differences[0]["device"]["raw"], nlohmann::json({DimLinked}));
+  EXPECT_EQ(differences[0]["file"]["raw"], nlohmann::json({DimOff}));
+  EXPECT_EQ(differences[2]["field"], "ステップの印");
+  EXPECT_EQ(differences[2]["kind"], "internal");
+  EXPECT_EQ(differences[2]["file"]["raw"], nlohmann::json({0x41}));
 }
 
 TEST_F(DeviceVerbs, ClockCorrectionAndVersion) {
@@ -1004,10 +1056,12 @@ TEST_F(DeviceVerbs, FailuresSayWhatFailedAndWhatToCheckInTheVerbsLanguage) {
       {{"read", ack.link, "-o", dir.File("out.SDT")},
        "read: 制御装置は外部入力、スケジュール１、スケジュール２、スケジュール３、スケジュール４、スケジュール５の読込要求"
        "にACKを返しましたが、設定データを送りませんでした"},
+      // A port that is not there is a name or a cable, not another program.
       {{"version", missing},
-       missing + ": ポートを開けません: No such file or directory。ポート名と、他のプログラムがそのポートを使っていないかを確認してください。"},
+       missing + ": ポートを開けません: No such file or directory。ポート名と、USB シリアル変換器やケーブルがつながっているかを確認してください。\n"},
       {{"version", missing, "--lang", "en"},
-       missing + ": cannot open the port: No such file or directory; check the port's name"},
+       missing + ": cannot open the port: No such file or directory; check the port's name, and that the USB serial "
+                 "adapter or cable is plugged in\n"},
       {{"write", ack.link, dir.File("gone.SDT")}, "gone.SDT: "},
   };
   for (const auto& c : cases) {

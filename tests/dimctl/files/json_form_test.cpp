@@ -27,7 +27,7 @@ void ExpectRoundTrip(const SettingsImage& image) {
   const std::string json = ToJson(image);
   SettingsImage back = Blank();
   JsonError error;
-  ASSERT_TRUE(FromJson(json, back, error)) << error.path << ": " << error.message << "\n" << json;
+  ASSERT_TRUE(FromJson(json, back, error, Lang::En)) << error.path << ": " << error.message << "\n" << json;
   ASSERT_TRUE(SameBytes(image, back)) << json;
   ASSERT_EQ(ToJson(back), json);
 }
@@ -89,7 +89,7 @@ TEST(JsonForm, UnsetFieldsAndPartsThatAreOffWithBytesBehindThem) {
     EXPECT_NE(json.find(c.json), std::string::npos) << json;
     SettingsImage back = Blank();
     JsonError error;
-    ASSERT_TRUE(FromJson(json, back, error)) << error.path << ": " << error.message;
+    ASSERT_TRUE(FromJson(json, back, error, Lang::En)) << error.path << ": " << error.message;
     EXPECT_TRUE(SameBytes(image, back));
   }
 }
@@ -198,10 +198,52 @@ TEST(JsonForm, FormAndTypeErrorsNameTheirPath) {
   for (const Case& c : cases) {
     SettingsImage image = Sound();
     JsonError error;
-    EXPECT_FALSE(FromJson(c.text, image, error)) << c.text;
+    EXPECT_FALSE(FromJson(c.text, image, error, Lang::En)) << c.text;
     EXPECT_EQ(error.path, c.path) << c.text;
     EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message << "\n" << c.text;
     EXPECT_TRUE(SameBytes(image, Sound())) << "a failed parse left the image as it was";
+  }
+}
+
+// The faults in the import's language; the path is the form's own in both.
+TEST(JsonForm, FaultsInEitherLanguage) {
+  const std::string good = ToJson(Sound());
+  std::string keys;
+  for (int k = 0; k < 100; ++k) keys += "\"k" + std::to_string(k) + "\": 0, ";
+  std::string deep = "externalInputs.contactOnLevel";
+  for (int level = 2; level < 64; ++level) deep += "[0]";  // the value is at level 2
+  struct Case {
+    std::string text;
+    std::string path;
+    const char* ja;
+    const char* en;
+  } cases[] = {
+      {Replace(good, "\"08:05\"", "805"), "schedules[0].steps[0].time", "時刻 \"hh:mm\" を指定してください",
+       "expected a time \"hh:mm\""},
+      {Replace(good, "\"changeThreshold\"", "\"threshold\""), "externalInputs.threshold", "知らないキーです",
+       "unknown key"},
+      {Replace(good, "\"ring\": 50, ", ""), "schedules[0].steps[0].ring", "キーがありません", "missing"},
+      {Replace(good, "dimctl-settings/1", "other/2"), "format", "\"dimctl-settings/1\" を指定してください",
+       "expected \"dimctl-settings/1\""},
+      {Replace(good, "\"08:05\", ", "null, "), "schedules[0].steps[0].ring", "時刻のないステップに書けるのは marker だけです",
+       "a step without a time holds only its marker"},
+      {Replace(good, "\"contactOnLevel\": 80", "\"contactOnLevel\": " + std::string(70, '[') + std::string(70, ']')),
+       deep,
+       "入れ子が 64 段を超えています", "nested more than 64 deep"},
+      {"{" + keys + "\"format\": 1}", "", "キーが 64 個を超えています", "more than 64 keys"},
+      {Replace(good, "\"ring\": 50", "\"ring\": 50, \"ring\": 60"), "schedules[0].steps[0].ring", "同じキーが2回あります",
+       "key given twice"},
+      {"{\"format\": ", "", "JSON として読めません（parse error at line 1, column 12: ", "parse error at line 1, column 12: "},
+  };
+  for (const Case& c : cases) {
+    for (const Lang lang : {Lang::Ja, Lang::En}) {
+      SettingsImage image;
+      JsonError error;
+      EXPECT_FALSE(FromJson(c.text, image, error, lang));
+      EXPECT_EQ(error.path, c.path);
+      const std::string expected = lang == Lang::Ja ? c.ja : c.en;
+      EXPECT_EQ(error.message.substr(0, expected.size()), expected) << error.message;
+    }
   }
 }
 
@@ -239,7 +281,7 @@ TEST(JsonForm, DomainFaultsAtTheirPath) {
   for (const Case& c : cases) {
     SettingsImage image;
     JsonError error;
-    ASSERT_TRUE(FromJson(c.text, image, error)) << error.path << ": " << error.message;
+    ASSERT_TRUE(FromJson(c.text, image, error, Lang::En)) << error.path << ": " << error.message;
     const DomainFault fault = FindDomainFault(image);
     ASSERT_TRUE(fault.Found()) << c.path;
     EXPECT_EQ(fault.field, c.field) << c.path;
@@ -276,7 +318,7 @@ TEST(JsonForm, DeepNestingIsRefusedBeforeItIsBuilt) {
     const std::string key = c.at.substr(0, c.at.find(':') + 2);
     SettingsImage image = Sound();
     JsonError error;
-    EXPECT_FALSE(FromJson(Replace(good, c.at, key + Nest(c.open, c.inner, c.close, 20000)), image, error));
+    EXPECT_FALSE(FromJson(Replace(good, c.at, key + Nest(c.open, c.inner, c.close, 20000)), image, error, Lang::En));
     std::string path = c.path;
     for (int level = c.depth; level < 64; ++level) path += c.step;
     EXPECT_EQ(error.path, path);
@@ -287,7 +329,7 @@ TEST(JsonForm, DeepNestingIsRefusedBeforeItIsBuilt) {
   SettingsImage image;
   JsonError error;
   EXPECT_FALSE(FromJson(Replace(good, "\"contactOnLevel\": 80", "\"contactOnLevel\": " + Nest("[", "", "]", 62)), image,
-                        error));
+                        error, Lang::En));
   EXPECT_EQ(error.path, "externalInputs.contactOnLevel");
   EXPECT_NE(error.message.find("expected a percent"), std::string::npos) << error.message;
 }
@@ -300,12 +342,12 @@ TEST(JsonForm, WideObjects) {
   const std::string json = ToJson(image);
   SettingsImage back;
   JsonError error;
-  ASSERT_TRUE(FromJson(json, back, error)) << error.path << ": " << error.message;
+  ASSERT_TRUE(FromJson(json, back, error, Lang::En)) << error.path << ": " << error.message;
   EXPECT_TRUE(SameBytes(image, back));
 
   std::string keys;
   for (int k = 0; k < 1000; ++k) keys += "\"k" + std::to_string(k) + "\": 0, ";
-  EXPECT_FALSE(FromJson("{" + keys + "\"format\": 1}", back, error));
+  EXPECT_FALSE(FromJson("{" + keys + "\"format\": 1}", back, error, Lang::En));
   EXPECT_EQ(error.path, "");
   EXPECT_EQ(error.message, "more than 64 keys");
 
@@ -314,7 +356,7 @@ TEST(JsonForm, WideObjects) {
   for (const int n : {64, 65}) {
     std::string object;
     for (int k = 0; k < n; ++k) object += std::string(k ? ", " : "") + "\"k" + std::to_string(k) + "\": 0";
-    EXPECT_FALSE(FromJson("{" + object + "}", back, error));
+    EXPECT_FALSE(FromJson("{" + object + "}", back, error, Lang::En));
     EXPECT_EQ(error.message == "more than 64 keys", n == 65) << n << ": " << error.path << ": " << error.message;
   }
 }
@@ -374,7 +416,7 @@ TEST(JsonForm, RuleFailuresAtTheFirstOffendingValue) {
     c.change(image);
     // Through the JSON form, as import meets it.
     JsonError error;
-    ASSERT_TRUE(FromJson(ToJson(image), image, error)) << c.name;
+    ASSERT_TRUE(FromJson(ToJson(image), image, error, Lang::En)) << c.name;
     const SetRuleFailure failure = CheckSettings(image.inputs, image.schedules);
     EXPECT_EQ(failure.id, c.rule) << c.name;
     EXPECT_EQ(RulePath(image, failure), c.path) << c.name;

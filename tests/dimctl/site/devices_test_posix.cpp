@@ -25,6 +25,8 @@
 #include "tests/dimctl/devsim_device_posix.h"
 #include "tests/dimctl/sample_images.h"
 #include "tests/dimctl/terminal_posix.h"
+#include "tools/dimctl/device/job.h"
+#include "tools/dimctl/files/diff.h"
 #include "tools/dimctl/platform/text_columns.h"
 #include "tools/dimctl/site/sha256.h"
 
@@ -172,6 +174,7 @@ void SiteReports(SiteRig& rig, const std::string& good) {
                 R"({"time":"2026-12-05T08:00:00+09:00","name":"differs1)" + apply.substr(0, 40));
 
   // Refused before any port opens.
+  WriteText(rig.File("report.lock"), "");
   const std::string logs = d[0]->Log() + d[1]->Log() + d[2]->Log() + d[3]->Log();
   struct Refused {
     std::vector<std::string> args;
@@ -182,9 +185,10 @@ void SiteReports(SiteRig& rig, const std::string& good) {
       {{"site", "report", site, "-o", site}, ": サイトのファイルです。レポートには別のファイルを指定してください"},
       {{"site", "report", site, "-o", rig.File("two.sdt"), "--lang", "en"}, "is a file of the site"},
       {{"site", "report", site, "-o", rig.File("report.journal.jsonl")}, "サイトのファイルです"},
+      {{"site", "report", site, "-o", rig.File("report.lock")}, "サイトのファイルです"},  // a writing run's lock
       {{"site", "report", site, "-o", rig.File("no-such-folder/site.html")}, ": レポートを書き込めません"},
       {{"site", "report", "--lang", "en", site, "-o", rig.File("no-such-folder/site.html")}, ": cannot write the report"},
-      {{"site", "report", site, "-o", rig.File("x.html"), "--jobs", "0"}, "--jobs には 1～64 の数を指定してください"},
+      {{"site", "report", site, "-o", rig.File("x.html"), "--jobs", "0"}, "--jobs には 1～1024 の数を指定してください"},
       {{"site", "report", site, "-o", rig.File("x.html"), "--lang", "fr"}, "--lang には ja か en を指定してください"},
       // A name --only gives that is no controller's, with the one it is nearest to.
       {{"site", "status", site, "--only", "holds0,hodls1"},
@@ -461,9 +465,9 @@ void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
   const Outcome kept2 = RunDimctl({"site", "apply", forgets, "--yes"});
   EXPECT_EQ(kept2.status, 1) << kept2.out << kept2.err;
   const auto forgot = JournalOf(rig.File("forgets.journal.jsonl"));
-  ASSERT_EQ(forgot.size(), 2u);
-  EXPECT_EQ(forgot[1]["result"].get<std::string>().rfind("verify: ", 0), 0u) << forgot[1].dump();
-  EXPECT_EQ(forgot[1]["after_sha256"], forgot[0]["before_sha256"]);
+  ASSERT_EQ(forgot.size(), 3u);  // the backup, the write's intent, its result
+  EXPECT_EQ(forgot[2]["result"].get<std::string>().rfind("verify: ", 0), 0u) << forgot[2].dump();
+  EXPECT_EQ(forgot[2]["after_sha256"], forgot[0]["before_sha256"]);
 
   // Ctrl+C while the first of two is written: the second is never started,
   // and the journal holds whole lines.
@@ -477,16 +481,17 @@ void StatusBackupAndBlockedJournal(SiteRig& rig, const SettingsImage& held) {
   EXPECT_EQ(apply.WaitAtMost(30000), 130) << apply.out << apply.err;
   EXPECT_EQ((Writes(*d[2]) > before2) + (Writes(*d[3]) > before3), 1) << apply.err;
   const auto whole = JournalOf(rig.File("two.journal.jsonl"));
-  EXPECT_GE(whole.size(), 2u);  // both backups, and the interrupted write when it ended
-  EXPECT_LE(whole.size(), 3u);
+  EXPECT_GE(whole.size(), 2u);  // both backups, and the interrupted write's intent and result when it ended
+  EXPECT_LE(whole.size(), 4u);
 
   const Outcome written = both.get();
   EXPECT_EQ(written.status, 0) << written.out << written.err;
   EXPECT_NE(written.out.find("blank (" + blank.link + "): written, clock set\n"), std::string::npos) << written.out;
   const auto bothLines = JournalOf(rig.File("blank.journal.jsonl"));
-  ASSERT_EQ(bothLines.size(), 3u);
-  EXPECT_EQ(bothLines[1]["result"], "written");
-  EXPECT_EQ(bothLines[2]["result"], "set");
+  ASSERT_EQ(bothLines.size(), 4u);
+  EXPECT_EQ(bothLines[1]["result"], "begun");
+  EXPECT_EQ(bothLines[2]["result"], "written");
+  EXPECT_EQ(bothLines[3]["result"], "set");
 }
 
 TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothing) {
@@ -525,11 +530,12 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
             std::string::npos)
       << p.out;
   EXPECT_NE(p.out.find("silent (" + planned.devices[4]->link + "): 設定読込ができません: "), std::string::npos) << p.out;
-  EXPECT_NE(p.out.find("differs1 (" + planned.devices[3]->link + "): 1 項目を書き込みます（制御装置 -> one.sdt）:\n"),
+  EXPECT_NE(p.out.find("differs1 (" + planned.devices[3]->link +
+                       "): 1 項目（うち画面に表示されない値 1 個）を書き込みます（制御装置 -> one.sdt）:\n"),
             std::string::npos)
       << p.out;
   // A one-colour model shows colour 1 in either slot: the bytes tell them apart, as diff shows them.
-  EXPECT_NE(p.out.find("グローブ部光色: 青色 (0x01) -> 青色 (0x00)"), std::string::npos) << p.out;
+  EXPECT_NE(p.out.find("グローブ部光色（画面では同じ表示）: 青色 (0x01) -> 青色 (0x00)"), std::string::npos) << p.out;
   for (const auto& d : planned.devices) EXPECT_EQ(Writes(*d), 0u) << d->link;
   EXPECT_FALSE(std::filesystem::exists(planned.File("site.journal.jsonl")));
 
@@ -557,18 +563,33 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
   }
 
   const std::vector<nlohmann::json> journal = JournalOf(applied.File("site.journal.jsonl"));
-  ASSERT_EQ(journal.size(), 6u + 3u);
-  std::map<std::string, nlohmann::json> backups, applies;
+  ASSERT_EQ(journal.size(), 6u + 3u * 2u);  // the backups, then an intent and a result a write
+  std::map<std::string, nlohmann::json> backups, intents, applies;
   for (const auto& j : journal) {
-    for (const char* key : {"time", "name", "port", "verb", "result", "before_sha256", "after_sha256", "backup"})
+    for (const char* key :
+         {"time", "name", "port", "verb", "result", "before_sha256", "after_sha256", "backup", "image_sha256"})
       EXPECT_TRUE(j.contains(key)) << j.dump();
     EXPECT_TRUE(std::regex_match(j["time"].get<std::string>(),
                                  std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
         << j.dump();
-    (j["verb"] == "backup" ? backups : applies)[j["name"]] = j;
+    // Each write's intent comes before its result.
+    if (j["result"] == "begun") {
+      EXPECT_EQ(applies.count(j["name"]), 0u) << j.dump();
+    }
+    (j["verb"] == "backup" ? backups : j["result"] == "begun" ? intents : applies)[j["name"]] = j;
   }
   ASSERT_EQ(backups.size(), 6u);
+  ASSERT_EQ(intents.size(), 3u);
   ASSERT_EQ(applies.size(), 3u);
+  // The intent names the backup, what the device held and what the write leaves there.
+  for (const auto& [name, intent] : intents) {
+    EXPECT_EQ(intent["verb"], "apply");
+    EXPECT_EQ(intent["backup"], backups[name]["backup"]) << name;
+    EXPECT_EQ(intent["before_sha256"], backups[name]["before_sha256"]) << name;
+    EXPECT_TRUE(intent["after_sha256"].is_null()) << name;
+  }
+  EXPECT_EQ(intents["differs2"]["image_sha256"], Sha(AsReadBack(two)));
+  EXPECT_EQ(intents["differs1"]["image_sha256"], Sha(AsReadBack(one)));
   EXPECT_TRUE(backups["silent"]["backup"].is_null());
   EXPECT_NE(backups["silent"]["result"].get<std::string>(), "done");
   EXPECT_EQ(backups["holds0"]["before_sha256"], Sha(AsReadBack(two)));
@@ -592,12 +613,15 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
   const Outcome log = RunDimctl({"site", "log", applySite, "--only", "differs1", "--lang", "en"});
   EXPECT_EQ(log.status, 0) << log.err;
   const std::vector<std::string> said = Lines(log.out);
-  ASSERT_EQ(said.size(), 3u) << log.out;
+  ASSERT_EQ(said.size(), 4u) << log.out;
   const std::string at = "  differs1  " + PadTo(d[3]->link, d) + "  ";
   EXPECT_EQ(said[0].substr(19), at + "backup   done  " + backups["differs1"]["backup"].get<std::string>()) << log.out;
-  EXPECT_EQ(said[1].substr(19), at + "write    done  1 field(s)  backup " + backups["differs1"]["backup"].get<std::string>())
+  // The write's intent, then its result.
+  EXPECT_EQ(said[1].substr(19), at + "write    begun  backup " + backups["differs1"]["backup"].get<std::string>())
       << log.out;
-  EXPECT_EQ(said[2], "2 event(s)");
+  EXPECT_EQ(said[2].substr(19), at + "write    done  1 field(s)  backup " + backups["differs1"]["backup"].get<std::string>())
+      << log.out;
+  EXPECT_EQ(said[3], "3 event(s)");
   const auto folder = std::filesystem::path(backups["holds0"]["backup"].get<std::string>()).parent_path();
   // site.json: a controller that gave no answer with the keys of one that did, null for what it did not give.
   std::ifstream siteJson(folder / "site.json");
@@ -634,8 +658,495 @@ TEST(SiteDevices, PlanShowsApplyBacksUpWritesJournalsAndASecondApplyWritesNothin
 
 }
 
+size_t Entries(const std::string& folder) {
+  if (!std::filesystem::exists(folder)) return 0;
+  const auto all = std::filesystem::directory_iterator(folder);
+  return static_cast<size_t>(std::distance(std::filesystem::begin(all), std::filesystem::end(all)));
+}
+
+// A folder of its own for a scenario: its site, park.sdt (what every
+// controller should hold), the backups, the journal and the devices' links.
+struct Scene {
+  Scene() { EXPECT_TRUE(WriteSettingsFile(File("park.sdt"), dimctl::Sound()).Ok()); }
+  std::string File(const std::string& name) const { return dir.File(name); }
+  // site.csv with a row "name,port,0,,park.sdt" for each.
+  std::string Site(const std::vector<std::pair<std::string, std::string>>& rows) const {
+    std::string text = "name,port,model,colours,settings\n";
+    for (const auto& [name, port] : rows) text += name + "," + port + ",0,,park.sdt\n";
+    WriteText(File("site.csv"), text);
+    return File("site.csv");
+  }
+  std::vector<nlohmann::json> Journal() const { return JournalOf(File("site.journal.jsonl")); }
+  TempDir dir;
+};
+
+// The processes whose parent is pid, from /proc.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string id = e.path().filename().string();
+    if (id.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadAll((e.path() / "stat").string());
+    const size_t name = stat.rfind(')');  // the program's name may hold spaces
+    if (name == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(stat.c_str() + name + 1, " %c %d", &state, &parent) == 2 && parent == pid)
+      children.push_back(std::atoi(id.c_str()));
+  }
+  return children;
+}
+
+// Whether pid has ended (gone, or a zombie nobody has reaped yet) within timeoutMs.
+bool EndsWithin(pid_t pid, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 20) {
+    const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+    const size_t name = stat.rfind(')');
+    if (name == std::string::npos || stat.compare(name, 4, ") Z ") == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// One writing run at a time: while an apply waits at its question, a second
+// apply and a backup exit 2 at once naming it, touching nothing; status
+// runs. Once it has ended, the site is free again.
+void HeldSite() {
+  Scene scene;
+  Device device(scene.dir, "held");
+  ASSERT_TRUE(device.ready);
+  const std::string site = scene.Site({{"park", device.link}}), journal = scene.File("site.journal.jsonl");
+  program_test::TerminalProgram holder(Dimctl, {"site", "apply", site});
+  ASSERT_TRUE(holder.Shows("よろしいですか？ [y/N] ")) << holder.screen;
+  const std::string log = device.Log(), lines = ReadAll(journal);
+  const size_t backups = Entries(scene.File("backups"));
+  char host[256] = "";
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  const std::string pid = std::to_string(holder.Pid());
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } refused[] = {
+      {{"site", "apply", site, "--yes"},
+       "dimctl site apply: " + site + " は別の実行が使っています（プロセス " + pid + "、ホスト " + host + "、開始 "},
+      {{"site", "backup", site, "--lang", "en"},
+       "dimctl site backup: " + site + " is held by another run (process " + pid + " on " + host + ", started "},
+  };
+  for (const auto& r : refused) {
+    const Outcome o = RunDimctl(r.args);
+    EXPECT_EQ(o.status, 2) << r.args[1] << o.out << o.err;
+    EXPECT_EQ(o.err.rfind(r.says, 0), 0u) << o.err;
+    EXPECT_EQ(o.out, "");
+  }
+  EXPECT_EQ(device.Log(), log) << "a refused run talked to the device";
+  EXPECT_EQ(ReadAll(journal), lines);
+  EXPECT_EQ(Entries(scene.File("backups")), backups);
+  // A reading verb takes no lock.
+  const Outcome status = RunDimctl({"site", "status", site});
+  EXPECT_EQ(status.status, 1) << status.out << status.err;
+  EXPECT_NE(status.out.find("park  " + device.link + "  1.02.0"), std::string::npos) << status.out;
+
+  holder.Type("n\n");
+  EXPECT_EQ(holder.WaitAtMost(30000), 1) << holder.screen;
+  const Outcome free = RunDimctl({"site", "backup", site});
+  EXPECT_EQ(free.status, 0) << free.out << free.err;
+}
+
+// kill -9 of the run while a controller is written (its third block gets no
+// answer): the child ends with it, the journal holds the write's intent and
+// no result, and status and report say the write was interrupted, with the
+// backup to restore from; the lock ended with the run.
+void KilledMidWrite() {
+  Scene scene;
+  Device device(scene.dir, "killed", {"--fault", "silent", "--fault-on", "D12"});
+  ASSERT_TRUE(device.ready);
+  const std::string site = scene.Site({{"park", device.link}});
+  Program apply(Dimctl, {"site", "apply", site, "--yes"});
+  ASSERT_TRUE(device.Logged("D1 2 (fault silent)")) << device.Log();
+  // The intent was on record before the first write frame.
+  const auto begun = scene.Journal();
+  ASSERT_EQ(begun.size(), 2u);
+  EXPECT_EQ(begun[1]["verb"], "apply");
+  EXPECT_EQ(begun[1]["result"], "begun");
+  EXPECT_EQ(begun[1]["backup"], begun[0]["backup"]);
+  EXPECT_EQ(begun[1]["before_sha256"], begun[0]["before_sha256"]);
+  EXPECT_EQ(begun[1]["image_sha256"], Sha(AsReadBack(dimctl::Sound())));
+  const std::vector<pid_t> children = ChildrenOf(apply.Pid());
+  ASSERT_EQ(children.size(), 1u);
+  apply.Signal(SIGKILL);
+  // Its 20-s wait for the answer would keep an orphan far longer. (Before the
+  // run is reaped: that waits for its error output, which an orphan holds.)
+  EXPECT_TRUE(EndsWithin(children[0], 10000)) << "the child outlived its parent";
+  EXPECT_EQ(apply.WaitAtMost(30000), 128 + SIGKILL);
+  EXPECT_EQ(scene.Journal().size(), 2u);
+
+  const std::string backup = begun[1]["backup"];
+  const int lock = open(scene.File("site.lock").c_str(), O_RDWR | O_CLOEXEC);
+  EXPECT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0) << "the lock outlived its holder";
+  close(lock);
+  const Outcome status = RunDimctl({"site", "status", site});
+  EXPECT_EQ(status.status, 1) << status.out << status.err;
+  EXPECT_NE(status.out.find("  書込が中断されました（装置の内容は不明）。復元用のバックアップ: " + backup + "\n"),
+            std::string::npos)
+      << status.out;
+  const Outcome page = RunDimctl({"site", "report", site, "-o", scene.File("site.html")});
+  EXPECT_EQ(page.status, 1) << page.err;
+  EXPECT_NE(ReadAll(scene.File("site.html")).find("書込が中断されました（装置の内容は不明）</span><span class=\"what\">"
+                                                  "復元用のバックアップ: " + backup + "</span>"),
+            std::string::npos);
+  // site log words the intent that no result followed as a write interrupted.
+  const Outcome log = RunDimctl({"site", "log", site});
+  EXPECT_EQ(log.status, 0) << log.err;
+  EXPECT_NE(log.out.find("  開始（中断）  バックアップ " + backup + "\n"), std::string::npos) << log.out;
+  // The same journal beside a site whose port nobody serves: in English, and as JSON.
+  WriteText(scene.File("copy.csv"), "name,port,model,colours,settings\npark," + scene.File("nobody") + ",0,,park.sdt\n");
+  std::filesystem::copy_file(scene.File("site.journal.jsonl"), scene.File("copy.journal.jsonl"));
+  const Outcome english = RunDimctl({"site", "status", scene.File("copy.csv"), "--lang", "en"});
+  EXPECT_NE(english.out.find("  write interrupted (the device's contents are unknown); the backup to restore from: " +
+                             backup + "\n"),
+            std::string::npos)
+      << english.out;
+  const Outcome json = RunDimctl({"site", "status", scene.File("copy.csv"), "--json"});
+  const auto shown = nlohmann::json::parse(json.out, nullptr, false);
+  ASSERT_TRUE(shown.is_object()) << json.out;
+  EXPECT_EQ(shown["controllers"][0]["write_interrupted"]["backup"], backup) << json.out;
+}
+
+// What apply writes is what its plan showed: a controller changed by
+// another writer between the backup and the answer is not written, and says
+// so; a refused write is 1, as the change is, not 3.
+void ChangedSinceBackup() {
+  Scene scene;
+  Device changed(scene.dir, "changed"), refuses(scene.dir, "refuses", {"--fault", "write-error", "--fault-on", "D1"}),
+      plain(scene.dir, "plain");
+  ASSERT_TRUE(changed.ready && refuses.ready && plain.ready);
+  const std::string site = scene.Site({{"changed", changed.link}, {"refuses", refuses.link}, {"plain", plain.link}});
+  SettingsImage other = dimctl::Sound();
+  other.schedules[0].steps[0].colourSlot = ColourSlot1;
+  ASSERT_TRUE(WriteSettingsFile(scene.File("other.sdt"), other).Ok());
+  program_test::TerminalProgram apply(Dimctl, {"site", "apply", site, "--lang", "en"});
+  ASSERT_TRUE(apply.Shows("write 3 controller(s)? [y/N] ")) << apply.screen;
+  const Outcome second = RunDimctl({"write", changed.link, scene.File("other.sdt")});
+  ASSERT_EQ(second.status, 0) << second.err;
+  const size_t writes = Writes(changed);
+  apply.Type("y\n");
+  EXPECT_EQ(apply.WaitAtMost(30000), 1) << apply.screen;
+  EXPECT_NE(apply.screen.find("changed (" + changed.link +
+                              "): changed: the device's settings changed after its backup: not written"),
+            std::string::npos)
+      << apply.screen;
+  EXPECT_NE(apply.screen.find("plain (" + plain.link + "): written\n"), std::string::npos) << apply.screen;
+  EXPECT_NE(apply.screen.find("refuses (" + refuses.link + "): refused: "), std::string::npos) << apply.screen;
+  EXPECT_EQ(Writes(changed), writes) << "written over the other writer's settings";
+  std::map<std::string, std::vector<std::string>> results;
+  for (const auto& j : scene.Journal())
+    if (j["verb"] == "apply") results[j["name"]].push_back(j["result"].get<std::string>().substr(0, 7));
+  // No intent where nothing was to be written.
+  EXPECT_EQ(results["changed"], std::vector<std::string>({"changed"}));
+  EXPECT_EQ(results["plain"], std::vector<std::string>({"begun", "written"}));
+  EXPECT_EQ(results["refuses"], std::vector<std::string>({"begun", "refused"}));
+  ASSERT_EQ(changed.Stop(), 0);
+  EXPECT_EQ(FileSha(changed.save), Sha(AsReadBack(other)));
+}
+
+// A journal that stops taking lines while a write is under way: the run
+// starts no controller after it and exits 2, though one could not be reached.
+void JournalLostMidWrite() {
+  Scene scene;
+  // One at a time, in either order: whichever goes first gets no answer to its first block.
+  Device first(scene.dir, "first", {"--fault", "silent", "--fault-on", "D1s"}),
+      second(scene.dir, "second", {"--fault", "silent", "--fault-on", "D1s"});
+  ASSERT_TRUE(first.ready && second.ready);
+  const std::string site = scene.Site({{"first", first.link}, {"second", second.link}, {"gone", scene.File("nobody")}});
+  Program apply(Dimctl, {"site", "apply", site, "--yes", "--jobs", "1"});
+  bool firstWent = false;
+  for (int waited = 0; waited < 20000 && !firstWent; waited += 10) {
+    firstWent = first.Log().find("D1 s (fault silent)") != std::string::npos;
+    if (firstWent || second.Log().find("D1 s (fault silent)") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  Device& went = firstWent ? first : second;
+  const Device& waits = firstWent ? second : first;
+  ASSERT_NE(went.Log().find("D1 s (fault silent)"), std::string::npos) << went.Log();
+  const std::string waiting = waits.Log();
+  std::filesystem::rename(scene.File("site.journal.jsonl"), scene.File("kept.jsonl"));
+  std::filesystem::create_directory(scene.File("site.journal.jsonl"));
+  // The write ends without a result the run could journal.
+  const std::vector<pid_t> children = ChildrenOf(apply.Pid());
+  ASSERT_EQ(children.size(), 1u);
+  kill(children[0], SIGKILL);
+  EXPECT_EQ(apply.WaitAtMost(30000), 2) << apply.out << apply.err;
+  EXPECT_NE(apply.err.find("dimctl site apply: 作業記録 " + scene.File("site.journal.jsonl") +
+                           " に書き込めません。その後の制御装置には何もしていません\n"),
+            std::string::npos)
+      << apply.err;
+  EXPECT_EQ(waits.Log(), waiting) << "a controller was started after the journal failed";
+  const auto kept = JournalOf(scene.File("kept.jsonl"));
+  ASSERT_EQ(kept.size(), 4u);  // three backups and the stopped write's intent
+  EXPECT_EQ(kept[3]["result"], "begun");
+  // A backup likewise, of a site whose one port nobody serves.
+  WriteText(scene.File("gone.csv"), "name,port,model,colours,settings\ngone," + scene.File("nobody") + ",0,,park.sdt\n");
+  std::filesystem::create_directory(scene.File("gone.journal.jsonl"));
+  EXPECT_EQ(RunDimctl({"site", "backup", scene.File("gone.csv")}).status, 2);
+}
+
+// A controller whose backup cannot be written is never written: the backup
+// file's place is taken by a folder while the device is held still, before
+// it answers the backup's first request.
+void BackupFailed() {
+  Scene scene;
+  Device device(scene.dir, "nobackup");
+  ASSERT_TRUE(device.ready);
+  const std::string site = scene.Site({{"park", device.link}});
+  device.program->Signal(SIGSTOP);
+  Program apply(Dimctl, {"site", "apply", site, "--yes"});
+  for (int waited = 0; waited < 10000 && Entries(scene.File("backups")) == 0; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(Entries(scene.File("backups")), 1u);
+  const auto folder = *std::filesystem::directory_iterator(scene.File("backups"));
+  std::filesystem::create_directory(folder.path() / "park.SDT");
+  device.program->Signal(SIGCONT);
+  // A backup file that cannot be written is a file problem, not the line's.
+  EXPECT_EQ(apply.WaitAtMost(30000), 2) << apply.out << apply.err;
+  EXPECT_EQ(Writes(device), 0u);
+  // Nothing could be written: the run leaves no journal line (the folder
+  // stays for the test's own folder in it).
+  EXPECT_TRUE(scene.Journal().empty());
+}
+
+// What keeps the journal true to what was done, each on controllers of its
+// own, side by side: the site held by one writing run; a write's intent
+// before its first frame and no child outliving a killed run; no write over
+// a change made since the backup; a journal lost mid-run; a backup that
+// failed.
+TEST(SiteDevices, WritingRunsHoldTheSiteAndJournalWhatTheyDo) {
+  std::vector<std::future<void>> scenarios;
+  for (void (*scenario)() : {HeldSite, KilledMidWrite, ChangedSinceBackup, JournalLostMidWrite, BackupFailed})
+    scenarios.push_back(std::async(std::launch::async, scenario));
+  for (auto& s : scenarios) s.get();
+}
+
+// The backup folder a run's journal names first.
+std::string FolderOfBackups(const std::vector<nlohmann::json>& journal) {
+  return std::filesystem::path(journal.at(0)["backup"].get<std::string>()).parent_path().string();
+}
+
+// What a controller holds once a backup file is written to it: the file's
+// image as a read gives it back.
+std::string BackupAsHeld(const std::string& file) {
+  SettingsImage image{};
+  EXPECT_TRUE(ReadSettingsFile(file, image).Ok()) << file;
+  return Sha(AsReadBack(image));
+}
+
+void WriteJson(const std::string& path, const nlohmann::json& j) { WriteText(path, j.dump(2) + "\n"); }
+
+// After an apply, restore from its backup folder: each controller written
+// holds its backup's image, as a read gives it back, and the journal has its
+// intent and result under the verb restore; one that holds its backup's
+// image already is said to. Before it, a folder that cannot be a backup is
+// refused before any port opens.
+void RestoreAfterApply() {
+  Scene scene;
+  ASSERT_TRUE(WriteSettingsFile(scene.File("held.sdt"), AsReadBack(dimctl::Sound())).Ok());
+  Device a(scene.dir, "a"), b(scene.dir, "b"), held(scene.dir, "held", {"--load", scene.File("held.sdt")});
+  ASSERT_TRUE(a.ready && b.ready && held.ready);
+  const std::string site = scene.Site({{"a", a.link}, {"b", b.link}, {"held", held.link}});
+  const Outcome applied = RunDimctl({"site", "apply", site, "--yes"});
+  ASSERT_EQ(applied.status, 0) << applied.out << applied.err;
+  const std::string folder = FolderOfBackups(scene.Journal());
+
+  std::filesystem::create_directory(scene.File("cut"));
+  WriteText(scene.File("cut/site.json"), R"({"controllers": [{"name": "a", "file": "a.SDT"})");
+  std::filesystem::create_directory(scene.File("other"));
+  WriteJson(scene.File("other/site.json"), {{"controllers", {{{"name", "zeta"}, {"file", "zeta.SDT"}}}}});
+  const std::string logs = a.Log() + b.Log() + held.Log(), lines = ReadAll(scene.File("site.journal.jsonl"));
+  const size_t backups = Entries(scene.File("backups"));
+  const struct {
+    std::string from;
+    std::vector<std::string> lang;
+    std::string says;
+  } refused[] = {
+      {scene.File("cut"), {}, scene.File("cut") + "/site.json はバックアップの site.json ではありません（JSON として読めません）\n"},
+      {scene.File("cut"), {"--lang", "en"}, scene.File("cut") + "/site.json is not a backup's site.json"},
+      {scene.File("none"), {}, scene.File("none") + "/site.json を読めません（No such file or directory）。--from には "},
+      {scene.File("other"), {"--lang", "en"}, scene.File("other") + "/site.json names no controller of this site"},
+  };
+  for (const auto& r : refused) {
+    std::vector<std::string> args = {"site", "restore", site, "--from", r.from, "--yes"};
+    args.insert(args.end(), r.lang.begin(), r.lang.end());
+    const Outcome o = RunDimctl(args);
+    EXPECT_EQ(o.status, 2) << r.from << o.out << o.err;
+    EXPECT_EQ(o.err.rfind("dimctl site restore: " + r.says, 0), 0u) << o.err;
+  }
+  EXPECT_EQ(a.Log() + b.Log() + held.Log(), logs) << "a refused restore talked to a device";
+  EXPECT_EQ(ReadAll(scene.File("site.journal.jsonl")), lines);
+  EXPECT_EQ(Entries(scene.File("backups")), backups);
+
+  const Outcome restored = RunDimctl({"site", "restore", site, "--from", folder, "--yes", "--lang", "en"});
+  EXPECT_EQ(restored.status, 0) << restored.out << restored.err;
+  for (const std::string& line : {" device -> " + folder + "/a.SDT:\n", "a (" + a.link + "): restored\n",
+                                  "b (" + b.link + "): restored\n", "held (" + held.link + "): holds " + folder + "/held.SDT\n"})
+    EXPECT_NE(restored.out.find(line), std::string::npos) << line << "\n" << restored.out;
+
+  // After the apply's lines: a backup line a controller, then an intent and a result a write.
+  const auto journal = scene.Journal();
+  const size_t apply = 3 + 2 * 2;
+  ASSERT_EQ(journal.size(), apply + 3 + 2 * 2);
+  std::map<std::string, std::vector<nlohmann::json>> restores;
+  for (size_t i = apply; i < journal.size(); ++i)
+    if (journal[i]["verb"] != "backup") restores[journal[i]["name"]].push_back(journal[i]);
+  EXPECT_EQ(restores.size(), 2u);
+  for (const auto& [name, lines] : restores) {
+    ASSERT_EQ(lines.size(), 2u) << name;
+    const std::string image = BackupAsHeld(folder + "/" + name + ".SDT");
+    EXPECT_EQ(lines[0]["verb"], "restore") << name;
+    EXPECT_EQ(lines[0]["result"], "begun") << name;
+    EXPECT_EQ(lines[0]["image_sha256"], image) << name;
+    EXPECT_EQ(lines[0]["before_sha256"], Sha(AsReadBack(dimctl::Sound()))) << name;
+    EXPECT_EQ(lines[1]["verb"], "restore") << name;
+    EXPECT_EQ(lines[1]["result"], "restored") << name;
+    EXPECT_EQ(lines[1]["after_sha256"], image) << name;
+    // The way back from the restore: the backup it took first.
+    EXPECT_EQ(FileSha(lines[1]["backup"]), lines[1]["before_sha256"]) << name;
+    EXPECT_NE(std::filesystem::path(lines[1]["backup"].get<std::string>()).parent_path(), folder) << name;
+  }
+  for (Device* d : {&a, &b, &held}) {
+    ASSERT_EQ(d->Stop(), 0);
+    EXPECT_EQ(FileSha(d->save), BackupAsHeld(folder + "/" + d->link.substr(d->link.rfind('/') + 1) + ".SDT")) << d->link;
+  }
+}
+
+// A folder that lacks one controller, has a failed backup ("file": null) for
+// another and a file that will not load for a third: those are said and not
+// touched at all (not even read), the one with a file is restored, and the
+// file that would not load makes the status 1. (The folder is a backup's,
+// its file for a replaced by other settings, so that a has something to get.)
+void RestoreLeavesAlone() {
+  Scene scene;
+  Device a(scene.dir, "a"), b(scene.dir, "b"), c(scene.dir, "c"), cut(scene.dir, "cut");
+  ASSERT_TRUE(a.ready && b.ready && c.ready && cut.ready);
+  const std::string site = scene.Site({{"a", a.link}, {"b", b.link}, {"c", c.link}, {"cut", cut.link}});
+  ASSERT_EQ(RunDimctl({"site", "backup", site}).status, 0);
+  const std::string folder = FolderOfBackups(scene.Journal());
+  std::ifstream siteJson(folder + "/site.json");
+  nlohmann::json edited = nlohmann::json::parse(siteJson, nullptr, false);
+  ASSERT_TRUE(edited.is_object());
+  auto& list = edited["controllers"];
+  list.erase(std::remove_if(list.begin(), list.end(), [](const nlohmann::json& e) { return e["name"] == "b"; }),
+             list.end());
+  for (auto& e : list)
+    if (e["name"] == "c") e["file"] = nullptr;
+  WriteJson(folder + "/site.json", edited);
+  WriteText(folder + "/cut.SDT", ReadAll(folder + "/cut.SDT").substr(0, 100));
+  ASSERT_TRUE(WriteSettingsFile(folder + "/a.SDT", AsReadBack(dimctl::Sound())).Ok());
+
+  const std::string untouched = b.Log() + c.Log() + cut.Log();
+  const Outcome some = RunDimctl({"site", "restore", site, "--from", folder, "--yes"});
+  EXPECT_EQ(some.status, 1) << some.out << some.err;
+  for (const std::string& line :
+       {"b (" + b.link + "): バックアップ " + folder + " にはこの制御装置がありません: そのままにします\n",
+        "c (" + c.link + "): バックアップ " + folder + " ではこの制御装置を読み出せていません: そのままにします\n",
+        "cut (" + cut.link + "): バックアップ " + folder + "/cut.SDT を読み込めません: ",
+        "を書き込みます（制御装置 -> " + folder + "/a.SDT）:\n", "a (" + a.link + "): 復元と照合が完了しました\n"})
+    EXPECT_NE(some.out.find(line), std::string::npos) << line << "\n" << some.out;
+  EXPECT_EQ(b.Log() + c.Log() + cut.Log(), untouched) << "a controller left alone was opened";
+  std::vector<std::string> results;
+  for (const auto& j : scene.Journal()) results.push_back(j["name"].get<std::string>() + " " + j["verb"].get<std::string>() + " " + j["result"].get<std::string>());
+  EXPECT_EQ(results, std::vector<std::string>({"a backup done", "b backup done", "c backup done", "cut backup done",
+                                               "a backup done", "a restore begun", "a restore restored"}));
+  // --only: the named alone; a, now holding its backup, is not written, and a
+  // run that writes nothing leaves no journal line. The counts come last.
+  const Outcome named = RunDimctl({"site", "restore", site, "--from", folder, "--yes", "--only", "A,b"});
+  EXPECT_EQ(named.status, 0) << named.out << named.err;
+  EXPECT_NE(named.out.find("b (" + b.link + "): バックアップ " + folder + " にはこの制御装置がありません"), std::string::npos)
+      << named.out;
+  EXPECT_EQ(named.out.find("c ("), std::string::npos) << named.out;
+  EXPECT_EQ(named.out.find("cut ("), std::string::npos) << named.out;
+  const std::string counts = "制御装置 1 台: 設定どおり 1 台、違いあり 0 台、接続できず 0 台。書き込み済み 0 台、拒否 0 台、失敗 0 台、書き込まず 0 台\n";
+  EXPECT_EQ(named.out.substr(named.out.size() - std::min(named.out.size(), counts.size())), counts) << named.out;
+  EXPECT_EQ(scene.Journal().size(), results.size());
+  ASSERT_EQ(a.Stop(), 0);
+  EXPECT_EQ(FileSha(a.save), Sha(AsReadBack(dimctl::Sound())));
+}
+
+// While a restore waits at its question it holds the site: an apply and a
+// second restore exit 2 at once naming it, touching nothing; a yes restores.
+void RestoreHoldsTheSite() {
+  Scene scene;
+  Device device(scene.dir, "park");
+  ASSERT_TRUE(device.ready);
+  const std::string site = scene.Site({{"park", device.link}});
+  ASSERT_EQ(RunDimctl({"site", "apply", site, "--yes"}).status, 0);
+  const std::string folder = FolderOfBackups(scene.Journal());
+  program_test::TerminalProgram holder(Dimctl, {"site", "restore", site, "--from", folder});
+  ASSERT_TRUE(holder.Shows("1台をバックアップの内容に戻します。よろしいですか？ [y/N] ")) << holder.screen;
+  const std::string log = device.Log(), lines = ReadAll(scene.File("site.journal.jsonl"));
+  const std::string pid = std::to_string(holder.Pid());
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } refused[] = {
+      {{"site", "apply", site, "--yes"}, "dimctl site apply: " + site + " は別の実行が使っています（プロセス " + pid + "、"},
+      {{"site", "restore", site, "--from", folder, "--yes", "--lang", "en"},
+       "dimctl site restore: " + site + " is held by another run (process " + pid + " "},
+  };
+  for (const auto& r : refused) {
+    const Outcome o = RunDimctl(r.args);
+    EXPECT_EQ(o.status, 2) << r.args[1] << o.out << o.err;
+    EXPECT_EQ(o.err.rfind(r.says, 0), 0u) << o.err;
+  }
+  EXPECT_EQ(device.Log(), log) << "a refused run talked to the device";
+  EXPECT_EQ(ReadAll(scene.File("site.journal.jsonl")), lines);
+  holder.Type("y\n");
+  EXPECT_EQ(holder.WaitAtMost(30000), 0) << holder.screen;
+  EXPECT_NE(holder.screen.find("park (" + device.link + "): 復元と照合が完了しました"), std::string::npos)
+      << holder.screen;
+  ASSERT_EQ(device.Stop(), 0);
+  EXPECT_EQ(FileSha(device.save), BackupAsHeld(folder + "/park.SDT"));
+}
+
+// site restore, each scenario on controllers of its own, side by side.
+TEST(SiteDevices, RestorePutsEachControllerBackToItsBackup) {
+  std::vector<std::future<void>> scenarios;
+  for (void (*scenario)() : {RestoreAfterApply, RestoreLeavesAlone, RestoreHoldsTheSite})
+    scenarios.push_back(std::async(std::launch::async, scenario));
+  for (auto& s : scenarios) s.get();
+}
+
 // site check and the usage errors of the site verbs: Japanese unless the
 // command line says --lang en (anywhere on it); no device is touched.
+// A controller without a globe part that differs from its file only in
+// bytes no panel of model 0 shows: the plan's head counts them as not on
+// screen and each line says what it is, the device's value first, in either
+// language.
+TEST(SiteDevices, PlanOfANoGlobeControllerNamesTheBytesNoPanelShows) {
+  SiteRig rig;
+  ASSERT_TRUE(WriteSettingsFile(rig.File("held.sdt"), dimctl::NoGlobeHeld()).Ok());
+  ASSERT_TRUE(WriteSettingsFile(rig.File("north.sdt"), dimctl::NoGlobeSaved()).Ok());
+  Device device(rig.dir, "north", {"--load", rig.File("held.sdt")});
+  ASSERT_TRUE(device.ready);
+  const std::string site = rig.File("north.csv");
+  WriteText(site, "name,port,model,colours,settings\n北門," + device.link + ",0,,north.sdt\n");
+  // One after the other: the two runs would share the line.
+  const Outcome ja = RunDimctl({"site", "plan", site});
+  const Outcome english = RunDimctl({"site", "plan", site, "--lang", "en"});
+  // The device gives its unset globe levels back as 102, which model 0 shows as －－ too.
+  EXPECT_EQ(ja.status, 1) << ja.err;
+  EXPECT_EQ(ja.out, "北門 (" + device.link + "): 3 項目（うち画面に表示されない値 3 個）を書き込みます（制御装置 -> north.sdt）:\n"
+                    "  スケジュール１ ステップ１ グローブ部調光値（この機種にはありません）: 0x66 -> 0x65\n"
+                    "  スケジュール１ ステップ２ グローブ部調光値（この機種にはありません）: 0x66 -> 0x65\n"
+                    "  スケジュール１ ステップ３ 内部値 ステップの印: 0xFF -> 0x41\n"
+                    "制御装置 1 台: 設定どおり 0 台、違いあり 1 台、接続できず 0 台\n");
+  EXPECT_EQ(english.status, 1) << english.err;
+  EXPECT_EQ(english.out, "北門 (" + device.link + "): 3 field(s) to write (3 of them not shown on screen), device -> north.sdt:\n"
+                         "  schedule 1 step 1 globe level (not on this model): 0x66 -> 0x65\n"
+                         "  schedule 1 step 2 globe level (not on this model): 0x66 -> 0x65\n"
+                         "  schedule 1 step 3 step marker (internal value): 0xFF -> 0x41\n"
+                         "1 controller(s): 0 hold their settings, 1 differ, 0 could not be read\n");
+  EXPECT_EQ(Writes(device), 0u);
+}
+
 TEST(SiteDevices, CheckAndUsageErrorsAreInTheVerbsLanguage) {
   TempDir dir;
   ASSERT_TRUE(WriteSettingsFile(dir.File("park.sdt"), dimctl::Sound()).Ok());
@@ -646,6 +1157,9 @@ TEST(SiteDevices, CheckAndUsageErrorsAreInTheVerbsLanguage) {
   const std::string held = dir.File("held.csv");
   ASSERT_TRUE(WriteSettingsFile(dir.File("held.sdt"), dimctl::Sound()).Ok());
   WriteText(held, "name,port,model,colours,settings\npark,/dev/null,0,,held.sdt\n");
+  const std::string missing = dir.File("missing.csv"), json = dir.File("json.csv");
+  WriteText(dir.File("park.json"), "{\"format\": \"dimctl-settings/1\"}\n");
+  WriteText(json, "name,port,model,colours,settings\npark,/dev/null,0,,park.json\n");
   const int holder = open(dir.File("held.sdt").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
@@ -660,6 +1174,13 @@ TEST(SiteDevices, CheckAndUsageErrorsAreInTheVerbsLanguage) {
       {{"site", "check", "--lang", "en", bad}, 2, "", bad + ":3: model: unknown model '7': 0, 1, 2 or"},
       {{"site", "check", held}, 2, "", held + ":2: settings: held.sdt: 設定ファイルの読み込みに失敗しました（他のプログラムが使用中です）\n"},
       {{"site", "check", held, "--lang", "en"}, 2, "", held + ":2: settings: held.sdt: 設定ファイルの読み込みに失敗しました (in use by another program)\n"},
+      // A site file that is not there says why, in the system's words.
+      {{"site", "check", missing}, 2, "", missing + ": サイトファイルを読めません（No such file or directory）\n"},
+      {{"site", "check", missing, "--lang", "en"}, 2, "", missing + ": the site file cannot be read (No such file or directory)\n"},
+      // A settings file that is the JSON form is named so.
+      {{"site", "check", json}, 2, "",
+       json + ":2: settings: park.json: JSON のファイルです。設定ファイルにするには dimctl import " + dir.File("park.json") +
+           " -o FILE.SDT を使ってください\n"},
       {{"site", "plan"}, 2, "", "dimctl site plan: サイトファイルを1つ指定してください\n使い方: dimctl site plan SITE.csv"},
       {{"site", "plan", "--lang", "en"}, 2, "", "dimctl site plan: give one site file\nusage: dimctl site plan SITE.csv"},
       {{"site", "status", good, "--jbos", "2"}, 2, "", "dimctl site status: 不明なオプション --jbos\n"},
@@ -678,6 +1199,24 @@ TEST(SiteDevices, CheckAndUsageErrorsAreInTheVerbsLanguage) {
     EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << c.args[1] << " " << c.args.back() << "\n" << o.err;
   }
   close(holder);
+}
+
+// A device path relative to the site file opens there, in the child
+// processes too, whatever folder dimctl runs in.
+TEST(SiteDevices, ARelativeDevicePathOpensBesideTheSiteFile) {
+  TempDir dir;
+  Device device(dir, "park");
+  ASSERT_TRUE(device.ready);
+  ASSERT_NE(std::filesystem::current_path(), dir.Path());
+  ASSERT_TRUE(WriteSettingsFile(dir.File("park.sdt"), dimctl::Sound()).Ok());
+  const std::string site = dir.File("site.csv");
+  WriteText(site, "名前,ポート,機種,光色,設定ファイル\npark,./park,0,,park.sdt\n");
+  const Outcome o = RunDimctl({"site", "status", site, "--json"});
+  EXPECT_LE(o.status, 1) << o.out << o.err;
+  const auto j = nlohmann::json::parse(o.out, nullptr, false);
+  ASSERT_TRUE(j.is_object()) << o.out << o.err;
+  EXPECT_EQ(j["controllers"][0]["port"], dir.File("./park"));
+  EXPECT_FALSE(j["controllers"][0].value("version", "").empty()) << o.out;
 }
 
 // A backup file that cannot be written is a file problem (2), said in the
@@ -729,7 +1268,7 @@ TEST(SiteDevices, OnATerminalApplyAsksOnceAndWritesOnlyOnYes) {
   const SettingsImage file = dimctl::Sound();
   ASSERT_TRUE(WriteSettingsFile(rig.File("park.sdt"), file).Ok());
   const std::string ja = "1台に書き込みます。よろしいですか？ [y/N] ", en = "write 1 controller(s)? [y/N] ";
-  const std::string jaPlan = " 項目を書き込みます（制御装置 -> park.sdt）:\n", enPlan = "field(s) to write, device -> park.sdt:\n";
+  const std::string jaPlan = "を書き込みます（制御装置 -> park.sdt）:\n", enPlan = ", device -> park.sdt:\n";
   const struct {
     const char* keys;
     const char* what;
@@ -788,6 +1327,8 @@ TEST(SiteDevices, OnATerminalApplyAsksOnceAndWritesOnlyOnYes) {
     EXPECT_LT(apply.screen.find("park (" + device.link + "): "), apply.screen.find(question)) << apply.screen;
     EXPECT_NE(apply.screen.find(c.english ? enPlan : jaPlan), std::string::npos) << apply.screen;
     EXPECT_EQ(apply.screen.find(c.english ? jaPlan : enPlan), std::string::npos) << apply.screen;
+    // The live line of the controller once it was read, in the run's language.
+    EXPECT_NE(apply.screen.find(c.english ? "park: read  " : "park: 読込完了  "), std::string::npos) << apply.screen;
     apply.Type(c.keys);
     EXPECT_EQ(apply.WaitAtMost(30000), c.status) << c.what << "\n" << apply.screen;
     EXPECT_NE(apply.screen.find(c.says), std::string::npos) << c.what << "\n" << apply.screen;
@@ -799,16 +1340,18 @@ TEST(SiteDevices, OnATerminalApplyAsksOnceAndWritesOnlyOnYes) {
     EXPECT_NE(apply.screen.find(summary), std::string::npos) << c.what << "\n" << apply.screen;
     // The backup journalled, then the write, on yes alone.
     const auto j = JournalOf(sites[i].substr(0, sites[i].size() - 4) + ".journal.jsonl");
-    ASSERT_EQ(j.size(), c.status == 0 ? 2u : 0u) << c.what;
+    ASSERT_EQ(j.size(), c.status == 0 ? 3u : 0u) << c.what;
     if (c.status != 0) {
       EXPECT_EQ(Writes(device), 0u) << c.what;
       continue;
     }
     EXPECT_GT(Writes(device), 0u);
+    EXPECT_NE(apply.screen.find(c.english ? "park: written  " : "park: 書込完了  "), std::string::npos) << apply.screen;
     EXPECT_EQ(j[0]["verb"], "backup");
-    EXPECT_EQ(j[1]["verb"], "apply");
-    EXPECT_EQ(j[1]["result"], "written");
-    EXPECT_EQ(j[1]["after_sha256"], Sha(AsReadBack(file)));
+    EXPECT_EQ(j[1]["result"], "begun");
+    EXPECT_EQ(j[2]["verb"], "apply");
+    EXPECT_EQ(j[2]["result"], "written");
+    EXPECT_EQ(j[2]["after_sha256"], Sha(AsReadBack(file)));
     ASSERT_EQ(device.Stop(), 0);
     EXPECT_EQ(FileSha(device.save), Sha(AsReadBack(file)));
   }
@@ -893,6 +1436,161 @@ TEST(SiteDevices, CtrlCAnywhereInApplyEndsItAndWritesNothing) {
     if (std::filesystem::exists(folders[i] + "/backups"))
       EXPECT_TRUE(std::filesystem::is_empty(folders[i] + "/backups")) << at;
   }
+}
+
+// A plan saved with -o is applied as it was approved: its printed lines are
+// in the file, and apply --plan shows them again; a settings file edited and
+// a device written since the plan are refused, in the run's language; the
+// rest go ahead (an image, a clock), and a controller the plan lacks is never
+// opened. A plan that is cut short, not JSON, or of another site, or given
+// with --clock, is exit 2 before any port opens. A second apply of the same
+// plan writes no settings again (the clock it sets again).
+TEST(SiteDevices, APlanSavedIsAppliedAsItWasApprovedAndNothingElse) {
+  SiteRig rig;
+  const SettingsImage file = dimctl::Sound();
+  SettingsImage edited = file;
+  edited.schedules[0].steps[0].colourSlot = ColourSlot1;
+  ASSERT_TRUE(WriteSettingsFile(rig.File("park.sdt"), file).Ok());
+  ASSERT_TRUE(WriteSettingsFile(rig.File("edited.sdt"), file).Ok());
+  ASSERT_TRUE(WriteSettingsFile(rig.File("other.sdt"), edited).Ok());
+  ASSERT_TRUE(WriteSettingsFile(rig.File("held.sdt"), AsReadBack(file)).Ok());
+  auto& d = rig.devices;
+  for (const char* name : {"edited", "changed", "approved", "added"}) d.push_back(std::make_unique<Device>(rig.dir, name));
+  d.push_back(std::make_unique<Device>(
+      rig.dir, "late", std::vector<std::string>{"--load", rig.File("held.sdt"), "--clock", "20200101000000"}));
+  for (const auto& each : d) ASSERT_TRUE(each->ready);
+  auto row = [&](const std::string& name, size_t device, const char* settings) {
+    return name + "," + d[device]->link + ",0,," + settings + "\n";
+  };
+  const std::string header = "name,port,model,colours,settings\n";
+  const std::string site = rig.File("site.csv"), planFile = rig.File("plan.json");
+  WriteText(site, header + row("edited", 0, "edited.sdt") + row("changed", 1, "park.sdt") + row("approved", 2, "park.sdt") +
+                      row("late", 4, "park.sdt"));
+
+  const Outcome plan = RunDimctl({"site", "plan", site, "-o", planFile, "--clock"});
+  ASSERT_EQ(plan.status, 1) << plan.out << plan.err;
+  EXPECT_NE(plan.out.find("\n計画を保存しました: " + planFile + "\n"), std::string::npos) << plan.out;
+  const auto saved = nlohmann::json::parse(ReadAll(planFile), nullptr, false);
+  ASSERT_TRUE(saved.is_object() && saved["controllers"].size() == 4u) << ReadAll(planFile);
+  EXPECT_EQ(saved["site"], site);
+  // Each controller's lines as plan printed them are the file's differences.
+  auto linesOf = [](const std::string& out, const std::string& named, size_t n) {
+    std::vector<std::string> lines;
+    size_t at = out.find(named);
+    for (at = out.find('\n', at); at != std::string::npos && lines.size() < n; at = out.find('\n', at + 1))
+      lines.push_back(out.substr(at + 1, out.find('\n', at + 1) - at - 1));
+    return lines;
+  };
+  std::map<std::string, std::vector<std::string>> planned;
+  for (const auto& c : saved["controllers"]) {
+    const std::string name = c["name"];
+    EXPECT_EQ(c["settings_sha256"], Sha(file)) << name;
+    std::vector<std::string>& lines = planned[name];
+    for (const auto& j : c["differences"]) {
+      dimctl::Difference diff;
+      EXPECT_TRUE(dimctl::DifferenceFromJson(j, "device", "file", dimctl::Lang::Ja, diff)) << j.dump();
+      lines.push_back("  " + dimctl::DifferenceLine(diff));
+    }
+    EXPECT_EQ(linesOf(plan.out, name + " (" + c["port"].get<std::string>() + "): ", lines.size()), lines) << plan.out;
+    EXPECT_EQ(c["image"], name == "late" ? nlohmann::json() : nlohmann::json(dimctl::ImageHex(file))) << name;
+    EXPECT_EQ(c["clock"]["set"], name == "late") << name;
+  }
+  EXPECT_TRUE(planned["late"].empty());
+  EXPECT_FALSE(planned["approved"].empty());
+  EXPECT_NE(plan.out.find("late (" + d[4]->link + "): 時計が "), std::string::npos) << plan.out;
+
+  // After the plan: a settings file edited, a device written, a controller added.
+  ASSERT_TRUE(WriteSettingsFile(rig.File("edited.sdt"), edited).Ok());
+  ASSERT_EQ(RunDimctl({"write", d[1]->link, rig.File("other.sdt")}).status, 0);
+  WriteText(site, ReadAll(site) + row("added", 3, "park.sdt"));
+
+  // Refused before any port opens.
+  const std::string swapped = rig.File("swapped.csv"), fewer = rig.File("fewer.csv");
+  WriteText(swapped, header + row("edited", 1, "edited.sdt") + row("changed", 0, "park.sdt") +
+                         row("approved", 2, "park.sdt") + row("late", 4, "park.sdt"));
+  WriteText(fewer, header + row("edited", 0, "edited.sdt") + row("approved", 2, "park.sdt"));
+  const std::string text = ReadAll(planFile), cut = rig.File("cut.json");
+  WriteText(cut, text.substr(0, text.size() / 2));
+  const std::string logs = d[0]->Log() + d[1]->Log() + d[2]->Log() + d[3]->Log() + d[4]->Log();
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } refused[] = {
+      {{"site", "apply", site, "--plan", cut, "--yes"}, cut + ": JSON として読めません（途中で切れているか、壊れています）\n"},
+      {{"site", "apply", site, "--plan", site, "--yes", "--lang", "en"}, site + ": not JSON (cut short or damaged)\n"},
+      {{"site", "apply", swapped, "--plan", planFile, "--yes"},
+       planFile + ": このサイトの計画ではありません（" + swapped + " に制御装置 edited (" + d[0]->link + ") がありません）\n"},
+      {{"site", "apply", fewer, "--plan", planFile, "--yes", "--lang", "en"},
+       planFile + ": not a plan of this site (" + fewer + " has no controller changed on " + d[1]->link + ")\n"},
+      {{"site", "apply", site, "--plan", planFile, "--yes", "--clock"}, "--plan と --clock は一緒に指定できません"},
+      {{"site", "apply", site, "--plan", planFile, "--clock-drift", "60", "--lang", "en"}, "--clock-drift cannot go with --plan"},
+      {{"site", "apply", site, "--plan", rig.File("none.json"), "--yes"}, "none.json を読めません（No such file or directory）\n"},
+  };
+  for (const auto& r : refused) {
+    const Outcome o = RunDimctl(r.args);
+    EXPECT_EQ(o.status, 2) << r.says << "\n" << o.out;
+    EXPECT_NE(o.err.find(r.says), std::string::npos) << o.err;
+  }
+  EXPECT_EQ(d[0]->Log() + d[1]->Log() + d[2]->Log() + d[3]->Log() + d[4]->Log(), logs);
+  for (const char* csv : {"site", "swapped", "fewer"})
+    EXPECT_FALSE(std::filesystem::exists(rig.File(std::string(csv) + ".journal.jsonl"))) << csv;
+
+  const size_t changedWrites = Writes(*d[1]);
+  const Outcome apply = RunDimctl({"site", "apply", site, "--plan", planFile, "--yes"});
+  EXPECT_EQ(apply.status, 1) << apply.out << apply.err;
+  EXPECT_NE(apply.out.find("edited (" + d[0]->link + "): edited.sdt が計画の後に変わったため、書き込みません\n"),
+            std::string::npos)
+      << apply.out;
+  EXPECT_NE(apply.out.find("changed (" + d[1]->link + "): 制御装置の設定が計画の後に変わったため、書き込みません\n"),
+            std::string::npos)
+      << apply.out;
+  EXPECT_EQ(linesOf(apply.out, "approved (" + d[2]->link + "): ", planned["approved"].size()), planned["approved"]);
+  EXPECT_NE(apply.out.find("approved (" + d[2]->link + "): 設定書込と照合が完了しました\n"), std::string::npos) << apply.out;
+  EXPECT_NE(apply.out.find("late (" + d[4]->link + "): 時計を合わせました\n"), std::string::npos) << apply.out;
+  EXPECT_EQ(apply.out.find("added"), std::string::npos) << apply.out;
+  EXPECT_EQ(Writes(*d[0]), 0u);
+  EXPECT_EQ(Writes(*d[1]), changedWrites);
+  EXPECT_GT(Writes(*d[2]), 0u);
+  EXPECT_EQ(Writes(*d[4]), 0u);
+  EXPECT_NE(("\n" + d[4]->Log()).find("\nT1 20"), std::string::npos) << d[4]->Log();
+  EXPECT_EQ(d[3]->Log(), "");
+  const auto journal = JournalOf(rig.File("site.journal.jsonl"));
+  // Four backups, the write's intent and its result, the clock.
+  ASSERT_EQ(journal.size(), 4u + 3u);
+  std::map<std::string, nlohmann::json> backups, writes;
+  for (const auto& j : journal) (j["verb"] == "backup" ? backups : writes)[j["name"]] = j;
+  EXPECT_EQ(backups.count("added"), 0u);
+  EXPECT_EQ(backups["approved"]["before_sha256"], saved["controllers"][2]["device_sha256"]);
+  EXPECT_EQ(writes["approved"]["result"], "written");
+  EXPECT_EQ(writes["approved"]["after_sha256"], Sha(AsReadBack(file)));
+  EXPECT_EQ(writes["late"]["verb"], "clock");
+
+  // Once more, in English: what was written since the plan is refused too.
+  const size_t writes2 = Writes(*d[2]);
+  const Outcome again = RunDimctl({"site", "apply", site, "--plan", planFile, "--yes", "--lang", "en"});
+  EXPECT_EQ(again.status, 1) << again.out << again.err;
+  EXPECT_NE(again.out.find("edited (" + d[0]->link + "): edited.sdt changed since the plan: not written\n"),
+            std::string::npos)
+      << again.out;
+  EXPECT_NE(again.out.find("approved (" + d[2]->link + "): the device's settings changed since the plan: not written\n"),
+            std::string::npos)
+      << again.out;
+  EXPECT_NE(again.out.find("late (" + d[4]->link + "): clock set\n"), std::string::npos) << again.out;
+  EXPECT_EQ(Writes(*d[2]), writes2);
+  EXPECT_EQ(JournalOf(rig.File("site.journal.jsonl")).size(), 7u + 4u + 1u);  // its backups and the clock
+
+  // --only with --plan: the plan's controllers named alone, then the counts.
+  const Outcome named = RunDimctl({"site", "apply", site, "--plan", planFile, "--yes", "--lang", "en", "--only", "edited,LATE"});
+  EXPECT_EQ(named.status, 1) << named.out << named.err;
+  EXPECT_NE(named.out.find("edited (" + d[0]->link + "): edited.sdt changed since the plan: not written\n"),
+            std::string::npos)
+      << named.out;
+  EXPECT_NE(named.out.find("late (" + d[4]->link + "): clock set\n"), std::string::npos) << named.out;
+  EXPECT_EQ(named.out.find("approved ("), std::string::npos) << named.out;
+  const std::string counts = "; 1 written, 0 refused, 0 failed, 1 not written\n";
+  EXPECT_EQ(named.out.substr(named.out.size() - std::min(named.out.size(), counts.size())), counts) << named.out;
+  EXPECT_EQ(Writes(*d[2]), writes2);
+  EXPECT_EQ(JournalOf(rig.File("site.journal.jsonl")).size(), 12u + 2u + 1u);  // two backups and the clock
 }
 
 }  // namespace

@@ -61,6 +61,36 @@ TEST(SiteJournal, TheLastWholeWriteLineOfEachNameBackupsPassedOver) {
   EXPECT_EQ(last["b"].result, "set");
 }
 
+// A write's intent goes into the journal before its first frame and its
+// result after it: an intent with no result after it is a write that never
+// ended, whatever other lines follow.
+TEST(SiteJournal, AnIntentWithoutItsResultIsAnInterruptedWrite) {
+  auto intent = [](const std::string& name, const std::string& time) {
+    return std::regex_replace(Line(name, "apply", "begun", time), std::regex(R"("backup":null)"),
+                              R"("backup":"backups/2026-12-20T100000/)" + name + R"(.SDT","image_sha256":"ab")");
+  };
+  LastWrites last;
+  for (const std::string& line : {
+           intent("ended", "2026-12-20T10:00:00+09:00"), Line("ended", "apply", "written"),
+           intent("cut", "2026-12-20T10:00:00+09:00"),
+           Line("again", "apply", "written", "2026-12-01T08:00:00+09:00"), intent("again", "2026-12-20T10:00:00+09:00"),
+           Line("again", "backup", "done", "2026-12-21T08:00:00+09:00"), Line("again", "clock", "set"),
+           Line("refused", "apply", "refused: write D1"),
+       })
+    dimctl::TakeJournalLine(line, last);
+  const struct {
+    const char* name;
+    bool interrupted;
+  } cases[] = {{"ended", false}, {"cut", true}, {"again", true}, {"refused", false}, {"never", false}};
+  for (const auto& c : cases) {
+    const dimctl::JournalWrite* cut = dimctl::InterruptedWrite(last, c.name);
+    ASSERT_EQ(cut != nullptr, c.interrupted) << c.name;
+    if (!cut) continue;
+    EXPECT_EQ(cut->backup, std::string("backups/2026-12-20T100000/") + c.name + ".SDT");
+    EXPECT_EQ(cut->begun, "2026-12-20T10:00:00+09:00");
+  }
+}
+
 TEST(SiteJournal, MissingIsNoJournalACutLastLineIsPassedOverAFolderCannotBeRead) {
   TempDir dir;
   LastWrites last;
@@ -240,6 +270,20 @@ TEST(SiteReportPage, TheTitleOnTheFirstPageAndInEveryPagesHead) {
         << c.title;
     EXPECT_NE(page.find("<title>" + c.h1 + "　調光コントローラ 現場レポート</title>"), std::string::npos) << c.title;
   }
+}
+
+// A write that never ended, in its row's last write: the words and the
+// backup to restore from.
+TEST(SiteReportPage, AnInterruptedWriteNamesItsBackup) {
+  Rig rig;
+  LastWrites last;
+  last["differs <x>"] = {"2026-12-20T10:00:00+09:00", "apply", "begun", true, "2026-12-20T10:00:00+09:00", "backups/<b>/differs.SDT"};
+  const std::string page = dimctl::RenderSiteReport(rig.site, rig.runs, last, {"park.csv", "2026-12-26T09:15:00+09:00", ""});
+  EXPECT_NE(page.find("<td class=\"write interrupted\">2026-12-20 10:00 <span class=\"what failed\">設定書込</span>"
+                      "<span class=\"what failed\">書込が中断されました（装置の内容は不明）</span><span class=\"what\">"
+                      "復元用のバックアップ: backups/&lt;b&gt;/differs.SDT</span></td>"),
+            std::string::npos)
+      << Between(page, "<tbody>", "</tbody>");
 }
 
 }  // namespace

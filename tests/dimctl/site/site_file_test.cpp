@@ -5,6 +5,8 @@
 
 #include "settings/temp_dir.h"
 #include "tests/dimctl/sample_images.h"
+#include "tools/dimctl/platform/path_names.h"
+#include "tools/dimctl/platform/text_file.h"
 #include "tools/dimctl/site/csv.h"
 #include "tools/dimctl/site/site_file.h"
 #include "tools/dimctl/site/site_name.h"
@@ -103,6 +105,46 @@ TEST(SiteFile, Cp932AndUtf8WithBomGiveTheSameSite) {
   EXPECT_EQ(utf8.controllers[2].note, "\"予備\" 機");
 }
 
+// As Excel on Japanese Windows saves a sheet: CP932, Japanese headings, and
+// blank rows (",,,,," and cells of spaces) between the groups and after the
+// last. The blank rows are left out; every line number stays the file's.
+TEST(SiteFile, AnExcelSheetWithJapaneseHeadingsAndBlankRows) {
+  const std::string fixtures = std::string(DIM_SOURCE_DIR) + "/tests/dimctl/fixtures";
+  dimctl::Site site;
+  const auto problems = dimctl::LoadSite(fixtures + "/site-excel-cp932.csv", site);
+  for (const auto& p : problems) ADD_FAILURE() << p.line << " " << p.column << " " << p.text;
+  ASSERT_EQ(site.controllers.size(), 3u);
+  const struct {
+    int line;
+    const char* name;
+    const char* port;
+    const char* note;
+  } want[] = {
+      {2, "北門", "/dev/ttyS10", "正門前\n二段目の行"},
+      {5, "第２駐車場", "/dev/ttyS11", ""},
+      {7, "東口", "/dev/ttyS12", "予備"},  // 予 is 0x97 0x5C: its second byte a backslash
+  };
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(site.controllers[i].line, want[i].line);
+    EXPECT_EQ(site.controllers[i].name, want[i].name);
+    EXPECT_EQ(site.controllers[i].port, want[i].port);
+    EXPECT_EQ(site.controllers[i].note, want[i].note);
+  }
+  EXPECT_EQ(site.controllers[2].labels.colours[1], ColourGreen);
+
+  // A fault planted in the row after the blank ones: its line, its column as the header names it.
+  std::string bytes, text;
+  ASSERT_EQ(dimctl::ReadTextFile(fixtures + "/site-excel-cp932.csv", bytes), dimctl::TextFileError::None);
+  ASSERT_TRUE(dimctl::SiteText(bytes, text));
+  const size_t at = text.find("/dev/ttyS12,2,");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 14, "/dev/ttyS12,7,");
+  const auto planted = dimctl::ParseSite(text, fixtures, site);
+  ASSERT_EQ(planted.size(), 1u);
+  EXPECT_EQ(dimctl::ProblemLine("site.csv", planted[0]).rfind("site.csv:7: 機種: 不明な機種 '7'", 0), 0u)
+      << planted[0].text;
+}
+
 class SiteCheck : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -186,6 +228,11 @@ TEST_F(SiteCheck, BadSitesNameTheLineAndTheColumn) {
       {header + "north,/dev/ttyS1,0\x7f,,two.sdt,\n", 2, "model", "(U+007F)"},
       {header + "north,/dev/ttyS1,1,bulb\xC2\x85,one.sdt,\n", 2, "colours", "(U+0085)"},
       {header + "north,/dev/ttyS1,0,,two.sdt,\"ring\x07\tand\r\nnext line\"\n", 2, "note", "(U+0007)"},
+      // A spreadsheet's blank rows, wider than the header too, are no rows;
+      // a cell of spaces beside others is no name.
+      {",,,,,\n" + header + good + ",,,,,,,,,\n \t, ,\u3000,,,\nsouth,/dev/ttyS2,7,,two.sdt,\n", 6, "model", "'7'"},
+      {header + ",,,,,\n,,,,,\n", 1, "", "no controllers"},
+      {header + " ,/dev/ttyS1,0,,two.sdt,\n", 2, "name", "needs a name"},
   };
   for (const Case& c : cases) {
     dimctl::Site site;
@@ -195,6 +242,87 @@ TEST_F(SiteCheck, BadSitesNameTheLineAndTheColumn) {
     EXPECT_EQ(problems[0].column, c.column) << c.text;
     EXPECT_NE(problems[0].text.find(c.says), std::string::npos) << c.text << "\n" << problems[0].text;
   }
+}
+
+// Each heading in English (in any case) or in Japanese, each on its own; one
+// that is none, near one that is missing, is named with the one it is taken for.
+TEST_F(SiteCheck, HeadingsInEitherLanguageAndTheNearMisses) {
+  const struct {
+    const char* header;
+    const char* column;  // of the one problem, on line 1; nullptr when none
+    const char* says;
+  } cases[] = {
+      {"名前,ポート,機種,光色,設定ファイル,備考", nullptr, ""},
+      {"name,ポート,Model,光色,SETTINGS,備考", nullptr, ""},
+      {"\u3000名前\u3000, Port ,機種,colours,設定ファイル,Note", nullptr, ""},
+      // Columns of the sheet's own: a row number, one near a heading that is there.
+      {"name,port,model,colours,settings,No", nullptr, ""},
+      {"name,port,model,colours,settings,色温度", nullptr, ""},
+      {"name,port,model,colours,settings,names", nullptr, ""},
+      {"name,port,model,colors,settings,note", "colors", "the heading 'colors': did you mean 'colours'?"},
+      {"name,port,model,colours,setting,note", "setting", "did you mean 'settings'?"},
+      {"names,port,model,colours,settings,note", "names", "did you mean 'name'?"},
+      {"NAME,Prot,model,colours,settings,note", "Prot", "did you mean 'port'?"},
+      {"name,port,model,colours,settings,notes", "notes", "did you mean 'note'?"},
+      {"名前,ポート,機種,色,設定ファイル,備考", "色", "did you mean '光色'?"},
+      {"名前,ポート,機種,光色,設定,備考", "設定", "did you mean '設定ファイル'?"},
+      {"名称,ポート,機種,光色,設定ファイル,備考", "名称", "did you mean '名前'?"},
+      {"名前,ポート番号,機種,光色,設定ファイル,備考", "ポート番号", "did you mean 'ポート'?"},
+      {"名前,ポート,機種名,光色,設定ファイル,備考", "機種名", "did you mean '機種'?"},
+      {"名前,ポート,機種,光色,設定ファイル,備考欄", "備考欄", "did you mean '備考'?"},
+      {"name,port,model,colours,settings file,note", "settings", "no column settings (設定ファイル)"},
+      {"name,port,model,colours,settings,名前", "名前", "'name' and '名前' are one column"},
+      {"name,port,model,colours,settings,NAME", "name", "named twice"},
+  };
+  for (const auto& c : cases) {
+    dimctl::Site site;
+    const auto problems = Check(std::string(c.header) + "\nnorth,/dev/ttyS1,0,,two.sdt,x\n", site);
+    if (!c.column) {
+      for (const auto& p : problems) ADD_FAILURE() << c.header << ": " << p.column << ": " << p.text;
+      EXPECT_EQ(site.controllers.size(), 1u) << c.header;
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u) << c.header << (problems.empty() ? "" : ": " + problems[1 % problems.size()].text);
+    EXPECT_EQ(problems[0].line, 1) << c.header;
+    EXPECT_EQ(problems[0].column, c.column) << c.header;
+    EXPECT_NE(problems[0].text.find(c.says), std::string::npos) << c.header << ": " << problems[0].text;
+  }
+}
+
+// A relative device path is beside the site file, as its settings files are,
+// whatever the working folder; a URL, a COM name and an absolute path stay.
+TEST_F(SiteCheck, ARelativeDevicePathIsBesideTheSiteFile) {
+  ASSERT_NE(std::filesystem::current_path(), dir_.Path());
+  WriteText(dir_.File("pty1"), "");
+  const std::string here = dir_.Path().string();
+  const struct {
+    std::string port, opens;
+  } cases[] = {
+      {"pty1", dimctl::JoinPath(here, "pty1")},
+      {"./pty1", dimctl::JoinPath(here, "./pty1")},
+      {"dev/ttyUSB0", dimctl::JoinPath(here, "dev/ttyUSB0")},
+      {"/dev/ttyS1", "/dev/ttyS1"},
+      {"COM3", "COM3"},
+      {"com12", "com12"},
+      {"\\\\.\\COM3", "\\\\.\\COM3"},
+      {"socket://127.0.0.1:2001", "socket://127.0.0.1:2001"},
+      {"rfc2217://site-a:2001", "rfc2217://site-a:2001"},
+  };
+  for (const auto& c : cases) {
+    dimctl::Site site;
+    const auto problems = Check("name,port,model,colours,settings\nnorth," + c.port + ",0,,two.sdt\n", site);
+    for (const auto& p : problems) ADD_FAILURE() << c.port << ": " << p.text;
+    ASSERT_EQ(site.controllers.size(), 1u) << c.port;
+    EXPECT_EQ(site.controllers[0].port, c.opens);
+  }
+  // Two spellings of the file beside the site are one port.
+  dimctl::Site site;
+  const auto problems = Check("name,port,model,colours,settings\nnorth,pty1,0,,two.sdt\nsouth,./pty1,0,,two.sdt\n", site);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].line, 3);
+  EXPECT_EQ(problems[0].column, "port");
+  EXPECT_NE(problems[0].text.find("line 2 too ('" + dimctl::JoinPath(here, "pty1") + "')"), std::string::npos)
+      << problems[0].text;
 }
 
 // A name is its backup file's, <name>.SDT, on Linux, Windows and macOS alike.
@@ -372,8 +500,8 @@ TEST_F(SiteCheck, ProblemsAreInTheVerbsLanguage) {
       {header + good + "south,/dev/ttyS2,7,,two.sdt\n",
        "site.csv:3: model: 不明な機種 '7'（0、1、2 か、起動時のダイアログの一覧にある機種名）",
        "site.csv:3: model: unknown model '7': 0, 1, 2 or the model as the start-up dialog lists it"},
-      {"name,port,model,colours\n" + good, "site.csv:1: settings: 見出し行に列 settings がありません",
-       "site.csv:1: settings: the header row has no column settings"},
+      {"name,port,model,colours\n" + good, "site.csv:1: settings: 見出し行に列 settings（設定ファイル）がありません",
+       "site.csv:1: settings: the header row has no column settings (設定ファイル)"},
       {header + good + "south,/dev/ttyS1,0,,two.sdt\n",
        "site.csv:3: port: '/dev/ttyS1' は 2 行目の制御装置のポートでもあります",
        "site.csv:3: port: '/dev/ttyS1' is the port of the controller on line 2 too"},
@@ -385,6 +513,10 @@ TEST_F(SiteCheck, ProblemsAreInTheVerbsLanguage) {
       {header + "north,/dev/ttyS1,1,電球色,two.sdt\n", "site.csv:2: settings: two.sdt: ",
        "site.csv:2: settings: two.sdt: "},
       {header + good + "\"broken,x\n", "site.csv:3: 引用符が閉じられていません", "site.csv:3: a quote that is never closed"},
+      {"name,port,model,colors,settings\n" + good, "site.csv:1: colors: 見出し 'colors' は 'colours' のことですか？",
+       "site.csv:1: colors: the heading 'colors': did you mean 'colours'?"},
+      {"名前,ポート,機種,光色\n" + good, "site.csv:1: settings: 見出し行に列 settings（設定ファイル）がありません",
+       "site.csv:1: settings: the header row has no column settings (設定ファイル)"},
       {header, "site.csv:1: 制御装置の行が1つもありません", "site.csv:1: the site has no controllers"},
   };
   for (const auto& c : cases) {

@@ -1,4 +1,4 @@
-// A site file, a settings file, a journal or a report that is a FIFO, a
+// A site file, a settings file, a journal, a report or a plan that is a FIFO, a
 // device or a folder: refused at once with what it is, never waited on. A
 // run that hangs is killed at its deadline and fails the test.
 #include <gtest/gtest.h>
@@ -46,6 +46,9 @@ TEST(SiteSpecialFiles, AreRefusedAtOnceWithWhatTheyAre) {
       {{"site", "check", site("c.csv", "folder.sdt"), "--lang", "en"}, 2,
        "c.csv:2: settings: folder.sdt: 設定ファイルの読み込みに失敗しました (a folder)\n"},
       {{"site", "report", good, "-o", dir.File("fifo"), "--lang", "en"}, 2, "fifo: cannot write the report\n"},
+      {{"site", "plan", good, "-o", dir.File("fifo"), "--lang", "en"}, 2, "the plan " + dir.File("fifo") + " cannot be written\n"},
+      {{"site", "apply", good, "--plan", dir.File("fifo"), "--yes"}, 2,
+       "計画 " + dir.File("fifo") + " を読めません（通常のファイルではなく、装置か FIFO です）\n"},
       {{"site", "report", unserved, "-o", dir.File("unserved.html"), "--lang", "en"}, 3,
        "dimctl site report: the journal " + dir.File("unserved.journal.jsonl") + " cannot be read"},
       {{"show", dir.File("fifo"), "--lang", "en"}, 2,

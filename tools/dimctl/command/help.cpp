@@ -104,8 +104,8 @@ constexpr Text DeviceOptionsHelp = {
     "  --model, --colours\n"
     "                   how differences are worded, as for dimctl show\n"};
 
-constexpr Text SiteJobsHelp = {"  --jobs N         同時に扱う制御装置の数（既定は全台。ただし16台まで）\n",
-                               "  --jobs N         controllers at once (default all, up to 16)\n"};
+constexpr Text SiteJobsHelp = {"  --jobs N         同時に扱う制御装置の数（既定は全台。ただし256台まで）\n",
+                               "  --jobs N         controllers at once (default all, up to 256)\n"};
 
 constexpr Text SiteOnlyHelp = {
     "  --only NAME,...  名前を挙げた制御装置だけを扱う（カンマで区切る。大文字と\n"
@@ -122,20 +122,30 @@ constexpr Text SiteLangHelp = {
     "                   the report page are the same in both\n"};
 
 constexpr Text SiteFileHelp = {
-    "SITE.csv: 見出し行（name,port,model,colours,settings[,note]）と、1行に1台の\n"
-    "制御装置。UTF-8（BOM あり・なし）または Shift-JIS。どの動詞もまずサイト全体を\n"
-    "確かめ、問題があれば、どのポートも開く前に終了コード 2 で終わります。制御装置を\n"
-    "読む動詞は、最後に1行で台数をまとめます（設定どおり、違いあり、接続できず）。\n"
+    "SITE.csv: 見出し行と、1行に1台の制御装置。見出しは1つずつ日本語でも英語でも\n"
+    "よく、順序は自由: 名前 (name)、ポート (port)、機種 (model)、光色 (colours)、\n"
+    "設定ファイル (settings)、省略できる 備考 (note)。空の行（,,,,, や空白だけの\n"
+    "行）は飛ばします。設定ファイルと、ポートに相対パスで書いた装置（./pty1 など）\n"
+    "は、サイトファイルのフォルダから探します（URL、COM3、絶対パスはそのまま）。\n"
+    "UTF-8（BOM あり・なし）または Shift-JIS。どの動詞もまずサイト全体を確かめ、\n"
+    "問題があれば、どのポートも開く前に終了コード 2 で終わります。\n"
+    "制御装置を読む動詞は、最後に1行で台数をまとめます（設定どおり、違いあり、\n"
+    "接続できず）。\n"
     "終了コードは、いちばん悪い制御装置のものです: 1台でも接続できないか読めなければ\n"
     "3、そうでなく設定どおりでない装置があれば 1。バックアップのファイルを\n"
     "書けなければ 2。\n",
-    "SITE.csv: a header row (name,port,model,colours,settings[,note]), then a\n"
-    "controller a row; UTF-8 (with or without BOM) or Shift-JIS. Every site verb\n"
-    "checks the whole site first and exits 2 before any port opens when it finds\n"
-    "a problem. A verb that reads the controllers ends with a line of counts (they\n"
-    "hold their settings, differ, could not be read). The exit status is the\n"
-    "worst controller's: 3 when one could not be reached or read, else 1 when one\n"
-    "does not hold its settings; 2 when a backup file cannot be written.\n"};
+    "SITE.csv: a header row, then a controller a row. Each heading in English or\n"
+    "Japanese, in any order: name (名前), port (ポート), model (機種),\n"
+    "colours (光色), settings (設定ファイル) and optionally note (備考). Blank rows\n"
+    "(,,,,, or spaces alone) are skipped. The settings files, and a device path in\n"
+    "port that is relative (./pty1), are taken from the site file's folder (URLs,\n"
+    "COM3 and absolute paths stay as written). UTF-8 (with or without BOM) or\n"
+    "Shift-JIS. Every site verb checks the whole site first and exits 2 before any\n"
+    "port opens when it finds a problem. A verb that reads the controllers ends\n"
+    "with a line of counts (they hold their settings, differ, could not be read).\n"
+    "The exit status is the worst controller's: 3 when one could not be reached or\n"
+    "read, else 1 when one does not hold its settings; 2 when a backup file cannot\n"
+    "be written.\n"};
 
 constexpr Text SiteUsageNote = {"（どの動詞にも --lang ja|en を付けられます）",
                                 "(every site verb also takes --lang ja|en)"};
@@ -164,14 +174,18 @@ constexpr Help Helps[] = {
      "  dimctl show demo.SDT --lang en --model 2 --colours 昼白色,電球色\n"
      "  dimctl import edited.json -o - | dimctl show -\n"},
     {"diff", "dimctl diff A.SDT B.SDT [--json] [--lang ja|en] [--model N] [--colours A,B]",
-     {"2つの設定ファイルで値の違う項目を表示します。diff -u と同じく、最初の2行で\n"
-      "それぞれの側を示し（--- A.SDT、+++ B.SDT）、続いて1行に1項目ずつ:\n"
+     {"2つの設定ファイルで値の違う項目を表示します。最初の行で両方の側と項目の数を\n"
+      "示し（A.SDT -> B.SDT: N 項目が異なります:）、続いて1行に1項目ずつ:\n"
       "  レコード [ステップ|時間帯] 項目: A の値 -> B の値\n"
-      "同じときは何も表示しません。\n",
-      "Prints the fields in which the two files differ, after two lines that name\n"
-      "the sides as diff -u does (--- A.SDT, +++ B.SDT), one a line:\n"
+      "画面で設定する項目が先、画面に表示されない値（この機種にはない項目、内部値）\n"
+      "はその後で、何であるかを添えて表示します。同じときは何も表示しません。\n",
+      "Prints the fields in which the two files differ, after a line that names\n"
+      "the sides and counts the fields (A.SDT -> B.SDT: N field(s) differ:), one a\n"
+      "line:\n"
       "  RECORD [STEP|BAND] FIELD: VALUE-IN-A -> VALUE-IN-B\n"
-      "Nothing when they are the same.\n"},
+      "The fields set on screen first, then the values no panel shows (fields the\n"
+      "model has not, internal values), each saying what it is. Nothing when the\n"
+      "files are the same.\n"},
      {"  --json           違いを JSON で出す。項目ごとに、レコード、スケジュール、\n"
       "                   ステップか時間帯、項目名と、\"a\" と \"b\" の下にそれぞれの値\n"
       "                   （言葉とファイルのバイト）が入る（docs/dimctl-json.md）\n",
@@ -290,11 +304,11 @@ constexpr Help Helps[] = {
      "dimctl verify --port P [--port P ...] FILE.SDT\n"
      "dimctl verify --ports LIST [FILE.SDT]",
      {"制御装置の6ブロックを設定ファイルと照合し、違う項目を diff と同じ形で表示\n"
-      "します。ファイルが --- の側、制御装置が +++ の側です（JSON では \"file\" と\n"
-      "\"device\"）。\n",
+      "します。site plan と同じく、各行は「制御装置の値 -> ファイルの値」です（JSON\n"
+      "では \"device\" と \"file\"）。\n",
       "Compares a controller's six blocks with a settings file and prints the fields\n"
-      "that differ as diff does: the file is the --- side, the device the +++ side\n"
-      "(\"file\" and \"device\" in JSON).\n"},
+      "that differ as diff does; as in site plan, each line reads the device's value,\n"
+      "then the file's (\"device\" and \"file\" in JSON).\n"},
      {"  FILE.SDT         比べる設定ファイル（- は標準入力）\n",
       "  FILE.SDT         the settings to compare with (- for stdin)\n"},
      Shared::Device, true,
@@ -339,60 +353,83 @@ constexpr Help Helps[] = {
       "  status     バージョン、時計のずれ、時刻補正値、設定どおりか\n"
       "  backup     各制御装置を DIR/<日時>/<名前>.SDT に読み出し、site.json も書く\n"
       "             （DIR の既定は、サイトファイルの横の backups/）\n"
-      "  plan       apply で何が変わるか（装置の側 -> ファイルの側）\n"
+      "  plan       apply で何が変わるか（装置の側 -> ファイルの側）。-o FILE で\n"
+      "             計画を保存する\n"
       "  apply      バックアップしてから、違う装置だけに書き込んで照合する。--clock\n"
-      "             を付けると、S 秒（既定 30）より多くずれた時計も合わせる\n"
+      "             を付けると、S 秒（既定 30）より多くずれた時計も合わせる。\n"
+      "             --plan FILE: 保存した計画のとおりに書き込む\n"
       "  report     status と同じく全台を読み、1つの HTML ページ（A4）を書く: 全台の\n"
       "             一覧表（作業記録にある各装置の最後の apply 付き）と、各装置の\n"
       "             設定を dimctl report と同じ形で\n"
+      "  restore    各装置を、バックアップのフォルダ（--from）にあるその装置の\n"
+      "             ファイルの内容に戻す。手順は apply と同じ（ロック、バックアップ、\n"
+      "             計画、確認、書込と照合）\n"
       "  log        作業記録を1件1行の言葉で（時刻、名前、ポート、何をしたか、結果）\n"
-      "  -o         backup: フォルダ、report: ページ（最後に全部を書く）\n"
-      "  --jobs N   同時に扱う制御装置の数（既定は全台。ただし16台まで）\n"
+      "  -o         backup: フォルダ、plan: 計画、report: ページ（最後に全部を書く）\n"
+      "  --from     restore: 戻すバックアップのフォルダ\n"
+      "  --jobs N   同時に扱う制御装置の数（既定は全台。ただし256台まで）\n"
       "  --only NAME,...\n"
       "             名前を挙げた制御装置だけを扱う（大文字と小文字は区別しない）\n"
-      "  --yes      確かめずに apply する（端末から実行しないときは必須）\n"
+      "  --yes      確かめずに apply、restore する（端末から実行しないときは必須）\n"
       "  --lang     表示の言語: ja（既定）または en。status --json の JSON、作業記録、\n"
       "             site.json、バックアップのフォルダ、レポートのページはどちらでも\n"
       "             同じ\n"
       "  -h, --help このヘルプ（dimctl site VERB --help でその動詞のヘルプ）\n"
-      "サイトファイルの横の作業記録 SITE.journal.jsonl に、バックアップ、書込、時計\n"
-      "合わせのたびに、制御装置ごとに1行が追加されます。\n",
+      "サイトファイルの横の作業記録 SITE.journal.jsonl に、バックアップと時計\n"
+      "合わせのたびに制御装置ごとに1行、書込には最初の書込の前に予定の1行と、\n"
+      "終わった後に結果の1行が追加されます。status と report は、始まって終わら\n"
+      "なかった書込を示します。apply、restore と backup は実行中 SITE.lock でサイトを\n"
+      "押さえ、2つ目はすぐに終了コード 2 で終わり、押さえている実行を示します。\n",
       "  check      every row and every settings file it names, no device touched\n"
       "  status     version, clock drift, correction, whether it holds its settings\n"
       "  backup     each controller into DIR/<date-time>/<name>.SDT, with site.json\n"
       "             (DIR: backups/ beside the site file)\n"
-      "  plan       what apply would change, the device's side and the file's\n"
+      "  plan       what apply would change, the device's side and the file's;\n"
+      "             -o FILE saves the plan\n"
       "  apply      backup, write, verify each controller that differs; --clock also\n"
-      "             sets clocks off by more than S seconds (default 30)\n"
+      "             sets clocks off by more than S seconds (default 30); --plan FILE\n"
+      "             writes a saved plan as it is\n"
       "  report     reads every controller as status does and writes one HTML page,\n"
       "             A4: a table of them all (with each one's last apply from the\n"
       "             journal), then each one's settings as dimctl report draws them\n"
+      "  restore    each controller back to its file in a backup folder (--from),\n"
+      "             by apply's steps: lock, backup, plan, question, write, verify\n"
       "  log        the journal in words, an event a line (time, name, port, what,\n"
       "             result)\n"
-      "  -o         backup: the folder; report: the page (written whole, at the end)\n"
-      "  --jobs N   controllers at once (default all, up to 16)\n"
+      "  -o         backup: the folder; plan: the plan; report: the page (written\n"
+      "             whole, at the end)\n"
+      "  --from     restore: the backup folder to restore from\n"
+      "  --jobs N   controllers at once (default all, up to 256)\n"
       "  --only NAME,...\n"
       "             only the controllers named (compared without case)\n"
-      "  --yes      apply without asking (needed when not on a terminal)\n"
+      "  --yes      apply or restore without asking (needed when not on a terminal)\n"
       "  --lang     the language of what the verb prints: ja (the default) or en;\n"
       "             the JSON of status --json, the journal, site.json, the backup\n"
       "             folders and the report page are the same in both\n"
       "  -h, --help this help (dimctl site VERB --help: the verb's)\n"
       "The journal SITE.journal.jsonl beside the site file gets a line per\n"
-      "controller for every backup, write and clock set.\n"},
+      "controller for every backup and clock set, and for every write its intent\n"
+      "before the first frame and its result after it; status and report show a\n"
+      "write that began and never ended. apply, restore and backup hold SITE.lock\n"
+      "while they run: a second one exits 2 at once, naming the holder.\n"},
      {"", ""}, Shared::None, false,
      "  dimctl site check 公園.csv\n"
      "  dimctl site status 公園.csv --json\n"
      "  dimctl site apply 公園.csv --clock --yes\n"
+     "  dimctl site plan 公園.csv -o 計画.json\n"
+     "  dimctl site apply 公園.csv --plan 計画.json\n"
      "  dimctl site report 公園.csv -o 公園.html\n"
+     "  dimctl site restore 公園.csv --from backups/2026-12-26T091500\n"
      "  dimctl site log 公園.csv --since 2026-12-01\n"},
     {"site check", "dimctl site check SITE.csv",
      {"サイトファイルのすべての行と、行が示す設定ファイルを確かめます。制御装置には\n"
       "触れません。問題がなければ制御装置の台数を、あれば問題ごとに行番号と列の名前を\n"
+      "示します。見出しの書き違い（colors、設定 など）には、意味していそうな見出しを\n"
       "示します。\n",
       "Checks every row of the site file and every settings file it names; no\n"
       "device is touched. Prints the number of controllers, or each problem after\n"
-      "its line and column.\n"},
+      "its line and column. A heading near a known one (colors, 設定) is named with\n"
+      "the one it probably means.\n"},
      {"", ""}, Shared::Site, false, "  dimctl site check 公園.csv\n"},
     {"site status", "dimctl site status SITE.csv [--json] [--jobs N] [--only NAME,...]",
      {"サイトのすべての制御装置を読み、見出し行の下に1台1行で、バージョン、時計のずれ、\n"
@@ -424,38 +461,77 @@ constexpr Help Helps[] = {
      Shared::SiteJobs, false,
      "  dimctl site backup 公園.csv\n"
      "  dimctl site backup 公園.csv -o backups-2026\n"},
-    {"site plan", "dimctl site plan SITE.csv [--jobs N] [--only NAME,...]",
+    {"site plan", "dimctl site plan SITE.csv [-o PLAN.json] [--json] [--clock] [--clock-drift S] [--jobs N] [--only NAME,...]",
      {"すべての制御装置を読み、site apply で書き込まれる内容を表示します。違う項目を\n"
       "1つずつ「装置の値 -> ファイルの値」で示し、設定どおりの装置はそう示します。\n"
-      "何も書き込みません。\n",
+      "制御装置には何も書き込みません。-o で保存した計画は、site apply がそのとおりに\n"
+      "書き込みます: 計画の後に設定ファイルか装置の設定が変わった制御装置には\n"
+      "書き込みません。\n",
       "Reads every controller and prints what site apply would write to it: each\n"
       "field that differs, the device's value first (device -> file), or that it\n"
-      "holds its settings. Writes nothing.\n"},
-     {"", ""}, Shared::SiteJobs, false, "  dimctl site plan 公園.csv\n"},
-    {"site apply", "dimctl site apply SITE.csv [--clock] [--clock-drift S] [--yes] [--jobs N] [--only NAME,...]",
+      "holds its settings. Writes nothing to a controller. A plan saved with -o is\n"
+      "what site apply writes as it is, and to no controller whose settings file\n"
+      "or device changed since.\n"},
+     {"  -o PLAN.json     計画を保存する: 装置ごとに、設定ファイルとその SHA-256、\n"
+      "                   読んだ装置の設定の SHA-256、違う項目、時計、書き込む内容\n"
+      "                   （全部を書けたときだけ作る。サイトのファイルは指定できない）\n"
+      "  --json           計画を JSON で標準出力に出す（-o のファイルと同じ形）\n"
+      "  --clock          S 秒より多くずれた時計を合わせる計画にする\n"
+      "  --clock-drift S  --clock で合わせるずれの秒数（30～86400、既定 30）\n",
+      "  -o PLAN.json     save the plan: per controller its settings file and its\n"
+      "                   SHA-256, the SHA-256 of what the device held, the\n"
+      "                   differences, the clock and what to write (written whole;\n"
+      "                   not a file of the site)\n"
+      "  --json           the plan as JSON on stdout, as -o saves it\n"
+      "  --clock          plan to set each clock off by more than S seconds\n"
+      "  --clock-drift S  how far off a clock may be before --clock sets it\n"
+      "                   (30-86400 seconds, default 30)\n"},
+     Shared::SiteJobs, false,
+     "  dimctl site plan 公園.csv\n"
+     "  dimctl site plan 公園.csv --clock -o 計画.json\n"},
+    {"site apply", "dimctl site apply SITE.csv [--clock] [--clock-drift S] [--yes] [--jobs N] [--only NAME,...]\n"
+                   "dimctl site apply SITE.csv --plan PLAN.json [--yes] [--jobs N] [--only NAME,...]",
      {"まず site backup と同じく全台をバックアップし、設定どおりでない制御装置だけに\n"
       "書き込んで照合します。バックアップできなかった装置には書き込みません。端末から\n"
       "実行すると、計画を示して一度だけ確かめます。そうでないときは --yes が必要です。\n"
-      "サイトファイルの横の作業記録 SITE.journal.jsonl に、バックアップ、書込、時計\n"
-      "合わせのたびに、制御装置ごとに1行が追加されます。何も書き込まなかったときは、\n"
-      "バックアップのフォルダも作業記録の行も残しません。\n",
+      "書き込む直前に装置をもう一度読み、バックアップの後に変わっていれば\n"
+      "書き込みません。作業記録 SITE.journal.jsonl には、バックアップと時計合わせの\n"
+      "たびに1行、書込にはその前に予定の1行と後に結果の1行が追加されます。\n"
+      "実行中は SITE.lock でサイトを押さえます。何も書き込まなかったときは、\n"
+      "バックアップのフォルダも作業記録の行も残しません。\n"
+      "--plan では、site plan で保存した計画の制御装置だけをバックアップし、計画の\n"
+      "とおりに書き込みます。計画の後に設定ファイルか装置の設定が変わった制御装置には\n"
+      "理由を示して書き込まず（終了コードは 1 以上）、ほかの装置は続けます。このサイト\n"
+      "の計画でないファイル、壊れたファイルは、どのポートも開く前に終了コード 2。\n",
       "Backs up every controller as site backup does, then writes and verifies each\n"
       "one that does not hold its settings; a controller whose backup failed is\n"
       "never written. On a terminal it shows the plan and asks once; else --yes is\n"
-      "needed. The journal SITE.journal.jsonl beside the site file gets a line per\n"
-      "controller for every backup, write and clock set. An apply that writes\n"
-      "nothing leaves neither a backup folder nor a journal line.\n"},
+      "needed. Right before its first write frame a controller is read again, and\n"
+      "one that changed since its backup is not written. The journal\n"
+      "SITE.journal.jsonl gets a line for every backup and clock set, and for every\n"
+      "write its intent before and its result after. The run holds SITE.lock. An\n"
+      "apply that writes nothing leaves neither a backup folder nor a journal line.\n"
+      "With --plan it backs up the controllers of a plan saved by site plan alone\n"
+      "and writes what the plan says; a controller whose settings file or\n"
+      "device changed since the plan is not written, its line says why (the exit\n"
+      "status is at least 1), and the others go ahead. A file that is no plan of\n"
+      "this site, or is damaged, exits 2 before any port opens.\n"},
      {"  --clock          S 秒より多くずれた時計も、パソコンの時刻に合わせる\n"
       "  --clock-drift S  --clock で合わせるずれの秒数（30～86400、既定 30）\n"
+      "  --plan PLAN.json site plan で保存した計画のとおりに書き込む（時計も計画の\n"
+      "                   とおりで、--clock と --clock-drift は指定できない）\n"
       "  --yes            確かめずに書き込む（端末から実行しないときは必須）\n",
       "  --clock          also set each clock off by more than S seconds to the\n"
       "                   computer's time\n"
       "  --clock-drift S  how far off a clock may be before --clock sets it\n"
       "                   (30-86400 seconds, default 30)\n"
+      "  --plan PLAN.json write what a plan saved by site plan says (the clocks\n"
+      "                   too: --clock and --clock-drift cannot go with it)\n"
       "  --yes            apply without asking (needed when not on a terminal)\n"},
      Shared::SiteJobs, false,
      "  dimctl site apply 公園.csv\n"
-     "  dimctl site apply 公園.csv --clock --yes\n"},
+     "  dimctl site apply 公園.csv --clock --yes\n"
+     "  dimctl site apply 公園.csv --plan 計画.json\n"},
     {"site report", "dimctl site report SITE.csv -o SITE.html [--title TEXT] [--jobs N] [--only NAME,...]",
      {"site status と同じく全台を読み、A4 で印刷できる1つの HTML ページを書きます:\n"
       "全台の一覧表（作業記録にある各装置の最後の書込付き）と、各装置の設定を\n"
@@ -473,15 +549,47 @@ constexpr Help Helps[] = {
       "                   its journal or a settings file)\n"
       "  --title TEXT     the site's name on its pages (default: the site file's name)\n"},
      Shared::SiteJobs, false, "  dimctl site report 公園.csv -o 公園.html\n"},
+    {"site restore", "dimctl site restore SITE.csv --from FOLDER [--yes] [--jobs N] [--only NAME,...]",
+     {"site backup か site apply が作ったバックアップのフォルダから、各制御装置を\n"
+      "そのときの設定に戻します。どのファイルがどの装置のものかは、フォルダの\n"
+      "site.json が示します。手順と安全策は apply と同じです: SITE.lock でサイトを\n"
+      "押さえ、今の内容を新しいバックアップに読み出し、変わる項目を「装置の値 ->\n"
+      "バックアップの値」で示して一度だけ確かめ（端末でないときは --yes が必要）、\n"
+      "書き込む直前にもう一度読んでから書き込み、読み戻して照合します。作業記録\n"
+      "SITE.journal.jsonl には、書込の予定と結果の行が verb \"restore\" で追加\n"
+      "されます。フォルダにファイルのない装置（そこでバックアップに失敗した装置も）\n"
+      "はそのままにし、ファイルを読み込めない装置には書き込みません（終了コード 1）。\n"
+      "site.json が無いか JSON でないか、このサイトの装置が1台も無ければ、どの\n"
+      "ポートも開く前に終了コード 2 で終わります。\n",
+      "Puts each controller back to what a backup folder holds for it: a folder\n"
+      "that site backup or site apply made, whose site.json says which controller\n"
+      "each file is. The steps and safeguards are apply's: the run holds SITE.lock,\n"
+      "backs up what each controller holds now into a new folder, shows what will\n"
+      "change (device -> backup) and asks once (else --yes is needed), reads the\n"
+      "controller again right before its first write frame, writes and verifies.\n"
+      "The journal SITE.journal.jsonl gets each write's intent and result, verb\n"
+      "\"restore\". A controller with no file in the folder (or whose backup there\n"
+      "failed) is left alone; one whose file will not load is not written (exit\n"
+      "status 1). A site.json that is missing, not JSON or names no controller of\n"
+      "the site exits 2 before any port opens.\n"},
+     {"  --from FOLDER    戻すバックアップのフォルダ（backups/<日時>/ など）\n"
+      "  --yes            確かめずに書き込む（端末から実行しないときは必須）\n",
+      "  --from FOLDER    the backup folder to restore from (backups/<date-time>/)\n"
+      "  --yes            restore without asking (needed when not on a terminal)\n"},
+     Shared::SiteJobs, false,
+     "  dimctl site restore 公園.csv --from backups/2026-12-26T091500\n"
+     "  dimctl site restore 公園.csv --from backups/2026-12-26T091500 --yes\n"},
     {"site log", "dimctl site log SITE.csv [--only NAME,...] [--since DATE]",
      {"サイトファイルの横の作業記録 SITE.journal.jsonl を、1件1行の言葉で示します:\n"
       "時刻、名前、ポート、何をしたか（バックアップ、設定書込、時計合わせ、復元）、\n"
-      "結果（完了 / 失敗: 理由）、記録にあれば書き込んだ項目の数や時計のずれ、\n"
-      "バックアップのファイル。JSON でない行や項目の欠けた行は飛ばし、最後にその数を\n"
-      "示します。読むだけで、制御装置にも作業記録にも触れません。\n",
+      "結果（完了 / 開始 / 失敗: 理由。結果の続かなかった書込の開始は 開始（中断））、\n"
+      "記録にあれば書き込んだ項目の数や時計のずれ、バックアップのファイル。\n"
+      "JSON でない行や項目の欠けた行は飛ばし、最後にその数を示します。読むだけで、\n"
+      "制御装置にも作業記録にも触れません。\n",
       "Shows the journal SITE.journal.jsonl beside the site file in words, an event\n"
       "a line: time, name, port, what was done (backup, write, clock, restore), the\n"
-      "result (done / failed: why), where the journal has them the fields written\n"
+      "result (done / begun, a write's intent: begun (interrupted) when no result\n"
+      "followed it / failed: why), where the journal has them the fields written\n"
       "or the clock's drift, and the backup file. Lines that are not JSON or lack\n"
       "a key are skipped and counted at the end. It only reads: no controller is\n"
       "touched and the journal is left as it is.\n"},

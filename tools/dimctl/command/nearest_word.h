@@ -9,8 +9,8 @@
 namespace dimctl {
 
 // The first of `words` nearest to `word`, ignoring ASCII case, when it is a
-// slip away: at most two letters added, dropped, changed or swapped, and at
-// most half of the word. "" when none is.
+// slip away: at most two characters (of UTF-8 text) added, dropped, changed
+// or swapped, and at most half of the word. "" when none is.
 std::string NearestWord(const std::string& word, const std::vector<std::string>& words);
 
 // texts::DidYouMean filled with the nearest word, or "" when none is near.

@@ -196,6 +196,12 @@ bool CheckJob(const Job& job, std::string& message) {
   return true;
 }
 
+std::string VerifyHead(const std::string& port, const std::string& file, const std::vector<Difference>& differences,
+                       Lang lang) {
+  return texts::Fill(texts::VerifyHeadLine.In(lang),
+                     {port, file, std::to_string(differences.size()), NotOnScreenNote(differences, lang)});
+}
+
 JobResult RunJob(const Job& job, const ProgressFn& progress) {
   JobResult r;
   const Lang lang = job.labels.lang;
@@ -250,10 +256,11 @@ JobResult RunJob(const Job& job, const ProgressFn& progress) {
     SettingsImage read;
     status = session.ReadAll(read);
     if (status != 0) return finish(status, session.Message());
-    const std::vector<Difference> differences = Compare(AsReadBack(image), read, job.labels);
+    // Read as a site's plan reads: what the device holds, then what the file has it hold.
+    const std::vector<Difference> differences = Compare(read, AsReadBack(image), job.labels);
     r.differences = differences;
     if (!differences.empty()) {
-      r.output += SidesText(job.file, job.port) + DifferenceText(differences);
+      r.output += VerifyHead(job.port, job.file, differences, lang) + "\n" + DifferenceText(differences);
       return finish(1, job.port + ": verify: " +
                            texts::Fill(texts::VerifyDiffers.In(job.labels.lang),
                                        {job.file, std::to_string(differences.size())}));

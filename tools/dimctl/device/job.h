@@ -36,7 +36,7 @@ struct JobResult {
   std::string result;    // "done", "differs", "refused", "no answer", ...
   std::string output;    // what the verb prints on standard output
   std::string message;   // the one-line failure, "" when done
-  std::vector<Difference> differences;  // verify: the file's side a, the device's b
+  std::vector<Difference> differences;  // verify: the device's side a, the file's b
   bool hasClock = false;  // clock: the time read, or the time set
   SystemTime clock{};
   bool hasCorrection = false;  // correction: the code read, or the code set
@@ -49,6 +49,11 @@ struct JobResult {
 // with a message on bad usage.
 bool CheckJob(const Job& job, std::string& message);
 JobResult RunJob(const Job& job, const ProgressFn& progress);
+
+// The line above a verify's differences, naming its sides in the order each
+// difference reads: the device's value, then the file's.
+std::string VerifyHead(const std::string& port, const std::string& file, const std::vector<Difference>& differences,
+                       Lang lang);
 
 // The image as 768 hex digits, for a child's command line, and back.
 std::string ImageHex(const SettingsImage& image);

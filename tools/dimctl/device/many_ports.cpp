@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
-#include <thread>
-#include <condition_variable>
+#include <thread>  // std::chrono without <chrono>, which the CP932 build cannot compile
 
 #include "link/port_url.h"
 #include "tools/dimctl/device/result_json.h"
@@ -76,7 +74,10 @@ struct Slot {
   std::vector<std::string> args;   // the child's command line
   std::string step = "starting";
   bool ended = false;
-  ChildProcess* child = nullptr;  // while it runs
+  std::unique_ptr<ChildProcess> child;  // from its start until it has ended
+  std::string pending;                  // output short of a whole line
+  bool gotResult = false;
+  size_t index = 0;  // in the run, for ChildEnded
   JobResult result;
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
@@ -129,46 +130,45 @@ std::vector<std::string> ChildArgs(const Job& job) {
   return a;
 }
 
-// One child's lines into its slot.
-void Serve(Slot& slot, std::mutex& mutex, bool plain) {
-  ChildProcess child;
+// Starts the slot's child; a child that cannot start has ended.
+void Start(Slot& slot) {
+  slot.start = std::chrono::steady_clock::now();
+  slot.step = "starting";
+  slot.child = std::make_unique<ChildProcess>();
   std::string error;
-  if (!child.Start(slot.args, error)) {
-    std::lock_guard<std::mutex> lock(mutex);
-    slot.result.status = 3;
-    slot.result.result = "not started";
-    slot.result.message = slot.job.port + ": " + texts::Fill(texts::ChildNotStarted.In(slot.job.labels.lang), {error});
-    slot.ended = true;
-    return;
-  }
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    slot.child = &child;
-  }
-  std::string pending, chunk;
-  bool gotResult = false;
-  while (child.Read(chunk)) {
-    pending += chunk;
-    size_t eol;
-    while ((eol = pending.find('\n')) != std::string::npos) {
-      std::string line = pending.substr(0, eol);
-      pending.erase(0, eol + 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      std::lock_guard<std::mutex> lock(mutex);
-      if (line.rfind("@step ", 0) == 0) {
-        slot.step = line.substr(6);
-        if (plain) Err(slot.label + ": " + texts::StepText(slot.step, slot.job.labels.lang) + "\n");
-      } else if (line.rfind("@result ", 0) == 0) {
-        gotResult = ResultFromJson(line.substr(8), slot.result);
-      }
+  if (slot.child->Start(slot.args, error)) return;
+  slot.child.reset();
+  slot.result.status = 3;
+  slot.result.result = "not started";
+  slot.result.message = slot.job.port + ": " + texts::Fill(texts::ChildNotStarted.In(slot.job.labels.lang), {error});
+  slot.ended = true;
+}
+
+// What the child has written, line by line; true when its output has ended.
+bool TakeLines(Slot& slot, bool plain) {
+  const bool more = slot.child->TakeOutput(slot.pending);
+  size_t eol;
+  while ((eol = slot.pending.find('\n')) != std::string::npos) {
+    std::string line = slot.pending.substr(0, eol);
+    slot.pending.erase(0, eol + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("@step ", 0) == 0) {
+      slot.step = line.substr(6);
+      if (plain) Err(slot.label + ": " + texts::StepText(slot.step, slot.job.labels.lang) + "\n");
+    } else if (line.rfind("@result ", 0) == 0) {
+      slot.gotResult = ResultFromJson(line.substr(8), slot.result, slot.job.labels.lang);
     }
   }
-  const int status = child.Wait();
-  std::lock_guard<std::mutex> lock(mutex);
-  slot.child = nullptr;
-  if (!gotResult) {
+  return !more;
+}
+
+// Its output has ended: the child is reaped and its result kept.
+void Finish(Slot& slot) {
+  const int status = slot.child->Wait();
+  slot.child.reset();
+  if (!slot.gotResult) {
     slot.result.status = status == 0 ? 3 : status;
-    slot.result.result = "no report";
+    slot.result.result = status == ExitInterrupted ? "interrupted" : "no report";
     slot.result.message = slot.job.port + ": " + texts::NoChildResult.In(slot.job.labels.lang);
   }
   slot.result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - slot.start).count();
@@ -204,7 +204,7 @@ void PrintTable(const std::vector<std::unique_ptr<Slot>>& slots) {
   }
   for (const auto& s : slots) {
     if (s->result.differences.empty()) continue;
-    text += SidesText(s->job.file, s->job.port);
+    text += VerifyHead(s->job.port, s->job.file, s->result.differences, lang) + "\n";
     for (const Difference& d : s->result.differences) text += s->job.port + ": " + DifferenceLine(d) + "\n";
   }
   Out(text);
@@ -212,76 +212,96 @@ void PrintTable(const std::vector<std::unique_ptr<Slot>>& slots) {
     if (!s->result.message.empty()) Err("dimctl " + s->job.verb + ": " + s->result.message + "\n");
 }
 
-// Every slot's child, at most maxJobs at once; live lines on a terminal
-// that takes them, else plain step lines; on stderr, where the progress goes.
+// The live lines, redrawn in place.
+void Draw(const std::vector<std::unique_ptr<Slot>>& slots, bool& drawn) {
+  std::string text;
+  if (drawn) text = "\x1b[" + std::to_string(slots.size()) + "A";
+  for (const auto& s : slots) {
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - s->start).count();
+    const Lang lang = s->job.labels.lang;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", s->ended ? s->result.seconds : t);
+    text += "\x1b[2K" + s->label + ": " +
+            (s->ended ? texts::ResultText(s->result.result, lang) : texts::StepText(s->step, lang)) +
+            texts::Fill(texts::LiveSeconds.In(lang), {seconds}) + "\n";
+  }
+  Err(text);
+  drawn = true;
+}
+
+// How often the live lines' seconds move on.
+constexpr auto RedrawEvery = std::chrono::milliseconds(200);
+
+// Every slot's child, at most maxJobs at once (and as many as the system
+// lets one process wait on); live lines on a terminal that takes them, else
+// plain step lines; on stderr, where the progress goes. One wait on all the
+// running children: a child's end is taken as it comes.
 void RunSlots(std::vector<std::unique_ptr<Slot>>& slots, size_t maxJobs, bool live, bool plain,
               const ChildEnded& ended = nullptr) {
   CatchInterrupts();
-  std::mutex mutex;
-  std::condition_variable freed;
-  size_t running = 0;
-  bool stopped = Interrupted();  // a Ctrl+C before this run starts none of it
+  maxJobs = std::max<size_t>(1, std::min(maxJobs, MaxChildren()));
   for (auto& slot : slots)
     if (slots.size() > maxJobs) slot->step = "waiting";
-  std::vector<std::thread> threads;
-  for (size_t i = 0; i < slots.size(); ++i) {
-    threads.emplace_back([&, i, s = slots[i].get()] {
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        freed.wait(lock, [&] { return running < maxJobs || stopped; });
-        if (stopped) {
-          // No controller is started after a Ctrl+C.
-          s->result.status = ExitInterrupted;
-          s->result.result = "not started";
-          s->result.message = s->job.port + ": " + texts::InterruptedBeforeStart.In(s->job.labels.lang);
-          s->ended = true;
-          return;
-        }
-        ++running;
-        s->start = std::chrono::steady_clock::now();
-        s->step = "starting";
-      }
-      Serve(*s, mutex, plain);
-      std::lock_guard<std::mutex> lock(mutex);
-      if (ended && !ended(i, s->result)) stopped = true;
-      --running;
-      freed.notify_all();
-    });
-  }
+  bool stopped = Interrupted();  // a Ctrl+C before this run starts none of it
+  bool passedOn = false;         // the interrupt, to the running children
+  size_t next = 0;               // the next slot to start
   bool drawn = false;
+  auto lastDraw = std::chrono::steady_clock::now();
+  std::vector<Slot*> running;
   for (;;) {
-    bool allEnded = true;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      // A terminal's Ctrl+C reaches the children by itself; a SIGTERM (or a
-      // Ctrl+Break) to this process alone is passed on.
-      if (Interrupted() && !stopped) {
+    // A terminal's Ctrl+C reaches the children by itself; a SIGTERM (or a
+    // Ctrl+Break) to this process alone is passed on.
+    if (Interrupted() && !passedOn) {
+      passedOn = stopped = true;
+      for (Slot* s : running) s->child->Stop();
+    }
+    while (!stopped && running.size() < maxJobs && next < slots.size()) {
+      Slot& s = *slots[next];
+      s.index = next;
+      Start(s);
+      if (s.child) {
+        running.push_back(&s);
+      } else if (ended && !ended(next, s.result)) {
         stopped = true;
-        freed.notify_all();
-        for (const auto& s : slots)
-          if (s->child) s->child->Stop();
       }
-      for (const auto& s : slots) allEnded = allEnded && s->ended;
-      if (live) {
-        std::string text;
-        if (drawn) text = "\x1b[" + std::to_string(slots.size()) + "A";
-        for (const auto& s : slots) {
-          const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - s->start).count();
-          const Lang lang = s->job.labels.lang;
-          char seconds[32];
-          std::snprintf(seconds, sizeof seconds, "%.1f", s->ended ? s->result.seconds : t);
-          text += "\x1b[2K" + s->label + ": " +
-                  (s->ended ? texts::ResultText(s->result.result, lang) : texts::StepText(s->step, lang)) +
-                  texts::Fill(texts::LiveSeconds.In(lang), {seconds}) + "\n";
-        }
-        Err(text);
-        drawn = true;
+      ++next;
+    }
+    if (stopped) {
+      // No controller is started after a Ctrl+C, or after ended said stop
+      // (the site journal took no line: a file that cannot be written).
+      const bool interrupted = Interrupted();
+      const texts::Text& why = interrupted ? texts::InterruptedBeforeStart : texts::StoppedBeforeStart;
+      for (; next < slots.size(); ++next) {
+        Slot& s = *slots[next];
+        s.result.status = interrupted ? ExitInterrupted : 2;
+        s.result.result = "not started";
+        s.result.message = s.job.port + ": " + why.In(s.job.labels.lang);
+        s.ended = true;
       }
     }
-    if (allEnded) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto now = std::chrono::steady_clock::now();
+    if (live && (running.empty() || now - lastDraw >= RedrawEvery || !drawn)) {
+      Draw(slots, drawn);
+      lastDraw = now;
+    }
+    if (running.empty()) break;
+    std::vector<ChildProcess*> children;
+    for (Slot* s : running) children.push_back(s->child.get());
+    int timeoutMs = -1;
+    if (live) {
+      const auto due = lastDraw + RedrawEvery - std::chrono::steady_clock::now();
+      timeoutMs = static_cast<int>(std::max<long long>(
+          0, std::chrono::duration_cast<std::chrono::milliseconds>(due).count() + 1));
+    }
+    for (size_t k : WaitForChildren(children, timeoutMs, !passedOn)) {
+      Slot& s = *running[k];
+      if (!TakeLines(s, plain)) continue;
+      Finish(s);
+      if (ended && !ended(s.index, s.result)) stopped = true;
+    }
+    running.erase(std::remove_if(running.begin(), running.end(), [](const Slot* s) { return s->ended; }),
+                  running.end());
   }
-  for (auto& t : threads) t.join();
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ int RunReport(const Args& args) {
     const std::string& input = line.operands[0];
     const FileResult read = ReadSettingsFile(input, image, nullptr, StreamFileIo());
     if (!read.Ok()) {
-      Err("dimctl report: " + ArgText(input) + ": " + FileErrorText(read) + SettingsOpenFailureReason(input, read, lang) + "\n");
+      Err("dimctl report: " + ArgText(input) + ": " + LoadFailureBox(input, read, lang) + "\n");
       return ExitUsage;
     }
     options.fileName = ArgText(input);

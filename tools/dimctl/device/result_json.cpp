@@ -35,7 +35,7 @@ bool Number(const json& j, const char* key, T& out, unsigned max) {
 json ResultJson(const Job& job, const JobResult& r) {
   const bool hasFile = job.verb == "read" || job.verb == "write" || job.verb == "verify";
   json differences = json::array();
-  for (const Difference& d : r.differences) differences.push_back(DifferenceJson(d, FileSide, DeviceSide));
+  for (const Difference& d : r.differences) differences.push_back(DifferenceJson(d, DeviceSide, FileSide));
   json numbers = nullptr;
   if (!r.version.empty())
     numbers = {r.versionNumbers[0], r.versionNumbers[1], r.versionNumbers[2], r.versionNumbers[3]};
@@ -53,7 +53,7 @@ json ResultJson(const Job& job, const JobResult& r) {
           {"differences", differences}};
 }
 
-bool ResultFromJson(const std::string& text, JobResult& r) {
+bool ResultFromJson(const std::string& text, JobResult& r, Lang lang) {
   const json j = json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return false;
   r.version = j.value("version", "");
@@ -76,7 +76,7 @@ bool ResultFromJson(const std::string& text, JobResult& r) {
   if (j.contains("differences") && j["differences"].is_array()) {
     for (const auto& d : j["differences"]) {
       Difference difference;
-      if (DifferenceFromJson(d, FileSide, DeviceSide, difference)) r.differences.push_back(std::move(difference));
+      if (DifferenceFromJson(d, DeviceSide, FileSide, lang, difference)) r.differences.push_back(std::move(difference));
     }
   }
   return true;

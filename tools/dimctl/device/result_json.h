@@ -11,12 +11,13 @@
 
 namespace dimctl {
 
-// Which side of a verify is which, in its differences.
+// Which side of a verify is which, in its differences (the text prints the
+// device's value first, then the file's).
 constexpr const char* FileSide = "file";
 constexpr const char* DeviceSide = "device";
 
 nlohmann::json ResultJson(const Job& job, const JobResult& r);
-// false when the text is no result entry.
-bool ResultFromJson(const std::string& text, JobResult& r);
+// false when the text is no result entry; the differences worded in lang.
+bool ResultFromJson(const std::string& text, JobResult& r, Lang lang);
 
 }  // namespace dimctl

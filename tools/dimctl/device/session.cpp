@@ -63,6 +63,8 @@ int DeviceSession::Open() {
     return Fail(3, texts::NoThreads.In(lang_));
   }
   open_ = true;
+  // The run ends with the close: no look's wait once the reader is out.
+  g_controllerLink->SetPromptClose(true);
   Progress("open");
   const std::string path = DevicePathOf(port_);
   if (g_controllerLink->Connect(path.c_str()) != 1) {
@@ -122,8 +124,11 @@ int DeviceSession::ReadAllOnce(SettingsImage& out) {
   SetUnset(cleared);
   HoldSettings(cleared);
   events_.Clear();
-  // As the read button raises them; the worker serves s, then 1 to 5.
-  RaiseBlockReads();
+  // The read button raises s last; a worker pass that ran between two of
+  // those raises would send schedule 1 first. Raised first, s goes first.
+  PendingRequestFlags& p = PendingRequests;
+  Raise({&p.readExternalInputs, &p.readSchedule[0], &p.readSchedule[1], &p.readSchedule[2], &p.readSchedule[3],
+         &p.readSchedule[4]});
   Progress("read D2 s (1/6)");
   std::string arrived;
   std::string dropped;
@@ -186,8 +191,10 @@ int DeviceSession::WriteAllOnce(const SettingsImage& image) {
   // A write whose last block was answered by a frame leaves the flag up:
   // the first ACK of this one would read as its end.
   LastWritePending = false;
-  // As the write button raises them; the worker serves s, then 1 to 5.
-  RaiseBlockWrites();
+  // s first, as for the read: the wire's order then holds whenever the worker passes.
+  PendingRequestFlags& p = PendingRequests;
+  Raise({&p.writeExternalInputs, &p.writeSchedule[0], &p.writeSchedule[1], &p.writeSchedule[2], &p.writeSchedule[3],
+         &p.writeSchedule[4]});
   std::string refused;
   std::vector<Ending> framed;  // writes answered by a frame instead of ACK
   std::string shown;

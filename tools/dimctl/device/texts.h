@@ -69,6 +69,8 @@ constexpr Text CannotOpenNoReason = {"ポートを開けません（存在しな
                                      "cannot open the port (missing, busy, or not a serial line)"};
 constexpr Text OpenCheck = {"ポート名と、他のプログラムがそのポートを使っていないかを確認してください。",
                             "check the port's name and that no other program has it open"};
+constexpr Text NoSuchPortCheck = {"ポート名と、USB シリアル変換器やケーブルがつながっているかを確認してください。",
+                                  "check the port's name, and that the USB serial adapter or cable is plugged in"};
 constexpr Text DialoutCheck = {"ポートを使うには、ユーザーが dialout グループに入っている必要があります（sudo usermod -aG dialout $USER の後、ログインし直す）。",
                                "the user must be in the dialout group to use the port (sudo usermod -aG dialout $USER, then log in again)"};
 // A port URL whose server would not take the connection; {1} the network
@@ -153,6 +155,7 @@ constexpr Text OneReadFile = {"{1} と {2} がどちらも {3} に読み込ま�
 constexpr Text ChildNotStarted = {"子プロセスを開始できません（{1}）", "{1}"};
 constexpr Text NoChildResult = {"子プロセスが結果を返さずに終了しました", "the child process ended without a result"};
 constexpr Text InterruptedBeforeStart = {"開始前に中断しました", "interrupted before it started"};
+constexpr Text StoppedBeforeStart = {"実行を止めたため開始しませんでした", "not started, as the run had stopped"};
 
 // The end table's header, and the seconds of a live line ({1}).
 constexpr Text TablePort = {"ポート", "port"};
@@ -173,7 +176,8 @@ constexpr ResultWord ResultWords[] = {
     {"not started", "未開始"},  {"no report", "結果なし"},
     // The site verbs' children.
     {"no answer", "応答なし"},  {"backup failed", "バックアップ失敗"}, {"bad usage", "使い方の誤り"},
-    {"not reached", "接続できず"},
+    {"not reached", "接続できず"}, {"changed", "変更あり"}, {"journal failed", "記録できず"},
+    {"read", "読込完了"},     {"written", "書込完了"},     {"clock set", "時計設定完了"},
 };
 
 inline std::string ResultText(const std::string& result, Lang lang) {
@@ -213,6 +217,11 @@ inline std::string StepText(const std::string& step, Lang lang) {
   }
   return step;
 }
+
+// The head of a verify's differences: {1} the port, {2} the file, {3} the
+// count, {4} NotOnScreenCount or "".
+constexpr Text VerifyHeadLine = {"照合: 制御装置（{1}）の値 -> {2} の値、{3} 項目{4}が異なります:",
+                                 "verify: device ({1}) -> {2}: {3} field(s) differ{4}:"};
 
 // The failure of a verify: {1} the file, {2} the count.
 constexpr Text VerifyDiffers = {"制御装置の設定は {1} と {2} 項目が異なります",

@@ -12,9 +12,16 @@ namespace dimctl {
 
 // A file error's text (made for a box) on one line.
 std::string OneLineText(const std::string& text);
-// A settings file that would not load: the box's text on one line, with the
-// system's reason when the file could not be opened.
+// A settings file that would not load, in the box's words with what the
+// box leaves out: the system's reason when the file could not be opened, a
+// value out of range in its field's words, that a file is the JSON form.
+std::string LoadFailureBox(const std::string& path, const FileResult& result, Lang lang);
+// The same on one line.
 std::string LoadFailureText(const std::string& path, const FileResult& result, Lang lang);
+// A value out of range, as LoadFailureBox says it, of an image in hand.
+std::string OutOfRangeText(const SettingsImage& image, const DomainFault& fault, Lang lang);
+// Whether bytes begin as JSON text does: "{" after blanks or a UTF-8 BOM.
+bool LooksLikeJson(const std::string& bytes);
 // Why a file cannot be opened for reading, in the system's words and
 // brackets: " (No such file or directory)"; "" when it can.
 std::string OpenFailureReason(const std::string& path, Lang lang);

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/dimctl/files/texts.h"
+
 namespace dimctl {
 
 namespace {
@@ -173,21 +175,27 @@ void Write(const Json& v, int indent, std::string& out) {
 
 // ---- reading
 
-// Each reader returns false after filling error.
+// Each reader returns false after filling error, in lang.
 struct Reader {
   JsonError& error;
+  Lang lang;
 
+  bool Fail(const std::string& path, const texts::Text& message) { return Fail(path, std::string(message.In(lang))); }
   bool Fail(const std::string& path, const std::string& message) {
     error = {path, message};
     return false;
   }
+  // "expected a byte 0-255"; {1} of the form filled with arg.
+  bool Expected(const std::string& path, const texts::Text& form, const std::string& arg = "") {
+    return Fail(path, texts::Fill(texts::Expected.In(lang), {texts::Fill(form.In(lang), {arg})}));
+  }
 
   bool Keys(const Json& v, const std::string& path, std::initializer_list<const char*> allowed) {
-    if (!v.is_object()) return Fail(path, "expected an object");
+    if (!v.is_object()) return Expected(path, texts::AnObject);
     for (auto it = v.begin(); it != v.end(); ++it) {
       bool known = false;
       for (const char* key : allowed) known = known || it.key() == key;
-      if (!known) return Fail(Member(path, it.key().c_str()), "unknown key");
+      if (!known) return Fail(Member(path, it.key().c_str()), texts::UnknownKey);
     }
     return true;
   }
@@ -195,15 +203,16 @@ struct Reader {
   const Json* Need(const Json& v, const std::string& path, const char* key) {
     auto it = v.find(key);
     if (it == v.end()) {
-      Fail(Member(path, key), "missing");
+      Fail(Member(path, key), texts::MissingKey);
       return nullptr;
     }
     return &*it;
   }
 
-  bool Byte(const Json& v, const std::string& path, int low, int high, uint8_t& out, const char* what) {
+  bool Byte(const Json& v, const std::string& path, int low, int high, uint8_t& out, const texts::Text& what,
+            const std::string& arg = "") {
     if (!v.is_number_integer() || v.get<long long>() < low || v.get<long long>() > high)
-      return Fail(path, std::string("expected ") + what);
+      return Expected(path, what, arg);
     out = static_cast<uint8_t>(v.get<int>());
     return true;
   }
@@ -212,8 +221,8 @@ struct Reader {
   // unset half. Their range is the domain check's, so "24:00" is named there
   // with its field.
   bool Pair(const Json& v, const std::string& path, char separator, uint8_t& a, uint8_t& b) {
-    const char* form = separator == ':' ? "a time \"hh:mm\"" : "a date \"MM-DD\"";
-    if (!v.is_string()) return Fail(path, std::string("expected ") + form);
+    const texts::Text& form = separator == ':' ? texts::ATime : texts::ADate;
+    if (!v.is_string()) return Expected(path, form);
     const std::string& s = v.get_ref<const std::string&>();
     auto half = [&](size_t i, uint8_t& out) {
       if (s[i] == '-' && s[i + 1] == '-') {
@@ -224,8 +233,7 @@ struct Reader {
       out = NumberToBcd((s[i] - '0') * 10 + (s[i + 1] - '0'));
       return true;
     };
-    if (s.size() != 5 || s[2] != separator || !half(0, a) || !half(3, b))
-      return Fail(path, std::string("expected ") + form);
+    if (s.size() != 5 || s[2] != separator || !half(0, a) || !half(3, b)) return Expected(path, form);
     return true;
   }
 
@@ -236,11 +244,10 @@ struct Reader {
     if (!Keys(v, path, {"bytes"})) return false;
     const Json& list = v["bytes"];
     const std::string at = Member(path, "bytes");
-    if (!list.is_array() || list.size() != count)
-      return Fail(at, "expected an array of " + std::to_string(count) + " bytes");
+    if (!list.is_array() || list.size() != count) return Expected(at, texts::ByteArray, std::to_string(count));
     uint8_t bytes[8];
     for (size_t i = 0; i < count; ++i)
-      if (!Byte(list[i], Index(at, i), 0, 255, bytes[i], "a byte 0-255")) return false;
+      if (!Byte(list[i], Index(at, i), 0, 255, bytes[i], texts::AByte)) return false;
     for (size_t i = 0; i < count; ++i) out[i] = bytes[i];
     return true;
   }
@@ -252,7 +259,6 @@ struct Reader {
   }
 
   bool Level(const Json& v, const std::string& path, const char* special102, uint8_t& out) {
-    const std::string what = std::string("a percent 0-100, \"off\", \"") + special102 + "\" or null";
     if (v.is_null()) {
       out = UnsetByte;
       return true;
@@ -260,10 +266,10 @@ struct Reader {
     if (v.is_string()) {
       if (v == "off") out = DimOff;
       else if (v == special102) out = DimLinked;
-      else return Fail(path, "expected " + what);
+      else return Expected(path, texts::ALevel, special102);
       return true;
     }
-    return Byte(v, path, 0, 100, out, what.c_str());
+    return Byte(v, path, 0, 100, out, texts::ALevel, special102);
   }
 
   bool Range(const Json& v, const std::string& path, char separator, uint8_t (&bytes)[4]) {
@@ -275,7 +281,7 @@ struct Reader {
   }
 
   bool Bands(const Json& v, const std::string& path, TimeBand (&bands)[2]) {
-    if (!v.is_array() || v.size() != 2) return Fail(path, "expected an array of two bands (null for one that is off)");
+    if (!v.is_array() || v.size() != 2) return Expected(path, texts::TwoBands);
     for (size_t k = 0; k < 2; ++k) {
       if (v[k].is_null()) continue;  // already unset
       if (IsRaw(v[k])) {
@@ -301,13 +307,12 @@ struct Reader {
     if (!Bands(v["dimmingBands"], Member(path, "dimmingBands"), in.dimmingBands)) return false;
     const Json& threshold = v["changeThreshold"];
     if (!threshold.is_null() &&
-        !Byte(threshold, Member(path, "changeThreshold"), 0, DimLinked, in.changeThreshold,
-              "a percent 1-100 (0, 101 or 102 for no entry) or null"))
+        !Byte(threshold, Member(path, "changeThreshold"), 0, DimLinked, in.changeThreshold, texts::AThreshold))
       return false;
     auto device = v.find("deviceBytes");
     if (device == v.end()) return true;
     const std::string devicePath = Member(path, "deviceBytes");
-    if (!device->is_object()) return Fail(devicePath, "expected an object of offset: byte");
+    if (!device->is_object()) return Expected(devicePath, texts::OffsetsAndBytes);
     uint8_t* bytes = Bytes(in);
     for (auto it = device->begin(); it != device->end(); ++it) {
       const std::string& key = it.key();
@@ -316,8 +321,8 @@ struct Reader {
       if (!key.empty() && key.size() <= 2 && key.find_first_not_of("0123456789") == std::string::npos)
         offset = std::stoi(key);
       if (offset != ReservedOffset && (offset < SpareOffset || offset >= static_cast<int>(BlockSize)))
-        return Fail(at, "not an offset of a device byte (3, 20-63)");
-      if (!Byte(it.value(), at, 0, 255, bytes[offset], "a byte 0-255")) return false;
+        return Fail(at, texts::NoDeviceOffset);
+      if (!Byte(it.value(), at, 0, 255, bytes[offset], texts::AByte)) return false;
     }
     return true;
   }
@@ -331,7 +336,7 @@ struct Reader {
     if (time->is_null()) {
       // A step that is off keeps nothing but the device's marker.
       for (const char* key : {"ring", "globe", "colour"})
-        if (v.contains(key)) return Fail(Member(path, key), "a step without a time holds only its marker");
+        if (v.contains(key)) return Fail(Member(path, key), texts::StepWithoutTime);
     } else {
       if (!Pair(*time, Member(path, "time"), ':', s.hour, s.minute)) return false;
       for (const char* key : {"ring", "globe", "colour"})
@@ -342,13 +347,13 @@ struct Reader {
       if (v["colour"].is_null()) {
         s.colourSlot = UnsetByte;
       } else {
-        if (!Byte(v["colour"], Member(path, "colour"), 1, 2, colour, "colour slot 1 or 2 or null")) return false;
+        if (!Byte(v["colour"], Member(path, "colour"), 1, 2, colour, texts::AColourSlot)) return false;
         s.colourSlot = static_cast<uint8_t>(colour - 1);
       }
       s.marker = StepMarker;
     }
     auto marker = v.find("marker");
-    return marker == v.end() || Byte(*marker, Member(path, "marker"), 0, 255, s.marker, "a byte 0-255");
+    return marker == v.end() || Byte(*marker, Member(path, "marker"), 0, 255, s.marker, texts::AByte);
   }
 
   bool Schedule(const Json& v, const std::string& path, ScheduleBlock& b) {
@@ -366,7 +371,7 @@ struct Reader {
     }
     const std::string stepsPath = Member(path, "steps");
     if (!steps->is_array() || steps->size() > StepsPerSchedule)
-      return Fail(stepsPath, "expected an array of up to ten steps");
+      return Expected(stepsPath, texts::TenSteps);
     for (size_t i = 0; i < steps->size(); ++i)
       if (!Step((*steps)[i], Index(stepsPath, i), b.steps[i])) return false;
     return true;
@@ -376,13 +381,14 @@ struct Reader {
     if (!Keys(v, "", {"format", "externalInputs", "schedules"})) return false;
     const Json* format = Need(v, "", "format");
     if (!format) return false;
-    if (*format != JsonFormatName) return Fail("format", std::string("expected \"") + JsonFormatName + "\"");
+    if (*format != JsonFormatName)
+      return Fail("format", texts::Fill(texts::Expected.In(lang), {std::string("\"") + JsonFormatName + "\""}));
     const Json* inputs = Need(v, "", "externalInputs");
     const Json* schedules = Need(v, "", "schedules");
     if (!inputs || !schedules) return false;
     if (!Inputs(*inputs, "externalInputs", image.inputs)) return false;
     if (!schedules->is_array() || schedules->size() != ScheduleCount)
-      return Fail("schedules", "expected an array of five schedules (null for one that is off)");
+      return Expected("schedules", texts::FiveSchedules);
     for (size_t n = 0; n < ScheduleCount; ++n)
       if (!Schedule((*schedules)[n], Index("schedules", n), image.schedules[static_cast<int>(n)])) return false;
     return true;
@@ -406,7 +412,7 @@ constexpr size_t MaxKeys = 64;
 // callback's false drops every value, so a refused part is never built.
 class ParseGuard {
  public:
-  explicit ParseGuard(JsonError& error) : error_(error) {}
+  ParseGuard(JsonError& error, Lang lang) : error_(error), lang_(lang) {}
 
   bool Failed() const { return failed_; }
 
@@ -418,15 +424,17 @@ class ParseGuard {
       case Event::object_start:
       case Event::array_start:
         NextMember();
-        if (depth >= MaxDepth) return Fail(PathAt(level), "nested more than " + std::to_string(MaxDepth) + " deep");
+        if (depth >= MaxDepth)
+          return Fail(PathAt(level), texts::Fill(texts::NestedTooDeep.In(lang_), {std::to_string(MaxDepth)}));
         frames_.push_back(Frame{event == Event::object_start, 0, {}, {}});
         return true;
       case Event::key: {
         Frame& object = frames_.back();
         const std::string& key = parsed.get_ref<const std::string&>();
         if (object.keys.size() >= MaxKeys)
-          return Fail(PathAt(level - 1), "more than " + std::to_string(MaxKeys) + " keys");
-        if (!object.keys.insert(key).second) return Fail(Member(PathAt(level - 1), key.c_str()), "key given twice");
+          return Fail(PathAt(level - 1), texts::Fill(texts::TooManyKeys.In(lang_), {std::to_string(MaxKeys)}));
+        if (!object.keys.insert(key).second)
+          return Fail(Member(PathAt(level - 1), key.c_str()), texts::KeyTwice.In(lang_));
         object.key = key;
         return true;
       }
@@ -468,6 +476,7 @@ class ParseGuard {
   }
 
   JsonError& error_;
+  Lang lang_;
   std::vector<Frame> frames_;
   bool failed_ = false;
 };
@@ -517,9 +526,9 @@ std::string ToJson(const SettingsImage& image) {
   return out + "\n";
 }
 
-bool FromJson(const std::string& text, SettingsImage& image, JsonError& error) {
+bool FromJson(const std::string& text, SettingsImage& image, JsonError& error, Lang lang) {
   Json root;
-  ParseGuard guard(error);
+  ParseGuard guard(error, lang);
   try {
     root = Json::parse(text, [&guard](int depth, Json::parse_event_t event, Json& parsed) {
       return guard(depth, event, parsed);
@@ -530,13 +539,13 @@ bool FromJson(const std::string& text, SettingsImage& image, JsonError& error) {
     // a number too large for a double is an out_of_range error of the parser.
     std::string what = e.what();
     const size_t cut = what.find("] ");
-    error = {"", cut == std::string::npos ? what : what.substr(cut + 2)};
+    error = {"", texts::Fill(texts::NotJson.In(lang), {cut == std::string::npos ? what : what.substr(cut + 2)})};
     return false;
   }
   if (guard.Failed()) return false;
   SettingsImage parsed;
   SetUnset(parsed);
-  Reader reader{error};
+  Reader reader{error, lang};
   if (!reader.Image(root, parsed)) return false;
   image = parsed;
   return true;

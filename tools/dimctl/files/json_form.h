@@ -12,6 +12,7 @@
 #include "settings/domain.h"
 #include "settings/rules.h"
 #include "settings/settings_file.h"
+#include "tools/dimctl/command/texts.h"
 
 namespace dimctl {
 
@@ -26,8 +27,9 @@ struct JsonError {
 };
 
 // Parses the text into image (which is replaced only on success). Checks the
-// form and the types; the domain of the values is FindDomainFault's.
-bool FromJson(const std::string& text, SettingsImage& image, JsonError& error);
+// form and the types, whose faults it words in lang; the domain of the values
+// is FindDomainFault's.
+bool FromJson(const std::string& text, SettingsImage& image, JsonError& error, Lang lang);
 
 // The JSON path of a field outside its domain, and of the value that breaks a
 // rule (the first such value in the record the rule was met in).

@@ -39,14 +39,38 @@ constexpr Text SetTimeText = {"設定時刻", "time"};
 constexpr Text RingText = {"リング部調光値", "ring level"};
 constexpr Text GlobeText = {"グローブ部調光値", "globe level"};
 constexpr Text ColourFieldText = {"グローブ部光色", "globe colour"};
-constexpr Text MarkerText = {"マーカー", "marker"};
+constexpr Text MarkerText = {"ステップの印", "step marker"};
 constexpr Text OnLevelText = {"ＯＮ時 調光値", "ON level"};
 constexpr Text OffLevelText = {"ＯＦＦ時 調光値", "OFF level"};
 constexpr Text ThresholdFieldText = {"調光入力変化量 閾値", "change threshold"};
-constexpr Text DeviceBytesText = {"装置の予備バイト", "device bytes"};
+constexpr Text SpareByteText = {"予備バイト {1}", "spare byte {1}"};  // {1} its offset in the block
 constexpr Text BandFieldText = {"時間帯", "band"};
 constexpr Text Range = {"～", " to "};
 constexpr Text Fixed = {"－－", "--"};
+
+// A field's label with what it is, {1} the label.
+constexpr Text NotOnModelText = {"{1}（この機種にはありません）", "{1} (not on this model)"};
+constexpr Text InternalText = {"内部値 {1}", "{1} (internal value)"};
+constexpr Text PartOffText = {"{1}（無効のため表示されない値）", "{1} (off, not shown)"};
+constexpr Text SameOnScreenText = {"{1}（画面では同じ表示）", "{1} (the same on screen)"};
+constexpr Text NotShownHeading = {"画面に表示されない値", "not shown on screen"};
+
+// A field outside its domain, as the box of a load that fails names it.
+constexpr Text FaultFieldTexts[] = {
+    {"適用期間 開始月", "period start month"}, {"適用期間 開始日", "period start day"},
+    {"適用期間 終了月", "period end month"},   {"適用期間 終了日", "period end day"},
+    {"設定時刻（時）", "time (hour)"},         {"設定時刻（分）", "time (minute)"},
+    {"リング部調光値", "ring level"},          {"グローブ部調光値", "globe level"},
+    {"グローブ部光色", "globe colour"},        {"接点入力 ＯＮ時 調光値", "contact input ON level"},
+    {"接点入力 ＯＦＦ時 調光値", "contact input OFF level"}, {"調光入力変化量 閾値", "change threshold"},
+    {"開始時刻（時）", "start (hour)"},        {"開始時刻（分）", "start (minute)"},
+    {"終了時刻（時）", "end (hour)"},          {"終了時刻（分）", "end (minute)"},
+};
+static_assert(sizeof FaultFieldTexts / sizeof FaultFieldTexts[0] == static_cast<size_t>(Field::BandEndMinute) + 1);
+
+std::string Filled(const Text& text, Lang lang, const std::string& arg) {
+  return texts::Fill(Ja(lang) ? text.ja : text.en, {arg});
+}
 
 std::string OnOff(bool on, Lang lang) { return on ? OnText.In(lang) : OffText.In(lang); }
 
@@ -144,6 +168,17 @@ std::string LevelText(uint8_t level, LevelList list, const Labels& labels) {
   return Hex(level);
 }
 
+std::string FieldLabel(const std::string& field, FieldKind kind, Lang lang) {
+  switch (kind) {
+    case FieldKind::Setting: return field;
+    case FieldKind::NotOnModel: return Filled(NotOnModelText, lang, field);
+    case FieldKind::Internal: return Filled(InternalText, lang, field);
+    case FieldKind::PartOff: return Filled(PartOffText, lang, field);
+    case FieldKind::SameOnScreen: return Filled(SameOnScreenText, lang, field);
+  }
+  return field;
+}
+
 std::string ThresholdText(uint8_t threshold, Lang lang) {
   if (threshold >= 1 && threshold <= 100) return Format("%d%%", threshold);
   if (threshold == UnsetByte) return UnsetText(lang);
@@ -169,14 +204,14 @@ std::string ColourText(uint8_t slot, const Labels& labels) {
 std::vector<Item> Describe(const SettingsImage& image, const Labels& labels) {
   const Lang lang = labels.lang;
   std::vector<Item> items;
-  auto add = [&](int record, int part, const std::string& partLabel, const Text& field, std::string value,
+  auto add = [&](int record, int part, const std::string& partLabel, const std::string& field, std::string value,
                  std::vector<uint8_t> raw, bool shown) -> Item& {
     Item item;
     item.record = record;
     item.part = part;
     item.partLabel = partLabel;
     item.where = RecordLabel(record, lang) + (partLabel.empty() ? "" : " " + partLabel);
-    item.field = field.In(lang);
+    item.field = field;
     item.value = std::move(value);
     item.raw = std::move(raw);
     item.shown = shown;
@@ -189,55 +224,57 @@ std::vector<Item> Describe(const SettingsImage& image, const Labels& labels) {
   constexpr int r = ExternalInputRecord;
   auto band = [&](int k) {
     const TimeBand& b = k < 2 ? in.dimmingBands[k] : in.contactBands[k - 2];
-    add(r, k, BandLabel(k, lang), BandFieldText, BandText(b, lang),
+    add(r, k, BandLabel(k, lang), BandFieldText.In(lang), BandText(b, lang),
         {b.startHour, b.startMinute, b.endHour, b.endMinute}, true);
   };
   band(2);
   band(3);
-  add(r, -1, "", OnLevelText, LevelText(in.contactOnLevel, LevelList::Contact, labels), {in.contactOnLevel}, true);
-  add(r, -1, "", OffLevelText, LevelText(in.contactOffLevel, LevelList::Contact, labels), {in.contactOffLevel},
+  add(r, -1, "", OnLevelText.In(lang), LevelText(in.contactOnLevel, LevelList::Contact, labels), {in.contactOnLevel}, true);
+  add(r, -1, "", OffLevelText.In(lang), LevelText(in.contactOffLevel, LevelList::Contact, labels), {in.contactOffLevel},
       true);
   band(0);
   band(1);
-  add(r, -1, "", ThresholdFieldText, ThresholdText(in.changeThreshold, lang), {in.changeThreshold}, true);
-  {
-    std::vector<uint8_t> raw{in.reserved};
-    raw.insert(raw.end(), in.spare, in.spare + sizeof in.spare);
-    std::string value;
-    for (size_t i = 0; i < raw.size(); ++i) {
-      if (raw[i] == UnsetByte) continue;
-      const int offset = i == 0 ? offsetof(ExternalInputBlock, reserved) : offsetof(ExternalInputBlock, spare) + i - 1;
-      value += (value.empty() ? "" : " ") + Format("%d=", offset) + Hex(raw[i]);
-    }
-    const bool usual = value.empty();
-    Item& item = add(r, -1, "", DeviceBytesText, usual ? "0xFF" : value, raw, !usual);
-    item.usual = usual;
+  add(r, -1, "", ThresholdFieldText.In(lang), ThresholdText(in.changeThreshold, lang), {in.changeThreshold}, true);
+  // The device's own bytes, each by its offset; worth a word when not 0xFF.
+  const uint8_t* bytes = Bytes(in);
+  for (int offset = offsetof(ExternalInputBlock, reserved); offset < static_cast<int>(BlockSize); ++offset) {
+    if (offset > static_cast<int>(offsetof(ExternalInputBlock, reserved)) &&
+        offset < static_cast<int>(offsetof(ExternalInputBlock, spare)))
+      continue;
+    const uint8_t b = bytes[offset];
+    Item& item = add(r, -1, "", Filled(SpareByteText, lang, std::to_string(offset)), Hex(b), {b}, b != UnsetByte);
+    item.usual = b == UnsetByte;
+    item.kind = FieldKind::Internal;
   }
 
   for (int n = 0; n < ScheduleCount; ++n) {
     const ScheduleBlock& b = image.schedules[n];
     const int record = n + 1;
     const bool on = Enabled(b);
-    add(record, -1, "", ScheduleEnabledText, OnOff(on, lang), {static_cast<uint8_t>(on)}, true);
+    add(record, -1, "", ScheduleEnabledText.In(lang), OnOff(on, lang), {static_cast<uint8_t>(on)}, true);
     const SchedulePeriod& p = b.period;
-    add(record, -1, "", PeriodFieldText, on ? PeriodText(p, lang) : UnsetText(lang),
+    add(record, -1, "", PeriodFieldText.In(lang), on ? PeriodText(p, lang) : UnsetText(lang),
         {p.startMonth, p.startDay, p.endMonth, p.endDay}, on);
     for (int i = 0; i < StepsPerSchedule; ++i) {
       const ScheduleStep& s = b.steps[i];
       const bool stepOn = Enabled(s);
       const bool shown = on && stepOn;
       const std::string label = StepLabel(i, lang);
-      add(record, i, label, StepEnabledText, OnOff(stepOn, lang), {static_cast<uint8_t>(stepOn)}, on);
-      add(record, i, label, SetTimeText, TimeText(s.hour, s.minute, lang), {s.hour, s.minute}, shown);
-      add(record, i, label, RingText, LevelText(s.ringLevel, LevelList::Ring, labels), {s.ringLevel}, shown);
-      add(record, i, label, GlobeText, LevelText(s.globeLevel, LevelList::Globe, labels), {s.globeLevel}, shown);
-      add(record, i, label, ColourFieldText, ColourText(s.colourSlot, labels), {s.colourSlot}, shown);
+      add(record, i, label, StepEnabledText.In(lang), OnOff(stepOn, lang), {static_cast<uint8_t>(stepOn)}, on);
+      add(record, i, label, SetTimeText.In(lang), TimeText(s.hour, s.minute, lang), {s.hour, s.minute}, shown);
+      add(record, i, label, RingText.In(lang), LevelText(s.ringLevel, LevelList::Ring, labels), {s.ringLevel}, shown);
+      // A luminaire without a globe part has both globe lists fixed at －－.
+      const FieldKind globe = labels.model == ModelNoGlobe ? FieldKind::NotOnModel : FieldKind::Setting;
+      add(record, i, label, GlobeText.In(lang), LevelText(s.globeLevel, LevelList::Globe, labels), {s.globeLevel}, shown)
+          .kind = globe;
+      add(record, i, label, ColourFieldText.In(lang), ColourText(s.colourSlot, labels), {s.colourSlot}, shown).kind =
+          globe;
       // The marker is the device's; it is worth a word only when it is not
       // what a panel or a disabled step holds.
       const bool usual = s.marker == (stepOn ? StepMarker : UnsetByte);
-      const std::string marker = s.marker == StepMarker ? "*" : Hex(s.marker);
-      Item& item = add(record, i, label, MarkerText, marker, {s.marker}, !usual);
+      Item& item = add(record, i, label, MarkerText.In(lang), Hex(s.marker), {s.marker}, !usual);
       item.usual = usual;
+      item.kind = FieldKind::Internal;
     }
   }
   return items;
@@ -253,8 +290,13 @@ std::string ShowText(const SettingsImage& image, const Labels& labels) {
     stepLine.clear();
     step = -1;
   };
+  std::string internal;  // "  スケジュール１ ステップ３ 内部値 ステップの印: 0x41"
   for (const Item& item : Describe(image, labels)) {
     if (!item.shown) continue;
+    if (item.kind == FieldKind::Internal) {
+      internal += "  " + item.where + " " + FieldLabel(item.field, item.kind, labels.lang) + ": " + item.value + "\n";
+      continue;
+    }
     if (item.record != record) {
       endStep();
       text += RecordLabel(item.record, labels.lang) + "\n";
@@ -267,17 +309,64 @@ std::string ShowText(const SettingsImage& image, const Labels& labels) {
     }
     endStep();
     if (isStep) {
-      // The step's on/off state is its line's first word; in a schedule that
-      // is off only an unusual marker is left to show, under its name.
-      stepLine = "  " + item.partLabel + ":";
-      stepLine += item.field == StepEnabledText.In(labels.lang) ? " " + item.value : " " + item.field + " " + item.value;
+      // The step's on/off state is its line's first word.
+      stepLine = "  " + item.partLabel + ": " + item.value;
       step = item.part;
     } else {
       text += "  " + (item.partLabel.empty() ? item.field : item.partLabel) + ": " + item.value + "\n";
     }
   }
   endStep();
+  if (!internal.empty()) text += NotShownHeading.In(labels.lang) + "\n" + internal;
   return text;
+}
+
+namespace {
+
+// A BCD byte as the digits it holds, whatever their range ("25"); -- unset;
+// a byte that holds no two decimal digits as itself.
+std::string Digits(uint8_t b, const char* format) {
+  if (b == UnsetByte) return "--";
+  if ((b >> 4) > 9 || (b & 0x0F) > 9) return Hex(b);
+  return Format(format, BcdToNumber(b));
+}
+
+}  // namespace
+
+std::string FaultRecordText(const DomainFault& fault, Lang lang) { return RecordLabel(fault.record, lang); }
+
+std::string FaultFieldText(const DomainFault& fault, Lang lang) {
+  const std::string field = FaultFieldTexts[static_cast<size_t>(fault.field)].In(lang);
+  if (fault.index < 0) return field;
+  const std::string part = fault.record == ExternalInputRecord ? BandLabel(fault.index & 3, lang)
+                                                               : StepLabel(fault.index % StepsPerSchedule, lang);
+  return part + " " + field;
+}
+
+std::string FaultValueText(const SettingsImage& image, const DomainFault& fault, Lang lang) {
+  const uint8_t* record =
+      fault.record == ExternalInputRecord ? Bytes(image.inputs) : Bytes(image.schedules[(fault.record - 1) % ScheduleCount]);
+  // A time or a date is told whole: the byte beside it belongs to its words.
+  int first = -1;
+  bool date = false;
+  switch (fault.field) {
+    case Field::StartMonth:
+    case Field::EndMonth: date = true; [[fallthrough]];
+    case Field::StepHour:
+    case Field::BandStartHour:
+    case Field::BandEndHour: first = fault.offset; break;
+    case Field::StartDay:
+    case Field::EndDay: date = true; [[fallthrough]];
+    case Field::StepMinute:
+    case Field::BandStartMinute:
+    case Field::BandEndMinute: first = fault.offset - 1; break;
+    default: return Hex(fault.value);
+  }
+  if (first < 0 || first + 1 >= static_cast<int>(BlockSize)) return Hex(fault.value);
+  const uint8_t a = record[first], b = record[first + 1];
+  if (!date) return Digits(a, "%02d") + ":" + Digits(b, "%02d");
+  if (Ja(lang)) return Digits(a, "%d") + "月" + Digits(b, "%d") + "日";
+  return Digits(a, "%02d") + "-" + Digits(b, "%02d");
 }
 
 bool LabelsFrom(const CommandLine& line, Labels& labels, std::string& error, Lang messages) {

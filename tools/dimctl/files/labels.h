@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/domain.h"
 #include "settings/records.h"
 #include "settings/settings_file.h"
 #include "tools/dimctl/command/options.h"
@@ -52,6 +53,18 @@ std::string LevelText(uint8_t level, LevelList list, const Labels& labels);
 std::string ThresholdText(uint8_t threshold, Lang lang);
 std::string ColourText(uint8_t slot, const Labels& labels);
 
+// What a field is to the engineer who reads it: one the window lets them
+// set; one whose list the model fixes at "－－" (a luminaire without a
+// globe part); a value the device keeps for itself (the step marker, the
+// reserved and spare bytes). Two kinds more name a difference: bytes of a
+// schedule or step that is off on both sides, and bytes that the window
+// shows in the same words.
+enum class FieldKind : uint8_t { Setting, NotOnModel, Internal, PartOff, SameOnScreen };
+
+// The field's label with what it is: "グローブ部調光値（この機種にはありません）",
+// "内部値 ステップの印"; a setting's label as it is.
+std::string FieldLabel(const std::string& field, FieldKind kind, Lang lang);
+
 // One field of the image in words. The list has the same items in the same
 // order for every image, so two lists compare item by item; raw holds the
 // bytes the item stands for, and shown is false for the fields the window
@@ -67,12 +80,22 @@ struct Item {
   std::vector<uint8_t> raw;
   bool shown = true;
   bool usual = false;   // a step marker or device bytes that hold what they always hold
+  FieldKind kind = FieldKind::Setting;  // Setting, NotOnModel or Internal
 };
 
 std::vector<Item> Describe(const SettingsImage& image, const Labels& labels);
 
-// Every shown item, a heading per record and a line per field.
+// Every shown item, a heading per record and a line per field; the internal
+// values that hold anything unusual after them, under a heading of their own.
 std::string ShowText(const SettingsImage& image, const Labels& labels);
+
+// A field outside its domain as the box names it, in lang: the record, the
+// field ("ステップ１ 設定時刻（時）") and its value in the field's own words
+// with the digits the bytes hold ("25:05", "13月1日"; a level or a slot, which
+// has no words beyond its range, as its byte).
+std::string FaultRecordText(const DomainFault& fault, Lang lang);
+std::string FaultFieldText(const DomainFault& fault, Lang lang);
+std::string FaultValueText(const SettingsImage& image, const DomainFault& fault, Lang lang);
 
 // --lang, --model and --colours; false with error set, in `messages`, when
 // one is wrong.

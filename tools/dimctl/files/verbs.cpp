@@ -30,7 +30,7 @@ bool Load(const std::string& path, SettingsImage& image, Lang lang) {
   const FileResult result = ReadSettingsFile(path, image, nullptr, StreamFileIo());
   if (result.Ok()) return true;
   // A file that would not open says why, not only that the read failed.
-  Err(Where(path) + FileErrorText(result) + SettingsOpenFailureReason(path, result, lang) + "\n");
+  Err(Where(path) + LoadFailureBox(path, result, lang) + "\n");
   return false;
 }
 
@@ -96,7 +96,10 @@ int RunDiff(const Args& args) {
                                 {"differences", list}};
     OutJson(all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   } else if (!differences.empty()) {
-    Out(SidesText(nameA, nameB) + DifferenceText(differences));
+    // The head names the sides in the order each line reads: A's value, then B's.
+    Out(texts::Fill(texts::DiffHead.In(labels.lang), {nameA, nameB, std::to_string(differences.size()),
+                                                      NotOnScreenNote(differences, labels.lang)}) +
+        "\n" + DifferenceText(differences));
   }
   return differences.empty() ? ExitDone : ExitDiffers;
 }
@@ -152,15 +155,12 @@ int RunImport(const Args& args) {
   }
   SettingsImage image;
   JsonError error;
-  if (!FromJson(text, image, error)) {
+  if (!FromJson(text, image, error, lang)) {
     Err(Where(source) + (error.path.empty() ? "" : error.path + ": ") + error.message + "\n");
     return ExitUsage;
   }
   if (const DomainFault fault = FindDomainFault(image); fault.Found()) {
-    FileResult result;
-    result.error = FileError::OutOfDomain;
-    result.fault = fault;
-    Err(Where(source) + FaultPath(fault) + ": " + FileErrorText(result) + "\n");
+    Err(Where(source) + FaultPath(fault) + ": " + OutOfRangeText(image, fault, lang) + "\n");
     return ExitUsage;
   }
   if (!line.Has("--no-rules")) {

@@ -47,6 +47,8 @@ bool CatchInterrupts() {
 
 bool Interrupted() { return interrupted != 0; }
 
+long long InterruptWaitHandle() { return wake.read; }
+
 // A byte at a time, so that nothing after the line is taken from the input.
 Typed ReadTypedLine(std::string& line) {
   line.clear();

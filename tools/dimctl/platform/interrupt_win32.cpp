@@ -110,6 +110,10 @@ bool CatchInterrupts() { return SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0
 
 bool Interrupted() { return interrupted; }
 
+long long InterruptWaitHandle() {
+  return interruptEvent ? static_cast<long long>(reinterpret_cast<intptr_t>(interruptEvent.get())) : -1;
+}
+
 Typed ReadTypedLine(std::string& line) {
   line.clear();
   if (Interrupted()) return Typed::Interrupted;

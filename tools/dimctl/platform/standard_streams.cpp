@@ -1,5 +1,6 @@
 #include "tools/dimctl/platform/standard_streams.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -9,10 +10,20 @@
 namespace dimctl {
 namespace {
 
+constexpr size_t StartKept = 512;
+
+std::string& StdinStart() {
+  static std::string start;
+  return start;
+}
+
 class StdinFile : public IoFile {
  public:
   int Read(uint8_t* bytes, int count) override {
-    return static_cast<int>(std::fread(bytes, 1, static_cast<size_t>(count), stdin));
+    const size_t got = std::fread(bytes, 1, static_cast<size_t>(count), stdin);
+    std::string& start = StdinStart();
+    if (start.size() < StartKept) start.append(reinterpret_cast<const char*>(bytes), std::min(got, StartKept - start.size()));
+    return static_cast<int>(got);
   }
   int Write(const uint8_t*, int) override { return 0; }
   bool Close() override { return true; }
@@ -83,6 +94,8 @@ void OutJson(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }
+
+std::string StandardInputStart() { return StdinStart(); }
 
 SettingsFileIo& StreamFileIo() {
   static StreamIo io;

@@ -16,6 +16,10 @@ inline bool IsStandardStream(const std::string& path) { return path == StandardS
 // fails) and written to stdout whole at the end, as a file is replaced.
 SettingsFileIo& StreamFileIo();
 
+// The first bytes a read of "-" took from stdin (up to 512), so that a
+// message can say what the input was after it is gone.
+std::string StandardInputStart();
+
 // stdin and stdout pass bytes as they are (no CR LF translation).
 void SetBinaryStreams();
 

@@ -4,7 +4,7 @@
 
 namespace dimctl {
 
-TextFileError ReadTextFile(const std::string& path, std::string& text, SettingsFileIo& io) {
+TextFileError ReadTextFile(const std::string& path, std::string& text, SettingsFileIo& io, size_t limit) {
   auto file = io.OpenForReading(path);
   if (!file) return TextFileError::CannotOpen;
   std::string read;
@@ -12,7 +12,7 @@ TextFileError ReadTextFile(const std::string& path, std::string& text, SettingsF
   for (;;) {
     const int n = file->Read(chunk, sizeof chunk);
     read.append(reinterpret_cast<const char*>(chunk), static_cast<size_t>(n));
-    if (read.size() > TextFileLimit) return TextFileError::TooLarge;
+    if (read.size() > limit) return TextFileError::TooLarge;
     if (n < static_cast<int>(sizeof chunk)) break;
   }
   text = std::move(read);

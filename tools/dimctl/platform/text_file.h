@@ -12,7 +12,9 @@ enum class TextFileError { None, CannotOpen, TooLarge, CannotWrite };
 
 constexpr size_t TextFileLimit = 1 << 20;  // far above any settings text
 
-TextFileError ReadTextFile(const std::string& path, std::string& text, SettingsFileIo& io = PlatformFileIo());
+// TooLarge past limit bytes.
+TextFileError ReadTextFile(const std::string& path, std::string& text, SettingsFileIo& io = PlatformFileIo(),
+                           size_t limit = TextFileLimit);
 TextFileError WriteTextFile(const std::string& path, const std::string& text, SettingsFileIo& io = PlatformFileIo());
 // Whether WriteTextFile could put a file at path now (its folder exists and
 // takes a new file, the path is free to replace): for a check before slow work.

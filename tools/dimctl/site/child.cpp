@@ -15,6 +15,9 @@
 #include "tools/dimctl/platform/child_process.h"
 #include "tools/dimctl/site/texts.h"
 #include "tools/dimctl/platform/interrupt.h"
+#include "tools/dimctl/platform/append_file.h"
+#include "tools/dimctl/platform/console.h"
+#include "tools/dimctl/site/run.h"
 
 namespace dimctl {
 namespace {
@@ -72,6 +75,22 @@ int Report(const std::string& port, int status, const std::string& result, const
 
 const char* FailWord(int status) { return status == ExitInterrupted ? "interrupted" : status == 1 ? "refused" : "no answer"; }
 
+// Right before the first write frame: the six blocks read again and compared
+// with the backup the plan was made from, then the intent journalled, so that
+// a run killed from here on leaves a line that says so. 0 to write; else the
+// status reported.
+int GuardWrite(DeviceSession& session, const SiteChildArgs& a, const JournalEntry& intent, SiteReading& reading) {
+  SettingsImage now;
+  const int status = session.ReadAll(now);
+  if (status != 0) return Report(a.port, status, FailWord(status), session.Message(), reading);
+  if (ImageSha(now) != intent.before)
+    return Report(a.port, 1, ChangedSinceBackup, texts::DeviceChanged.In(a.lang), reading);
+  if (!AppendLine(a.journal, JournalLine(intent)))
+    return Report(a.port, ExitUsage, IntentNotJournalled,
+                  texts::Fill(texts::IntentUnwritten.In(a.lang), {ArgText(a.journal)}), reading);
+  return 0;
+}
+
 }  // namespace
 
 std::string IsoNow() {
@@ -120,6 +139,8 @@ std::vector<std::string> SiteChildCommand(const SiteChildArgs& a) {
   if (!a.backup.empty()) args.insert(args.end(), {"--backup", a.backup});
   if (!a.imageHex.empty()) args.insert(args.end(), {"--image", a.imageHex});
   if (a.setClock) args.push_back("--set-clock");
+  if (!a.journal.empty()) args.insert(args.end(), {"--journal", a.journal});
+  if (!a.intent.empty()) args.insert(args.end(), {"--intent", a.intent});
   if (a.lang == Lang::En) args.insert(args.end(), {"--lang", "en"});
   return args;
 }
@@ -133,6 +154,8 @@ int RunSiteChild(const Args& args) {
     if (args[i] == "--backup" && i + 1 < args.size()) a.backup = args[++i];
     else if (args[i] == "--image" && i + 1 < args.size()) a.imageHex = args[++i];
     else if (args[i] == "--set-clock") a.setClock = true;
+    else if (args[i] == "--journal" && i + 1 < args.size()) a.journal = args[++i];
+    else if (args[i] == "--intent" && i + 1 < args.size()) a.intent = args[++i];
     else if (args[i] == "--lang" && i + 1 < args.size()) a.lang = args[++i] == "en" ? Lang::En : Lang::Ja;
     else return ExitUsage;
   }
@@ -141,6 +164,10 @@ int RunSiteChild(const Args& args) {
   SettingsImage wanted{};
   if (!a.imageHex.empty() && !ImageFromHex(a.imageHex, wanted))
     return Report(a.port, ExitUsage, "bad file", texts::DamagedImage.In(a.lang), reading);
+  // A write is journalled, and compared with its backup, or not made.
+  JournalEntry intent;
+  if (!a.imageHex.empty() && (a.journal.empty() || !IntentFromArg(a.intent, intent)))
+    return Report(a.port, ExitUsage, "bad usage", "a site child's write needs its journal and intent", reading);
 
   DeviceSession session(a.port, 0, Step, a.lang);
   int status = session.Open();
@@ -180,6 +207,8 @@ int RunSiteChild(const Args& args) {
   }
   if (a.action != "apply") return Report(a.port, ExitUsage, "bad usage", "unknown site child action", reading);
   if (!a.imageHex.empty()) {
+    status = GuardWrite(session, a, intent, reading);
+    if (status != 0) return status;
     status = session.WriteAll(wanted);
     if (status != 0) return Report(a.port, status, FailWord(status), session.Message(), reading);
     reading.written = true;
@@ -199,7 +228,7 @@ int RunSiteChild(const Args& args) {
     minute.wSecond = 0;
     reading.setTo = ClockText(minute);
   }
-  return Report(a.port, 0, "written", "", reading);
+  return Report(a.port, 0, a.imageHex.empty() ? "clock set" : "written", "", reading);
 }
 
 }  // namespace dimctl

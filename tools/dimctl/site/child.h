@@ -22,9 +22,18 @@ struct SiteChildArgs {
   std::string backup;      // probe: the file the six blocks go into, "" none
   std::string imageHex;    // apply: what to write, "" writes no settings
   bool setClock = false;   // apply: the clock from the PC's clock
+  // apply with an image: the journal, and the write's intent (IntentArg) it
+  // gets before the first write frame; the write goes ahead only while the
+  // device holds what the intent's backup holds.
+  std::string journal;
+  std::string intent;
   Lang lang = Lang::Ja;    // of the messages it hands back
 };
 std::vector<std::string> SiteChildCommand(const SiteChildArgs& a);
+// The apply child's result words when it did not write: the device holds
+// other than its backup; the intent could not be journalled.
+constexpr const char* ChangedSinceBackup = "changed";
+constexpr const char* IntentNotJournalled = "journal failed";
 int RunSiteChild(const Args& args);  // args after SiteChildWord
 
 // The readings, carried as the child's result "output" (JSON).

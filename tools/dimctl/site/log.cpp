@@ -56,10 +56,10 @@ size_t VerbWidth(Lang lang) {
   return width;
 }
 
-std::string ResultWords(const std::string& result, Lang lang) {
+std::string ResultWords(const std::string& result, bool interrupted, Lang lang) {
   for (const char* done : texts::DoneResults)
     if (result == done) return texts::LogDone.In(lang);
-  if (result == texts::BegunResult) return texts::LogBegun.In(lang);
+  if (result == texts::BegunResult) return (interrupted ? texts::LogInterrupted : texts::LogBegun).In(lang);
   return Fill(texts::LogFailed.In(lang), {OneLine(result)});
 }
 
@@ -90,7 +90,7 @@ bool ParseSince(const std::string& t) {
   return !minute || (Number(t, 11, 2) < 24 && Number(t, 14, 2) < 60);
 }
 
-LogLine JournalLineInWords(const std::string& line, const LogView& view, std::string& text) {
+LogLine JournalLineInWords(const std::string& line, const LogView& view, std::string& text, bool interrupted) {
   const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return LogLine::Skipped;
   for (const char* key : {"time", "name", "port", "verb", "result"})
@@ -107,7 +107,7 @@ LogLine JournalLineInWords(const std::string& line, const LogView& view, std::st
     if (verb == v.journal) what = v.words.In(lang);
   text = ShownTime(time) + "  " + PadColumns(OneLine(name), view.nameWidth) + "  " +
          PadColumns(OneLine(port), view.portWidth) + "  " + PadColumns(what, VerbWidth(lang)) + "  " +
-         ResultWords(result, lang);
+         ResultWords(result, interrupted, lang);
   if (const std::string changed = Changed(j, lang); !changed.empty()) text += "  " + changed;
   if (j.contains("backup") && j["backup"].is_string()) {
     const std::string backup = OneLine(j["backup"].get<std::string>());

@@ -24,7 +24,8 @@ enum class LogLine { Shown, Passed, Skipped };
 
 // One journal line: Shown with its words in text (no newline), Passed when
 // the view leaves it out, Skipped when it is not JSON or lacks a key the
-// journal has always had (time, name, port, verb, result).
-LogLine JournalLineInWords(const std::string& line, const LogView& view, std::string& text);
+// journal has always had (time, name, port, verb, result). interrupted: the
+// line is a write's intent that no result followed.
+LogLine JournalLineInWords(const std::string& line, const LogView& view, std::string& text, bool interrupted = false);
 
 }  // namespace dimctl

@@ -49,6 +49,9 @@ constexpr const char* DiffersTitle = "装置との違い";
 constexpr const char* DiffersSub = "装置の内容 → 設定ファイル";
 constexpr Column DiffColumns[] = {{"箇所", "30%"}, {"項目", "24%"}, {"装置の内容", "23%"}, {"設定ファイル", ""}};
 constexpr const char* DoneWord = "完了";
+// A write that began and never ended, and the backup to restore from.
+constexpr const char* InterruptedWord = "書込が中断されました（装置の内容は不明）";
+constexpr const char* RestoreWord = "復元用のバックアップ: ";
 constexpr const char* FailedWord = "失敗：";
 constexpr const char* None = "—";
 constexpr const char* PageOf = " / ";
@@ -104,6 +107,11 @@ std::string LastWriteCell(const SiteController& c, const LastWrites& last) {
   std::string what = w.verb;
   for (const auto& verb : texts::JournalVerbs)
     if (w.verb == verb.journal) what = verb.words.ja;
+  if (w.interrupted)
+    return Cell("write interrupted", EscapeHtml(ShortTime(w.begun)) + " <span class=\"what failed\">" + EscapeHtml(what) +
+                                         "</span><span class=\"what failed\">" + InterruptedWord +
+                                         "</span><span class=\"what\">" + RestoreWord +
+                                         EscapeHtml(w.backup.empty() ? None : w.backup) + "</span>");
   bool done = false;
   for (const char* result : texts::DoneResults) done = done || w.result == result;
   what += " " + (done ? std::string(DoneWord) : FailedWord + w.result);

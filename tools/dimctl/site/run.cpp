@@ -5,6 +5,8 @@
 #include "protocol/read_back.h"
 #include "tools/dimctl/device/many_ports.h"
 #include "tools/dimctl/platform/append_file.h"
+#include "tools/dimctl/platform/console.h"
+#include "tools/dimctl/platform/path_names.h"
 #include "tools/dimctl/site/journal_file.h"
 #include "tools/dimctl/site/sha256.h"
 
@@ -31,8 +33,10 @@ std::vector<ControllerRun> ProbeSite(const Site& site, size_t jobs, const std::s
   return out;
 }
 
-std::vector<Difference> SiteDifferences(const SiteController& c, const ControllerRun& run) {
-  return Compare(run.held, AsReadBack(c.image), c.labels);
+std::vector<Difference> SiteDifferences(const SiteController& c, const ControllerRun& run, Lang lang) {
+  Labels labels = c.labels;
+  labels.lang = lang;
+  return Compare(run.held, AsReadBack(c.image), labels);
 }
 
 std::string ShownCorrection(const ControllerRun& run, Lang lang) {
@@ -40,13 +44,15 @@ std::string ShownCorrection(const ControllerRun& run, Lang lang) {
   return code < 0 ? run.reading.correction : CorrectionText(static_cast<uint8_t>(code), lang);
 }
 
-std::string JournalPath(const std::string& sitePath) {
+std::string BesideSite(const std::string& sitePath, const char* suffix) {
   const size_t slash = sitePath.find_last_of("/\\");
   const size_t start = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = sitePath.rfind('.');
   const size_t end = dot != std::string::npos && dot > start ? dot : sitePath.size();
-  return sitePath.substr(0, end) + ".journal.jsonl";
+  return sitePath.substr(0, end) + suffix;
 }
+
+std::string JournalPath(const std::string& sitePath) { return BesideSite(sitePath, ".journal.jsonl"); }
 
 std::string JournalLine(const JournalEntry& e) {
   auto orNull = [](const std::string& s) { return s.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(s); };
@@ -57,7 +63,8 @@ std::string JournalLine(const JournalEntry& e) {
                             {"result", e.result},
                             {"before_sha256", orNull(e.before)},
                             {"after_sha256", orNull(e.after)},
-                            {"backup", orNull(e.backup)}};
+                            {"backup", orNull(e.backup)},
+                            {"image_sha256", orNull(e.image)}};
   if (e.fields >= 0) j["fields"] = e.fields;
   if (e.clock) {
     j["drift_seconds"] = e.drift;
@@ -71,6 +78,28 @@ bool AppendJournal(const std::string& sitePath, const JournalEntry& e) {
   return AppendLine(JournalPath(sitePath), JournalLine(e));
 }
 
+void SetWriteIntent(SiteChildArgs& a, const std::string& sitePath, const char* verb, const SiteController& c,
+                    const ControllerRun& run, const std::string& dir, const SettingsImage& image) {
+  a.journal = JournalPath(sitePath);
+  a.intent = IntentArg({c.name, c.port, verb, WriteBegun, ImageSha(run.held), "",
+                        ArgText(JoinPath(dir, c.fileName + ".SDT")), ImageSha(AsReadBack(image))});
+}
+
+std::string IntentArg(const JournalEntry& e) {
+  const nlohmann::json j = {{"name", e.name},     {"port", e.port},   {"verb", e.verb},
+                            {"before", e.before}, {"backup", e.backup}, {"image", e.image}};
+  return j.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+bool IntentFromArg(const std::string& arg, JournalEntry& e) {
+  const nlohmann::json j = nlohmann::json::parse(arg, nullptr, false);
+  if (!j.is_object()) return false;
+  for (const char* key : {"name", "port", "verb", "before", "backup", "image"})
+    if (!j.contains(key) || !j[key].is_string()) return false;
+  e = {j["name"], j["port"], j["verb"], WriteBegun, j["before"], "", j["backup"], j["image"]};
+  return true;
+}
+
 void TakeJournalLine(const std::string& line, LastWrites& last) {
   const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return;
@@ -79,14 +108,26 @@ void TakeJournalLine(const std::string& line, LastWrites& last) {
   for (const char* key : {"time", "name", "verb", "result"})
     if (!j[key].is_string()) return;
   if (j["verb"] == "backup") return;
-  last[j["name"].get<std::string>()] = {j["time"].get<std::string>(), j["verb"].get<std::string>(),
-                                        j["result"].get<std::string>()};
+  JournalWrite& w = last[j["name"].get<std::string>()];
+  w.time = j["time"].get<std::string>();
+  w.verb = j["verb"].get<std::string>();
+  w.result = j["result"].get<std::string>();
+  if (w.verb == "clock") return;
+  // Every write's result follows its intent: an intent last is a write that never ended.
+  w.interrupted = w.result == WriteBegun;
+  w.begun = w.interrupted ? w.time : "";
+  w.backup = j["backup"].is_string() ? j["backup"].get<std::string>() : "";
 }
 
 bool ReadLastWrites(const std::string& sitePath, LastWrites& last) {
   // Missing (never journalled) is no journal; there but unreadable is said.
   return ReadJournalLines(JournalPath(sitePath), [&](const std::string& line) { TakeJournalLine(line, last); }) !=
          JournalFile::Unreadable;
+}
+
+const JournalWrite* InterruptedWrite(const LastWrites& last, const std::string& name) {
+  const auto it = last.find(name);
+  return it != last.end() && it->second.interrupted ? &it->second : nullptr;
 }
 
 std::string ImageSha(const SettingsImage& image) { return Sha256Hex(&image, sizeof image); }

@@ -1,5 +1,6 @@
 #include "tools/dimctl/site/site_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -8,9 +9,11 @@
 
 #include "link/port_url.h"
 #include "settings/rules.h"
+#include "tools/dimctl/command/nearest_word.h"
 #include "tools/dimctl/command/options.h"
 #include "tools/dimctl/device/job.h"
 #include "tools/dimctl/device/session.h"
+#include "tools/dimctl/platform/console.h"
 #include "tools/dimctl/platform/path_text.h"
 #include "tools/dimctl/platform/text_file.h"
 #include "tools/dimctl/site/csv.h"
@@ -32,6 +35,65 @@ std::string Trimmed(const std::string& text) {
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
+}
+
+// Without the spaces around it, the ideographic one (U+3000) that a Japanese
+// input method types too.
+std::string TrimmedSpaces(std::string text) {
+  static const std::string wide = "\u3000";
+  for (bool more = true; more;) {
+    more = false;
+    text = Trimmed(text);
+    if (text.rfind(wide, 0) == 0) text.erase(0, wide.size()), more = true;
+    if (text.size() >= wide.size() && text.compare(text.size() - wide.size(), wide.size(), wide) == 0)
+      text.erase(text.size() - wide.size()), more = true;
+  }
+  return text;
+}
+
+// A spreadsheet's blank row: every cell empty or spaces, as Excel saves the
+// rows between groups and after the last (",,,,,").
+bool BlankRow(const CsvRow& row) {
+  return std::all_of(row.fields.begin(), row.fields.end(),
+                     [](const std::string& f) { return TrimmedSpaces(f).empty(); });
+}
+
+// The column a heading names: English in any case, Japanese as written.
+const SiteColumn* ColumnOf(const std::string& heading) {
+  for (const SiteColumn& c : SiteColumns)
+    if (Lower(heading) == c.en || heading == c.ja) return &c;
+  return nullptr;
+}
+
+// The heading one that is none was probably meant for: a slip (colors,
+// setting, 名称), or a Japanese heading cut short or with a word added
+// (設定, 色, 機種名), when it holds or is held in one alone. English goes by
+// slips alone: a sheet's "No" column of row numbers is no note.
+std::string NearHeading(const std::string& heading) {
+  std::vector<std::string> known;
+  for (const SiteColumn& c : SiteColumns) known.insert(known.end(), {c.en, c.ja});
+  if (std::string near = NearestWord(heading, known); !near.empty()) return near;
+  std::string found;
+  for (const SiteColumn& c : SiteColumns) {
+    if (heading.find(c.ja) == std::string::npos && std::string(c.ja).find(heading) == std::string::npos) continue;
+    if (!found.empty()) return "";
+    found = c.ja;
+  }
+  return found;
+}
+
+// COM3, COM12: a Windows port by its name, no file beside the site.
+bool ComName(const std::string& port) {
+  return port.size() > 3 && Lower(port.substr(0, 3)) == "com" &&
+         std::all_of(port.begin() + 3, port.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The port as it opens: a relative device path beside the site file, as its
+// settings files are, whatever the working folder; a URL, a COM name and an
+// absolute path as written.
+std::string PortBesideSite(const std::string& dir, const std::string& port) {
+  if (LooksLikePortUrl(port) || ComName(port)) return port;
+  return JoinPath(dir, port);
 }
 
 // The first control character (C0, DEL, C1) of a field as "U+001B", or "":
@@ -89,25 +151,47 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
   std::vector<SiteProblem> problems;
   site.controllers.clear();
   CsvError csvError;
-  const std::vector<CsvRow> rows = ParseCsv(text, csvError);
+  std::vector<CsvRow> rows;
+  for (CsvRow& row : ParseCsv(text, csvError))
+    if (!BlankRow(row)) rows.push_back(std::move(row));
   if (csvError.line) return {{csvError.line, "", csvError.text.In(lang)}};
   if (rows.empty()) return {{0, "", texts::NoHeaderRow.In(lang)}};
 
-  // The header: each column by its name, in any order.
-  std::map<std::string, size_t> column;
+  // The header: each column by its heading in either language, each heading
+  // on its own, in any order; columns of the sheet's own are left alone.
+  std::map<std::string, size_t> column;        // the English heading -> its field
+  std::map<std::string, std::string> heading;  // the English heading -> as the problems name it
+  std::vector<std::string> unknown;
   const CsvRow& header = rows[0];
   for (size_t i = 0; i < header.fields.size(); ++i) {
-    const std::string name = Lower(Trimmed(header.fields[i]));
-    if (name.empty()) continue;
-    if (column.count(name)) {
-      problems.push_back({header.line, name, texts::ColumnTwice.In(lang)});
+    const std::string h = TrimmedSpaces(header.fields[i]);
+    if (h.empty()) continue;
+    const SiteColumn* c = ColumnOf(h);
+    if (!c) {
+      unknown.push_back(h);
       continue;
     }
-    column[name] = i;
+    const std::string spelled = h == c->ja ? c->ja : c->en;
+    if (const auto before = heading.find(c->en); before != heading.end()) {
+      problems.push_back({header.line, spelled,
+                          before->second == spelled ? std::string(texts::ColumnTwice.In(lang))
+                                                    : Fill(texts::ColumnBothWays.In(lang), {before->second, spelled})});
+      continue;
+    }
+    column[c->en] = i;
+    heading[c->en] = spelled;
   }
-  for (const char* name : SiteColumns) {
-    if (std::string(name) != "note" && !column.count(name))
-      problems.push_back({header.line, name, Fill(texts::NoColumn.In(lang), {name})});
+  std::set<std::string> meant;  // columns a near heading is taken for
+  for (const std::string& h : unknown) {
+    const std::string near = NearHeading(h);
+    const SiteColumn* c = near.empty() ? nullptr : ColumnOf(near);
+    if (!c || column.count(c->en)) continue;
+    problems.push_back({header.line, h, Fill(texts::HeadingMeant.In(lang), {h, near})});
+    meant.insert(c->en);
+  }
+  for (const SiteColumn& c : SiteColumns) {
+    if (std::string(c.en) != "note" && !column.count(c.en) && !meant.count(c.en))
+      problems.push_back({header.line, c.en, Fill(texts::NoColumn.In(lang), {c.en, c.ja})});
   }
   if (!problems.empty()) return problems;
   if (rows.size() == 1) problems.push_back({header.line, "", texts::NoControllers.In(lang)});
@@ -121,7 +205,10 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
       if (at == column.end() || at->second >= row.fields.size()) return "";
       return Trimmed(row.fields[at->second]);
     };
-    auto problem = [&](const char* col, const std::string& message) { problems.push_back({row.line, col, message}); };
+    auto problem = [&](const char* col, const std::string& message) {
+      const auto at = heading.find(col);
+      problems.push_back({row.line, at == heading.end() ? col : at->second, message});
+    };
     const size_t before = problems.size();
     if (row.fields.size() > header.fields.size()) problem("", texts::MoreFields.In(lang));
 
@@ -133,7 +220,8 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
     c.note = field("note");
     // A field with a control character is said once and asked nothing more.
     std::set<std::string> faulty;
-    for (const char* col : SiteColumns) {
+    for (const SiteColumn& each : SiteColumns) {
+      const char* col = each.en;
       const std::string code = ControlCharacter(field(col), std::string(col) == "note");
       if (code.empty()) continue;
       problem(col, Fill(texts::ControlCharacter.In(lang), {code}));
@@ -160,12 +248,16 @@ std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& d
       problem("port", texts::NoPortInRow.In(lang));
     } else if (fault = FindPortUrlFault(c.port, url, host); fault != PortUrlFault::None) {
       problem("port", texts::PortUrlFaultIn(c.port, fault, host, lang));
-    } else if (const auto [at, fresh] = ports.emplace(PortKey(c.port), std::pair(row.line, c.port)); !fresh) {
-      const std::string& other = at->second.second;
-      const std::string spelling = other == c.port                ? ""
-                                   : url.kind != PortKind::Serial ? Fill(texts::SameHostPort.In(lang), {other})
-                                                                  : Fill(texts::SamePortAs.In(lang), {other});
-      problem("port", Fill(texts::PortTwice.In(lang), {c.port, std::to_string(at->second.first), spelling}));
+    } else {
+      // The rows are UTF-8; the folder came as the file calls take it.
+      c.port = PortBesideSite(ArgText(dir), c.port);
+      if (const auto [at, fresh] = ports.emplace(PortKey(c.port), std::pair(row.line, c.port)); !fresh) {
+        const std::string& other = at->second.second;
+        const std::string spelling = other == c.port                ? ""
+                                     : url.kind != PortKind::Serial ? Fill(texts::SameHostPort.In(lang), {other})
+                                                                    : Fill(texts::SamePortAs.In(lang), {other});
+        problem("port", Fill(texts::PortTwice.In(lang), {c.port, std::to_string(at->second.first), spelling}));
+      }
     }
 
     const std::string modelText = field("model");

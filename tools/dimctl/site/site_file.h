@@ -16,7 +16,7 @@ struct SiteController {
   int line = 0;          // the row's line in the site file
   std::string name;      // usable as a file name
   std::string fileName;  // the name as the file calls take it (on Windows in the ANSI code page)
-  std::string port;
+  std::string port;      // as it opens: a relative device path put beside the site file
   std::string settings;  // the settings file as the row names it
   std::string settingsPath;  // resolved against the site file's folder
   std::string note;
@@ -35,15 +35,23 @@ struct Site {
   std::vector<SiteController> controllers;
 };
 
-// The column names of the header row; note alone may be left out.
-constexpr const char* SiteColumns[] = {"name", "port", "model", "colours", "settings", "note"};
+// The columns of the header row, each under its English or its Japanese
+// heading (English in any case), in any order; note alone may be left out.
+struct SiteColumn {
+  const char* en;
+  const char* ja;
+};
+constexpr SiteColumn SiteColumns[] = {{"name", "名前"},    {"port", "ポート"},         {"model", "機種"},
+                                      {"colours", "光色"}, {"settings", "設定ファイル"}, {"note", "備考"}};
 
 // "0"-"2" or the model's row of the start-up list.
 bool ParseSiteModel(const std::string& text, int& model);
 
 // The site file's text (already UTF-8), its controllers, and every problem;
-// dir is the folder the settings files are named relative to.
-// The problems' texts are in lang (the column names stay as the header has them).
+// dir is the folder the settings files and device paths are named relative
+// to. A row whose every cell is empty or spaces is a spreadsheet's blank row
+// and is left out. The problems' texts are in lang (the column names stay as
+// the header has them).
 std::vector<SiteProblem> ParseSite(const std::string& text, const std::string& dir, Site& site, Lang lang = Lang::Ja);
 // The file read and decoded, then ParseSite.
 std::vector<SiteProblem> LoadSite(const std::string& path, Site& site, Lang lang = Lang::Ja);

@@ -1,7 +1,7 @@
 // What the site verbs say, in Japanese and English, beside the device
-// verbs' texts (Text, Fill) whose words they share. The column names of a
-// site file's problems, the journal and the JSON stay English: they are
-// what the files and the scripts read.
+// verbs' texts (Text, Fill) whose words they share. A site file's problems
+// name a column as its header does (name or 名前); the journal and the JSON
+// stay English: they are what the files and the scripts read.
 #pragma once
 
 #include "tools/dimctl/device/texts.h"
@@ -9,13 +9,13 @@
 namespace dimctl::texts {
 
 // Usage errors, after "dimctl site VERB: ".
-constexpr Text NoSiteVerb = {"site の後に check status backup plan apply report log のどれかを指定してください",
+constexpr Text NoSiteVerb = {"site の後に check status backup plan apply report restore log のどれかを指定してください",
                              "no site verb given"};
 // {2}: DidYouMean or "".
-constexpr Text UnknownSiteVerb = {"'{1}' は site の動詞ではありません{2}（check status backup plan apply report log）",
+constexpr Text UnknownSiteVerb = {"'{1}' は site の動詞ではありません{2}（check status backup plan apply report restore log）",
                                   "unknown site verb '{1}'{2}"};
 constexpr Text OneSiteFile = {"サイトファイルを1つ指定してください", "give one site file"};
-constexpr Text JobsValue = {"--jobs には 1～64 の数を指定してください", "--jobs takes a number 1-64"};
+constexpr Text JobsValue = {"--jobs には 1～1024 の数を指定してください", "--jobs takes a number 1-1024"};
 constexpr Text ClockDriftValue = {"--clock-drift には 30～86400 の秒数を指定してください（制御装置の時計は分単位で合わせます）",
                                   "--clock-drift takes seconds, 30-86400 (the device's clock is set to the minute)"};
 constexpr Text OnlyEmptyName = {"--only には制御装置の名前を指定してください（複数はカンマで区切る）",
@@ -26,10 +26,17 @@ constexpr Text OnlyUnknownName = {"--only: '{1}' は {2} の制御装置の名�
 constexpr Text NoReportFile = {"出力ファイルが指定されていません（-o SITE.html）", "no output file given (-o SITE.html)"};
 
 // The site file's problems, after "FILE:LINE: column: ".
-constexpr Text NoHeaderRow = {"見出し行（name,port,model,colours,settings,note）がありません",
-                              "the file holds no header row (name,port,model,colours,settings,note)"};
+constexpr Text NoHeaderRow = {
+    "見出し行（名前,ポート,機種,光色,設定ファイル,備考 または name,port,model,colours,settings,note）がありません",
+    "the file holds no header row (name,port,model,colours,settings,note or 名前,ポート,機種,光色,設定ファイル,備考)"};
 constexpr Text ColumnTwice = {"見出し行に同じ列が2回あります", "the column is named twice in the header row"};
-constexpr Text NoColumn = {"見出し行に列 {1} がありません", "the header row has no column {1}"};
+// One column in both languages: {1} the heading before, {2} this one.
+constexpr Text ColumnBothWays = {"'{1}' と '{2}' は同じ列です。見出しはどちらか1つにしてください",
+                                 "'{1}' and '{2}' are one column; give it one heading"};
+// {1} the English heading, {2} the Japanese one.
+constexpr Text NoColumn = {"見出し行に列 {1}（{2}）がありません", "the header row has no column {1} ({2})"};
+// A heading that is none, near one that is missing: {2} the one it is taken for.
+constexpr Text HeadingMeant = {"見出し '{1}' は '{2}' のことですか？", "the heading '{1}': did you mean '{2}'?"};
 constexpr Text NoControllers = {"制御装置の行が1つもありません", "the site has no controllers"};
 constexpr Text MoreFields = {"見出し行より項目の多い行です", "the row has more fields than the header row"};
 constexpr Text TextAfterQuote = {"項目を閉じる引用符の後に文字があります", "text after a field's closing quote"};
@@ -84,7 +91,8 @@ constexpr Text SiteChecked = {"{1}: 制御装置 {2} 台、問題はありませ
 constexpr Text Named = {"{1} ({2}): ", "{1} ({2}): "};
 constexpr Text CannotBeRead = {"設定読込ができません: {1}", "cannot be read: {1}"};
 constexpr Text Holds = {"制御装置の設定は {1} と同じです", "holds {1}"};
-constexpr Text ToWrite = {"{1} 項目を書き込みます（制御装置 -> {2}）:", "{1} field(s) to write, device -> {2}:"};
+// {3} NotOnScreenCount or ""; each line below reads the device's value, then the file's.
+constexpr Text ToWrite = {"{1} 項目{3}を書き込みます（制御装置 -> {2}）:", "{1} field(s) to write{3}, device -> {2}:"};
 constexpr Text ClockOff = {"時計が {1} ずれています: 合わせます", "clock off by {1}: to set"};
 constexpr Text DriftSeconds = {"{1} 秒", "{1} s"};
 constexpr Text Written = {"設定書込と照合が完了しました", "written"};
@@ -103,6 +111,13 @@ constexpr Text StatusSettings = {"設定", "settings"};
 constexpr Text StatusHolds = {"{1} と同じ", "holds {1}"};
 constexpr Text StatusDiffers = {"{1} と {2} 項目が異なる", "differs from {1} in {2} field(s)"};
 
+// site status: a controller whose last write in the journal began and never
+// ended; {1} its backup.
+constexpr Text WriteInterrupted = {"書込が中断されました（装置の内容は不明）。復元用のバックアップ: {1}",
+                                   "write interrupted (the device's contents are unknown); the backup to restore from: {1}"};
+constexpr Text JournalUnreadableForStatus = {"作業記録 {1} を読めません。中断された書込は表示できません",
+                                             "the journal {1} cannot be read: an interrupted write cannot be shown"};
+
 // site backup.
 constexpr Text BackedUp = {"バックアップしました", "backed up"};
 constexpr Text BackupFailed = {"失敗 {1}: {2}", "FAILED {1}: {2}"};
@@ -112,6 +127,15 @@ constexpr Text BackupFolder = {"バックアップ先: {1}", "backup: {1}"};
 constexpr Text NoBackupFolder = {"バックアップ用の新しいフォルダを作れません", "no new folder can be made for the backup"};
 constexpr Text JournalStopped = {"作業記録 {1} に書き込めません。中止しました", "the journal {1} cannot be written; stopped"};
 constexpr Text SiteJsonUnwritable = {"{1} に書き込めません", "{1} cannot be written"};
+
+// A writing run (apply, backup) finds the site held by another: {1} the site
+// file, {2} the holder's process id, {3} its host, {4} when it started.
+constexpr Text SiteHeld = {"{1} は別の実行が使っています（プロセス {2}、ホスト {3}、開始 {4}）。その実行が終わってから、もう一度実行してください",
+                           "{1} is held by another run (process {2} on {3}, started {4}); run again once it has ended"};
+constexpr Text SiteHeldUnknown = {"{1} は別の実行が使っています。その実行が終わってから、もう一度実行してください",
+                                  "{1} is held by another run; run again once it has ended"};
+// {1} the lock file, {2} the system's reason.
+constexpr Text SiteNotLocked = {"{1} をロックできません（{2}）", "{1} cannot be locked ({2})"};
 
 // site apply.
 constexpr Text NotTerminal = {"端末ではないため、何も書き込みませんでした。確認なしで書き込むには --yes を指定してください",
@@ -127,8 +151,68 @@ constexpr Text AskWriteAndClock = {"{1}台に書き込み、{2}台の時計を�
                                    "write {1} controller(s) and set {2} clock(s)? [y/N] "};
 constexpr Text AskWrite = {"{1}台に書き込みます。よろしいですか？ [y/N] ", "write {1} controller(s)? [y/N] "};
 constexpr Text AskClock = {"{2}台の時計を合わせます。よろしいですか？ [y/N] ", "set {2} clock(s)? [y/N] "};
+// The apply child's, when it does not write.
+constexpr Text DeviceChanged = {"制御装置の設定がバックアップの後に変わっています。書き込みませんでした（もう一度 site apply で計画からやり直してください）",
+                                "the device's settings changed after its backup: not written (run site apply again for a new plan)"};
+constexpr Text IntentUnwritten = {"作業記録 {1} に書き込めないため、書き込みませんでした",
+                                  "not written, as the journal {1} cannot be written"};
 constexpr Text JournalNoMore = {"作業記録 {1} に書き込めません。その後の制御装置には何もしていません",
                                 "the journal {1} cannot be written; no controller was started after that"};
+
+// site plan -o, site apply --plan.
+constexpr Text PlanSaved = {"計画を保存しました: {1}", "plan saved: {1}"};
+constexpr Text PlanIsSiteFile = {"{1}: サイトのファイルです。計画には別のファイルを指定してください",
+                                 "{1}: is a file of the site; the plan needs a file of its own"};
+constexpr Text PlanUnwritable = {"計画 {1} を書き込めません", "the plan {1} cannot be written"};
+constexpr Text InterruptedNoPlan = {"中断しました。計画は保存していません", "interrupted: no plan saved"};
+// {1} --clock or --clock-drift.
+constexpr Text PlanFixesClock = {"--plan と {1} は一緒に指定できません（どの時計を合わせるかは計画が決めています）",
+                                 "{1} cannot go with --plan: the plan says which clocks are set"};
+// {1} the plan file; {2} the system's reason or "".
+constexpr Text PlanUnreadable = {"計画 {1} を読めません{2}", "the plan {1} cannot be read{2}"};
+constexpr Text PlanTooLarge = {"{1}: このサイトの計画としては大きすぎます", "{1}: too large for a plan of this site"};
+constexpr Text PlanNotJson = {"{1}: JSON として読めません（途中で切れているか、壊れています）",
+                              "{1}: not JSON (cut short or damaged)"};
+constexpr Text NotAPlan = {"{1}: dimctl site plan -o で保存した計画ではありません",
+                           "{1}: not a plan saved by dimctl site plan -o"};
+// {2} where: "controllers[2].image".
+constexpr Text PlanDamaged = {"{1}: 計画が壊れています（{2}）", "{1}: the plan is damaged ({2})"};
+// {2} the controller's name, {3} its port, {4} the site file.
+constexpr Text PlanOfAnotherSite = {"{1}: このサイトの計画ではありません（{4} に制御装置 {2} ({3}) がありません）",
+                                    "{1}: not a plan of this site ({4} has no controller {2} on {3})"};
+// A controller the plan's write is not made to, after "name (port): ".
+constexpr Text PlanNotRead = {"計画のときに読めなかったため、書き込みません",
+                              "could not be read when the plan was made: not written"};
+constexpr Text SettingsChanged = {"{1} が計画の後に変わったため、書き込みません", "{1} changed since the plan: not written"};
+constexpr Text DeviceChangedSincePlan = {"制御装置の設定が計画の後に変わったため、書き込みません",
+                                         "the device's settings changed since the plan: not written"};
+constexpr Text BothChanged = {"{1} も制御装置の設定も計画の後に変わったため、書き込みません",
+                              "{1} and the device's settings changed since the plan: not written"};
+
+// site restore.
+constexpr Text NoBackupGiven = {"戻すバックアップのフォルダが指定されていません（--from FOLDER）",
+                                "no backup folder given (--from FOLDER)"};
+// The folder's site.json: {1} its path; {2} the system's reason or "".
+constexpr Text SiteJsonUnreadable = {
+    "{1} を読めません{2}。--from には site backup か site apply が作ったフォルダを指定してください",
+    "{1} cannot be read{2}; --from takes a folder that site backup or site apply made"};
+constexpr Text SiteJsonNotJson = {"{1} はバックアップの site.json ではありません（JSON として読めません）",
+                                  "{1} is not a backup's site.json (it does not read as JSON)"};
+constexpr Text SiteJsonNoController = {"{1} には、このサイトの制御装置が1台もありません（別のサイトのバックアップですか？）",
+                                       "{1} names no controller of this site (is it another site's backup?)"};
+// A controller left alone: {1} the backup folder.
+constexpr Text NotInBackup = {"バックアップ {1} にはこの制御装置がありません: そのままにします",
+                              "not in the backup {1}: left alone"};
+constexpr Text NotBackedUpThere = {"バックアップ {1} ではこの制御装置を読み出せていません: そのままにします",
+                                   "its backup in {1} had failed: left alone"};
+// {1} the backup file, {2} why it would not load.
+constexpr Text BackupUnloadable = {"バックアップ {1} を読み込めません: {2}。書き込みません",
+                                   "the backup {1} cannot be loaded: {2}; not written"};
+constexpr Text NotAFileName = {"このシステムのコードページではファイル名にできません",
+                               "the name cannot be a file name in this system's code page"};
+constexpr Text Restored = {"復元と照合が完了しました", "restored"};
+constexpr Text AskRestore = {"{1}台をバックアップの内容に戻します。よろしいですか？ [y/N] ",
+                             "restore {1} controller(s) from the backup? [y/N] "};
 
 // site report.
 constexpr Text ReportIsSiteFile = {"{1}: サイトのファイルです。レポートには別のファイルを指定してください",
@@ -174,6 +258,8 @@ constexpr const char* DoneResults[] = {"done", "written", "set", "restored"};
 constexpr const char* BegunResult = "begun";
 constexpr Text LogDone = {"完了", "done"};
 constexpr Text LogBegun = {"開始", "begun"};
+// An intent that is its controller's last write line: the write never ended.
+constexpr Text LogInterrupted = {"開始（中断）", "begun (interrupted)"};
 constexpr Text LogFailed = {"失敗: {1}", "failed: {1}"};
 constexpr Text LogFields = {"{1} 項目", "{1} field(s)"};
 constexpr Text LogDrift = {"ずれ {1} 秒", "drift {1} s"};

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "protocol/read_back.h"
@@ -20,12 +21,15 @@
 #include "tools/dimctl/platform/interrupt.h"
 #include "tools/dimctl/platform/path_names.h"
 #include "tools/dimctl/platform/standard_streams.h"
+#include "tools/dimctl/site/lock.h"
 #include "tools/dimctl/platform/text_columns.h"
 #include "tools/dimctl/platform/text_file.h"
 #include "tools/dimctl/site/child.h"
 #include "tools/dimctl/site/journal_file.h"
 #include "tools/dimctl/site/log.h"
+#include "tools/dimctl/site/plan_file.h"
 #include "tools/dimctl/site/report.h"
+#include "tools/dimctl/site/restore.h"
 #include "tools/dimctl/site/run.h"
 #include "tools/dimctl/site/select.h"
 #include "tools/dimctl/site/site_file.h"
@@ -38,7 +42,11 @@ namespace {
 
 using texts::Fill;
 
-constexpr size_t MaxJobs = 16;
+// A child costs a few hundred kilobytes and a pipe: a site of hundreds goes
+// all at once on a laptop. Beyond DefaultJobs, or MaxChildren's bound, the
+// rest wait their turn.
+constexpr size_t DefaultJobs = 256;
+constexpr size_t MaxJobs = 1024;
 
 // The site loaded; every problem on stderr. False when there was one.
 bool LoadChecked(const std::string& path, Site& site, Lang lang) {
@@ -54,7 +62,7 @@ struct SiteLine {
   CommandLine line;
   Site site;   // the controllers the verb works on: --only's, else all
   Site whole;  // every controller of the site file
-  size_t jobs = MaxJobs;
+  size_t jobs = DefaultJobs;
   Lang lang = Lang::Ja;
 };
 
@@ -91,7 +99,8 @@ int Prepare(const char* verb, const Args& args, const std::vector<OptionInfo>& e
     const std::string& v = s.line.options.at("--jobs");
     char* end = nullptr;
     const long n = std::strtol(v.c_str(), &end, 10);
-    if (v.empty() || *end || n < 1 || n > 64) return UsageError(name, texts::JobsValue.In(s.lang), s.lang);
+    if (v.empty() || *end || n < 1 || n > static_cast<long>(MaxJobs))
+      return UsageError(name, texts::JobsValue.In(s.lang), s.lang);
     s.jobs = static_cast<size_t>(n);
   }
   if (!LoadChecked(s.line.operands[0], s.site, s.lang)) return ExitUsage;
@@ -185,6 +194,10 @@ int Status(const Args& args) {
   SiteLine s;
   if (const int r = Prepare("status", args, {{"--json", false}}, s)) return r < 0 ? ExitDone : r;
   const std::vector<ControllerRun> runs = ProbeSite(s.site, s.jobs, "", s.lang);
+  LastWrites last;
+  if (!ReadLastWrites(s.line.operands[0], last))
+    Err("dimctl site status: " +
+        Fill(texts::JournalUnreadableForStatus.In(s.lang), {ArgText(JournalPath(s.line.operands[0]))}) + "\n");
   int worst = 0;
   nlohmann::json all = nlohmann::json::array();
   std::vector<std::vector<std::string>> rows = {StatusHeader(s.lang)};
@@ -193,8 +206,16 @@ int Status(const Args& args) {
     const ControllerRun& run = runs[i];
     const size_t n = run.read ? SiteDifferences(c, run).size() : 0;
     worst = Worse(worst, !run.read ? UnreadStatus(run.result) : n ? 1 : 0);
-    all.push_back(StatusJson(c, run, n));
-    rows.push_back(StatusRow(c, run, n, s.lang));
+    nlohmann::json j = StatusJson(c, run, n);
+    std::vector<std::string> row = StatusRow(c, run, n, s.lang);
+    const JournalWrite* cut = InterruptedWrite(last, c.name);
+    j["write_interrupted"] = cut ? nlohmann::json{{"time", cut->begun}, {"backup", cut->backup}} : nlohmann::json();
+    if (cut) {
+      row.back() += "  " + Fill(texts::WriteInterrupted.In(s.lang), {cut->backup});
+      worst = Worse(worst, 1);
+    }
+    all.push_back(j);
+    rows.push_back(row);
   }
   if (s.line.Has("--json"))
     OutJson(nlohmann::json{{"site", ArgText(s.line.operands[0])}, {"status", worst}, {"controllers", all}}.dump(
@@ -291,6 +312,8 @@ void DropBackup(const SiteLine& s, const std::string& dir) {
 int Backup(const Args& args) {
   SiteLine s;
   if (const int r = Prepare("backup", args, {{"-o", true}}, s)) return r < 0 ? ExitDone : r;
+  FileLock lock;
+  if (const int r = HoldSite(s.line.operands[0], "backup", s.lang, lock)) return r;
   std::string dir;
   if (!MakeBackupDir(s, dir)) {
     Err(std::string("dimctl site backup: ") + texts::NoBackupFolder.In(s.lang) + "\n");
@@ -312,11 +335,35 @@ int Backup(const Args& args) {
   }
   Out(Fill(texts::BackupFolder.In(s.lang), {ArgText(dir)}) + "\n");
   Out(BackupLine(backedUp, runs.size() - backedUp, s.lang) + "\n");
-  return worst;
+  // The record is broken whatever the devices did.
+  return journal || Interrupted() ? worst : ExitUsage;
 }
 
-// Per controller what apply would do; the worst status so far.
-int ShowPlan(const SiteLine& s, const std::vector<ControllerRun>& runs) {
+// What a controller is to hold once written (the records), and the file
+// they come from as the plan names it.
+struct Goal {
+  const SettingsImage* image;
+  std::string file;
+};
+
+// apply's: each controller's settings file.
+std::vector<Goal> SettingsGoals(const Site& site) {
+  std::vector<Goal> goals;
+  for (const SiteController& c : site.controllers) goals.push_back({&c.image, c.settings});
+  return goals;
+}
+
+// Where a controller that was read differs from its goal, the device's side first.
+std::vector<Difference> Differences(const SiteController& c, const ControllerRun& run, const Goal& goal, Lang lang) {
+  Labels labels = c.labels;
+  labels.lang = lang;
+  return Compare(run.held, AsReadBack(*goal.image), labels);
+}
+
+// Per controller what a write would do, or (with a plan) why the plan's write
+// is not made; the worst status so far. show false prints nothing.
+int ShowPlan(const SiteLine& s, const std::vector<ControllerRun>& runs, const std::vector<Goal>& goals,
+             const std::vector<std::string>& refused = {}, bool show = true) {
   int worst = 0;
   std::string text;
   for (size_t i = 0; i < runs.size(); ++i) {
@@ -327,63 +374,119 @@ int ShowPlan(const SiteLine& s, const std::vector<ControllerRun>& runs) {
       text += Named(c, s.lang) + Fill(texts::CannotBeRead.In(s.lang), {run.result.message}) + "\n";
       continue;
     }
-    const std::vector<Difference> d = SiteDifferences(c, run);
+    if (i < refused.size() && !refused[i].empty()) {
+      worst = Worse(worst, 1);
+      text += Named(c, s.lang) + refused[i] + "\n";
+      continue;
+    }
+    const std::vector<Difference> d = Differences(c, run, goals[i], s.lang);
     if (d.empty()) {
-      text += Named(c, s.lang) + Fill(texts::Holds.In(s.lang), {c.settings}) + "\n";
+      text += Named(c, s.lang) + Fill(texts::Holds.In(s.lang), {goals[i].file}) + "\n";
       continue;
     }
     worst = Worse(worst, 1);
-    text += Named(c, s.lang) + Fill(texts::ToWrite.In(s.lang), {std::to_string(d.size()), c.settings}) + "\n";
+    text += Named(c, s.lang) +
+            Fill(texts::ToWrite.In(s.lang), {std::to_string(d.size()), goals[i].file, NotOnScreenNote(d, s.lang)}) + "\n";
     for (const Difference& each : d) text += "  " + DifferenceLine(each) + "\n";
   }
-  Out(text);
+  if (show) Out(text);
   return worst;
 }
 
-int Plan(const Args& args) {
-  SiteLine s;
-  if (const int r = Prepare("plan", args, {}, s)) return r < 0 ? ExitDone : r;
-  const std::vector<ControllerRun> runs = ProbeSite(s.site, s.jobs, "", s.lang);
-  const int worst = ShowPlan(s, runs);
-  Out(StatesLine(CountStates(s.site, runs), s.lang) + "\n");
-  return worst;
-}
-
-// apply's own options, beside the site's.
+// apply's own options, beside the site's; plan takes the clock's.
 struct ApplyOptions {
   bool clock = false;      // --clock
   double clockDrift = 30;  // seconds off before --clock sets a clock
   bool ask = false;        // on a terminal without --yes
+  bool backupFirst = true;  // apply writes only what it backed up; plan takes no backup
+  std::string planFile;     // --plan
+  SitePlan approved;        // what it holds, a controller each of the narrowed site
+  std::vector<std::string> refused;  // why the plan's write to each is not made, "" when it is
 };
 
-// The command line read; 0 to go on, -1 when the help was shown, else the exit status.
-int PrepareApply(const Args& args, SiteLine& s, ApplyOptions& o) {
-  if (const int r = Prepare("apply", args, {{"--clock", false}, {"--clock-drift", true}, {"--yes", false}}, s))
-    return r;
+// A verb that writes to controllers (apply, restore): its name, in the
+// journal and after "dimctl site ", the journal's result of a write that
+// verified, that write's line, and the question before the writes.
+struct WritingVerb {
+  const char* name;
+  const char* done;
+  const texts::Text& said;
+  const texts::Text& ask;  // {1} the controllers to write
+};
+constexpr WritingVerb Applying = {"apply", "written", texts::Written, texts::AskWrite};
+constexpr WritingVerb Restoring = {"restore", "restored", texts::Restored, texts::AskRestore};
+
+// "dimctl site apply: ".
+std::string Said(const WritingVerb& verb) { return "dimctl site " + std::string(verb.name) + ": "; }
+
+// Whether a writing verb asks before it writes: on a terminal without
+// --yes; 0 to go on, else the exit status (not on a terminal, no --yes).
+int Consent(const SiteLine& s, const WritingVerb& verb, bool& ask) {
+  const bool yes = s.line.Has("--yes");
+  ask = !yes && IsTerminal(stdin) && IsTerminal(stdout);
+  if (!yes && !ask) {
+    Err(Said(verb) + texts::NotTerminal.In(s.lang) + "\n");
+    return ExitUsage;
+  }
+  return 0;
+}
+
+// --clock and --clock-drift; 0, or the usage error's status.
+int TakeClockOptions(const char* verb, const SiteLine& s, ApplyOptions& o) {
   if (s.line.Has("--clock-drift")) {
     const std::string& v = s.line.options.at("--clock-drift");
     char* end = nullptr;
     o.clockDrift = std::strtod(v.c_str(), &end);
     // A clock is set to the nearest minute, so up to 30 s off is as close as it gets.
     if (v.empty() || *end || !(o.clockDrift >= 30 && o.clockDrift <= 86400))
-      return UsageError("site apply", texts::ClockDriftValue.In(s.lang), s.lang);
+      return UsageError(verb, texts::ClockDriftValue.In(s.lang), s.lang);
   }
   o.clock = s.line.Has("--clock");
-  const bool yes = s.line.Has("--yes");
-  o.ask = !yes && IsTerminal(stdin) && IsTerminal(stdout);
-  if (!yes && !o.ask) {
-    Err(std::string("dimctl site apply: ") + texts::NotTerminal.In(s.lang) + "\n");
+  return 0;
+}
+
+// --plan: the plan read, the site narrowed to its controllers; 0, or the exit status.
+int TakePlan(SiteLine& s, ApplyOptions& o) {
+  for (const char* fixed : {"--clock", "--clock-drift"})
+    if (s.line.Has(fixed)) return UsageError("site apply", Fill(texts::PlanFixesClock.In(s.lang), {fixed}), s.lang);
+  o.planFile = s.line.options.at("--plan");
+  // The plan is matched to the whole site; --only then keeps its controllers named.
+  Site planned = s.whole;
+  if (const std::string error = LoadSitePlan(o.planFile, planned, o.approved, s.lang); !error.empty()) {
+    Err("dimctl site apply: " + error + "\n");
     return ExitUsage;
   }
+  Site kept = planned;
+  kept.controllers.clear();
+  std::vector<PlannedController> approved;
+  for (size_t i = 0; i < planned.controllers.size(); ++i)
+    for (const SiteController& c : s.site.controllers)
+      if (c.name == planned.controllers[i].name) {
+        kept.controllers.push_back(planned.controllers[i]);
+        approved.push_back(o.approved.controllers[i]);
+      }
+  s.site = std::move(kept);
+  o.approved.controllers = std::move(approved);
+  s.jobs = std::min(s.jobs, s.site.controllers.size());
   return 0;
+}
+
+// The command line read; 0 to go on, -1 when the help was shown, else the exit status.
+int PrepareApply(const Args& args, SiteLine& s, ApplyOptions& o) {
+  if (const int r = Prepare("apply", args,
+                            {{"--clock", false}, {"--clock-drift", true}, {"--yes", false}, {"--plan", true}}, s))
+    return r;
+  if (const int r = s.line.Has("--plan") ? TakePlan(s, o) : TakeClockOptions("site apply", s, o)) return r;
+  return Consent(s, Applying, o.ask);
 }
 
 // Every controller read into a new backup folder, with its site.json; 0 to
 // go on, else the exit status. The journal gets the backups' lines once a
 // write goes ahead (JournalBackupsBeforeWriting).
-int BackUpBeforeWriting(const SiteLine& s, std::string& dir, std::vector<ControllerRun>& runs) {
+int BackUpBeforeWriting(const SiteLine& s, const WritingVerb& verb, std::string& dir,
+                        std::vector<ControllerRun>& runs) {
   if (!MakeBackupDir(s, dir)) {
-    Err(std::string("dimctl site apply: ") + texts::NoBackupFolder.In(s.lang) + "\n");
+    Err(Said(verb) + texts::NoBackupFolder.In(s.lang) + "\n");
     return ExitUsage;
   }
   // The backup first: a controller whose backup failed is never written.
@@ -391,7 +494,7 @@ int BackUpBeforeWriting(const SiteLine& s, std::string& dir, std::vector<Control
   WriteSiteJson(s, dir, runs);
   if (Interrupted()) {
     DropBackup(s, dir);
-    Err(std::string("dimctl site apply: ") + texts::InterruptedInBackup.In(s.lang) + "\n");
+    Err(Said(verb) + texts::InterruptedInBackup.In(s.lang) + "\n");
     return ExitInterrupted;
   }
   return 0;
@@ -400,10 +503,10 @@ int BackUpBeforeWriting(const SiteLine& s, std::string& dir, std::vector<Control
 // Right before the first write: the backups' lines in the journal. A run
 // that writes nothing leaves neither lines nor folder, and no line ever
 // names a backup that was removed. 0 to write, else the exit status.
-int JournalBackupsBeforeWriting(const SiteLine& s, const std::string& dir, const std::vector<ControllerRun>& runs) {
+int JournalBackupsBeforeWriting(const SiteLine& s, const WritingVerb& verb, const std::string& dir, const std::vector<ControllerRun>& runs) {
   if (Interrupted()) {
     DropBackup(s, dir);
-    Err(std::string("dimctl site apply: ") + texts::InterruptedNothingWritten.In(s.lang) + "\n");
+    Err(Said(verb) + texts::InterruptedNothingWritten.In(s.lang) + "\n");
     return ExitInterrupted;
   }
   size_t journalled = 0;
@@ -413,53 +516,81 @@ int JournalBackupsBeforeWriting(const SiteLine& s, const std::string& dir, const
   return ExitUsage;
 }
 
-// A controller apply writes to, and what it writes.
+// A controller a writing verb writes to, and what it writes.
 struct PlannedWrite {
   size_t index = 0;       // in the site
-  bool settings = false;  // the settings file's records
+  bool settings = false;  // the goal's records
   bool clock = false;     // the clock, from the PC's
+  SettingsImage image{};  // the records written, when settings
 };
 struct WritePlan {
+  const WritingVerb* verb = &Applying;
   std::vector<PlannedWrite> writes;
   std::vector<ChildRun> children;  // a child a write, in the same order
 };
 
-// Each controller that was backed up and differs from its file, or (with
-// --clock) whose clock is off by more than the drift allowed.
-WritePlan PlanWrites(const SiteLine& s, const ApplyOptions& o, const std::vector<ControllerRun>& runs) {
+// Each controller that was backed up (plan takes no backup: read) and
+// differs from its goal, or (with --clock) whose clock is off by more than the
+// drift allowed; with --plan, what the plan writes to each not refused.
+WritePlan PlanWrites(const SiteLine& s, const WritingVerb& verb, const ApplyOptions& o, const std::string& dir,
+                     const std::vector<ControllerRun>& runs, const std::vector<Goal>& goals) {
   WritePlan plan;
+  plan.verb = &verb;
   for (size_t i = 0; i < runs.size(); ++i) {
     const SiteController& c = s.site.controllers[i];
     const ControllerRun& run = runs[i];
-    if (!run.read || !run.reading.backedUp) continue;
+    if (!run.read || (o.backupFirst && !run.reading.backedUp)) continue;
+    if (i < o.refused.size() && !o.refused[i].empty()) continue;
+    const SettingsImage& image = *goals[i].image;
     SiteChildArgs a;
     a.action = "apply";
     a.port = c.port;
-    if (!SiteDifferences(c, run).empty()) a.imageHex = ImageHex(c.image);
+    if (!Differences(c, run, goals[i], s.lang).empty()) a.imageHex = ImageHex(image);
     a.setClock = o.clock && std::fabs(run.reading.drift) > o.clockDrift;
+    if (!o.planFile.empty()) {
+      a.imageHex = o.approved.controllers[i].imageHex;
+      a.setClock = o.approved.controllers[i].setClock;
+    }
+    if (!a.imageHex.empty()) SetWriteIntent(a, s.line.operands[0], verb.name, c, run, dir, image);
     if (a.imageHex.empty() && !a.setClock) continue;
     a.lang = s.lang;
-    plan.writes.push_back({i, !a.imageHex.empty(), a.setClock});
+    plan.writes.push_back({i, !a.imageHex.empty(), a.setClock, image});
     plan.children.push_back({c.name, c.port, SiteChildCommand(a)});
   }
   return plan;
 }
 
-// Whether apply would write to a controller that was read (a backup
-// allowing): its settings differ, or (with --clock) its clock is off.
-bool WouldWrite(const SiteController& c, const ControllerRun& run, const ApplyOptions& o) {
-  return run.read && (!SiteDifferences(c, run).empty() || (o.clock && std::fabs(run.reading.drift) > o.clockDrift));
+// Whether a write would go to a controller that was read (a backup
+// allowing): it differs from its goal, or (with --clock) its clock is off;
+// with --plan, the plan writes to it.
+bool WouldWrite(const SiteLine& s, size_t i, const ControllerRun& run, const Goal& goal, const ApplyOptions& o) {
+  if (!run.read) return false;
+  if (!o.planFile.empty()) return !o.approved.controllers[i].imageHex.empty() || o.approved.controllers[i].setClock;
+  return !Differences(s.site.controllers[i], run, goal, s.lang).empty() ||
+         (o.clock && std::fabs(run.reading.drift) > o.clockDrift);
+}
+
+// How many came to what, against each one's goal (apply's: its settings file).
+StateCounts GoalStates(const SiteLine& s, const std::vector<ControllerRun>& runs, const std::vector<Goal>& goals) {
+  StateCounts counts;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (!runs[i].read) ++counts.unread;
+    else if (Differences(s.site.controllers[i], runs[i], goals[i], s.lang).empty()) ++counts.holds;
+    else ++counts.differs;
+  }
+  return counts;
 }
 
 // Before the question: the controllers it will not write for want of a
 // reading or of a backup, named.
-std::string NotWrittenNamed(const SiteLine& s, const ApplyOptions& o, const std::vector<ControllerRun>& runs) {
+std::string NotWrittenNamed(const SiteLine& s, const ApplyOptions& o, const std::vector<ControllerRun>& runs,
+                            const std::vector<Goal>& goals) {
   std::string unread, unbacked;
   const std::string join = texts::NameJoin.In(s.lang);
   for (size_t i = 0; i < runs.size(); ++i) {
     const SiteController& c = s.site.controllers[i];
     if (!runs[i].read) unread += (unread.empty() ? "" : join) + c.name;
-    else if (!runs[i].reading.backedUp && WouldWrite(c, runs[i], o)) unbacked += (unbacked.empty() ? "" : join) + c.name;
+    else if (!runs[i].reading.backedUp && WouldWrite(s, i, runs[i], goals[i], o)) unbacked += (unbacked.empty() ? "" : join) + c.name;
   }
   return (unread.empty() ? "" : Fill(texts::NotReadNotWritten.In(s.lang), {unread})) +
          (unbacked.empty() ? "" : Fill(texts::NotBackedUpNotWritten.In(s.lang), {unbacked}));
@@ -473,6 +604,41 @@ void ShowClocksToSet(const SiteLine& s, const std::vector<ControllerRun>& runs, 
           Fill(texts::ClockOff.In(s.lang), {Drift(runs[w.index].reading.drift, s.lang)}) + "\n");
 }
 
+// What apply would write, and with -o or --json the plan that apply --plan writes.
+int Plan(const Args& args) {
+  SiteLine s;
+  ApplyOptions o;
+  const std::vector<OptionInfo> own = {{"--clock", false}, {"--clock-drift", true}, {"-o", true}, {"--json", false}};
+  if (const int r = Prepare("plan", args, own, s)) return r < 0 ? ExitDone : r;
+  if (const int r = TakeClockOptions("site plan", s, o)) return r;
+  o.backupFirst = false;
+  if (s.line.Has("-o")) {
+    if (const std::string problem = PlanOutputProblem(s.whole, s.line.options.at("-o"), s.lang); !problem.empty()) {
+      Err("dimctl site plan: " + problem + "\n");
+      return ExitUsage;
+    }
+  }
+  const std::vector<ControllerRun> runs = ProbeSite(s.site, s.jobs, "", s.lang);
+  const std::vector<Goal> goals = SettingsGoals(s.site);
+  const WritePlan plan = PlanWrites(s, Applying, o, "", runs, goals);
+  const bool json = s.line.Has("--json");
+  const int worst = ShowPlan(s, runs, goals, {}, !json);
+  if (!json) {
+    ShowClocksToSet(s, runs, plan);
+    Out(StatesLine(GoalStates(s, runs, goals), s.lang) + "\n");
+  }
+  if (!json && !s.line.Has("-o")) return worst;
+  if (Interrupted()) {
+    Err(std::string("dimctl site plan: ") + texts::InterruptedNoPlan.In(s.lang) + "\n");
+    return ExitInterrupted;
+  }
+  std::vector<PlanChange> changes(runs.size());
+  for (const PlannedWrite& w : plan.writes) changes[w.index] = {w.settings, w.clock};
+  const SitePlan made = MakeSitePlan(s.site, runs, changes, o.clock, o.clockDrift, worst);
+  const std::string output = s.line.Has("-o") ? s.line.options.at("-o") : "";
+  return PutPlan(made, output, json, s.lang) ? worst : Worse(worst, ExitUsage);
+}
+
 enum class Answer { Yes, No, Interrupted };
 
 // The one question before anything is written; what is said after No or
@@ -483,7 +649,7 @@ Answer Ask(const SiteLine& s, const std::string& notWritten, const WritePlan& pl
     writes += w.settings;
     clocks += w.clock;
   }
-  const texts::Text& question = !clocks ? texts::AskWrite : !writes ? texts::AskClock : texts::AskWriteAndClock;
+  const texts::Text& question = !clocks ? plan.verb->ask : !writes ? texts::AskClock : texts::AskWriteAndClock;
   Out(notWritten + Fill(question.In(s.lang), {std::to_string(writes), std::to_string(clocks)}));
   // A Ctrl+C while the plan was still going out ends it as well as one at the question.
   std::string answer;
@@ -491,7 +657,7 @@ Answer Ask(const SiteLine& s, const std::string& notWritten, const WritePlan& pl
   // Ctrl+D or Ctrl+C leave the cursor after the question.
   if (typed != Typed::Line) Out("\n");
   if (typed == Typed::Interrupted || Interrupted()) {
-    Err(std::string("dimctl site apply: ") + texts::InterruptedNothingWritten.In(s.lang) + "\n");
+    Err(Said(*plan.verb) + texts::InterruptedNothingWritten.In(s.lang) + "\n");
     return Answer::Interrupted;
   }
   if (answer != "y" && answer != "Y" && answer != "yes") {
@@ -511,7 +677,7 @@ struct WriteOutcome {
   bool verifyFailed = false;
 };
 
-WriteOutcome OutcomeOf(const SiteLine& s, const PlannedWrite& w, const JobResult& r) {
+WriteOutcome OutcomeOf(const SiteLine& s, const WritingVerb& verb, const PlannedWrite& w, const JobResult& r) {
   const SiteController& c = s.site.controllers[w.index];
   SiteReading reading;
   ReadingFromJson(r.output, reading);
@@ -521,13 +687,13 @@ WriteOutcome OutcomeOf(const SiteLine& s, const PlannedWrite& w, const JobResult
   o.after = read ? ImageSha(after) : "";
   o.clockSet = reading.clockSet;
   o.setTo = reading.setTo;
-  o.result = r.status != 0 ? r.result + ": " + r.message : w.settings ? "written" : "clock set";
+  o.result = r.status != 0 ? r.result + ": " + r.message : w.settings ? verb.done : "clock set";
   o.said = r.status != 0 ? Fill(texts::FailedWith.In(s.lang), {texts::ResultText(r.result, s.lang), r.message})
            : !w.settings ? texts::ClockWasSet.In(s.lang)
            : o.clockSet  ? texts::WrittenClockSet.In(s.lang)
-                         : texts::Written.In(s.lang);
+                         : verb.said.In(s.lang);
   if (read && r.status == 0) {
-    const std::vector<Difference> d = Compare(AsReadBack(c.image), after, c.labels);
+    const std::vector<Difference> d = Compare(AsReadBack(w.image), after, c.labels);
     if (!d.empty()) {
       o.result = Fill(texts::VerifyFields.en, {std::to_string(d.size())});
       o.said = Fill(texts::VerifyFields.In(s.lang), {std::to_string(d.size())});
@@ -539,12 +705,12 @@ WriteOutcome OutcomeOf(const SiteLine& s, const PlannedWrite& w, const JobResult
 
 // One write's lines in the journal: the settings', the clock's; false when
 // one could not be added.
-bool JournalWrite(const SiteLine& s, const std::string& dir, const ControllerRun& before, const PlannedWrite& w,
-                  const JobResult& r, const WriteOutcome& o) {
+bool JournalOutcome(const SiteLine& s, const WritingVerb& verb, const std::string& dir, const ControllerRun& before,
+                    const PlannedWrite& w, const JobResult& r, const WriteOutcome& o) {
   const SiteController& c = s.site.controllers[w.index];
   const std::string& site = s.line.operands[0];
   const std::string backup = ArgText(JoinPath(dir, c.fileName + ".SDT"));
-  JournalEntry settings{c.name, c.port, "apply", o.result, ImageSha(before.held), o.after, backup};
+  JournalEntry settings{c.name, c.port, verb.name, o.result, ImageSha(before.held), o.after, backup};
   settings.fields = static_cast<int>(SiteDifferences(c, before).size());
   if (w.settings && !AppendJournal(site, settings)) return false;
   JournalEntry clock{c.name, c.port, "clock", o.clockSet ? "set" : r.result + ": " + r.message, "", "", ""};
@@ -590,9 +756,10 @@ int ShowWrites(const SiteLine& s, const std::vector<ControllerRun>& runs, const 
     else if (ends.verifyFailed[k]) worst = Worse(worst, 1);
   }
   if (ends.journalFailed) {
-    Err("dimctl site apply: " + Fill(texts::JournalNoMore.In(s.lang), {ArgText(JournalPath(s.line.operands[0]))}) +
-        "\n");
-    worst = Worse(worst, ExitUsage);
+    Err(Said(*plan.verb) + Fill(texts::JournalNoMore.In(s.lang), {ArgText(JournalPath(s.line.operands[0]))}) + "\n");
+    // The record is broken whatever the devices did (the controllers it kept
+    // from starting too); only an interrupt says more.
+    if (!Interrupted()) worst = ExitUsage;
   }
   return worst;
 }
@@ -606,10 +773,10 @@ int RunWrites(const SiteLine& s, const std::string& dir, const std::vector<Contr
   ends.verifyFailed.resize(plan.writes.size());
   const std::vector<JobResult> results = RunChildren(plan.children, s.jobs, s.lang, [&](size_t k, const JobResult& r) {
     const PlannedWrite& w = plan.writes[k];
-    const WriteOutcome o = OutcomeOf(s, w, r);
+    const WriteOutcome o = OutcomeOf(s, *plan.verb, w, r);
     ends.lines[k] = Named(s.site.controllers[w.index], s.lang) + o.said;
     ends.verifyFailed[k] = o.verifyFailed;
-    const bool journalled = JournalWrite(s, dir, runs[w.index], w, r, o);
+    const bool journalled = JournalOutcome(s, *plan.verb, dir, runs[w.index], w, r, o) && r.result != IntentNotJournalled;
     if (!journalled) ends.journalFailed = true;
     return journalled;
   });
@@ -618,20 +785,20 @@ int RunWrites(const SiteLine& s, const std::string& dir, const std::vector<Contr
 
 // After the plan: nothing to write, or (on a terminal) the question, then
 // the writes, counted; the exit status.
-int WriteAsPlanned(const SiteLine& s, const ApplyOptions& o, const std::string& dir,
+int WriteAsPlanned(const SiteLine& s, bool ask, const std::string& notWritten, const std::string& dir,
                    const std::vector<ControllerRun>& runs, const WritePlan& plan, int planned, WriteCounts& counts) {
   if (plan.writes.empty()) {
     Out(std::string(texts::NothingToWrite.In(s.lang)) + "\n");
     DropBackup(s, dir);
     return planned;
   }
-  if (o.ask) {
-    const Answer answer = Ask(s, NotWrittenNamed(s, o, runs), plan);
+  if (ask) {
+    const Answer answer = Ask(s, notWritten, plan);
     if (answer != Answer::Yes) DropBackup(s, dir);
     if (answer == Answer::Interrupted) return ExitInterrupted;
     if (answer == Answer::No) return planned;
   }
-  if (const int r = JournalBackupsBeforeWriting(s, dir, runs)) return r;
+  if (const int r = JournalBackupsBeforeWriting(s, *plan.verb, dir, runs)) return r;
   return RunWrites(s, dir, runs, plan, counts);
 }
 
@@ -641,24 +808,93 @@ int Apply(const Args& args) {
   SiteLine s;
   ApplyOptions o;
   if (const int r = PrepareApply(args, s, o)) return r < 0 ? ExitDone : r;
+  // Held to the end: one writing run a site at a time.
+  FileLock lock;
+  if (const int r = HoldSite(s.line.operands[0], "apply", s.lang, lock)) return r;
   std::string dir;
   std::vector<ControllerRun> runs;
-  if (const int r = BackUpBeforeWriting(s, dir, runs)) return r;
-  const int planned = ShowPlan(s, runs);
-  const WritePlan plan = PlanWrites(s, o, runs);
+  if (const int r = BackUpBeforeWriting(s, Applying, dir, runs)) return r;
+  if (!o.planFile.empty()) o.refused = PlanRefusals(o.approved, s.site, runs, s.lang);
+  const std::vector<Goal> goals = SettingsGoals(s.site);
+  const int planned = ShowPlan(s, runs, goals, o.refused);
+  const WritePlan plan = PlanWrites(s, Applying, o, dir, runs, goals);
   ShowClocksToSet(s, runs, plan);
   WriteCounts counts;
-  for (size_t i = 0; i < runs.size(); ++i) counts.notWritten += WouldWrite(s.site.controllers[i], runs[i], o);
-  const int status = WriteAsPlanned(s, o, dir, runs, plan, planned, counts);
-  Out(ApplyLine(CountStates(s.site, runs), counts, s.lang) + "\n");
-  return status;
+  for (size_t i = 0; i < runs.size(); ++i) counts.notWritten += WouldWrite(s, i, runs[i], goals[i], o);
+  const int status =
+      WriteAsPlanned(s, o.ask, NotWrittenNamed(s, o, runs, goals), dir, runs, plan, planned, counts);
+  Out(ApplyLine(GoalStates(s, runs, goals), counts, s.lang) + "\n");
+  return Worse(RefusedStatus(o.refused), status);
+}
+
+// Why restore leaves a controller alone, after its name.
+std::string LeftAlone(const BackupFile& f, const std::string& folder, Lang lang) {
+  switch (f.state) {
+    case BackupFile::State::NotInBackup: return Fill(texts::NotInBackup.In(lang), {ArgText(folder)});
+    case BackupFile::State::NotBackedUp: return Fill(texts::NotBackedUpThere.In(lang), {ArgText(folder)});
+    default: return Fill(texts::BackupUnloadable.In(lang), {f.shown, f.why});
+  }
+}
+
+// Each controller back to what a backup folder holds for it: apply's steps
+// (the lock, a new backup, the plan, the question, the writes) with the
+// backup's file as what it is to hold. Only the controllers whose file
+// loaded are read and written; the others are said and left alone.
+int Restore(const Args& args) {
+  SiteLine s;
+  bool ask = false;
+  if (const int r = Prepare("restore", args, {{"--from", true}, {"--yes", false}}, s)) return r < 0 ? ExitDone : r;
+  if (!s.line.Has("--from")) return UsageError("site restore", texts::NoBackupGiven.In(s.lang), s.lang);
+  if (const int r = Consent(s, Restoring, ask)) return r;
+  FileLock lock;
+  if (const int r = HoldSite(s.line.operands[0], Restoring.name, s.lang, lock)) return r;
+  const std::string& from = s.line.options.at("--from");
+  std::vector<BackupFile> files;
+  if (const std::string fault = ReadBackupFolder(from, s.site, s.lang, files); !fault.empty()) {
+    Err(Said(Restoring) + fault + "\n");
+    return ExitUsage;
+  }
+  SiteLine some = s;  // the controllers to restore
+  some.site.controllers.clear();
+  std::vector<Goal> goals;
+  std::string alone;
+  int refused = 0;  // a file that would not load
+  for (size_t i = 0; i < files.size(); ++i) {
+    const SiteController& c = s.site.controllers[i];
+    if (files[i].state == BackupFile::State::Loaded) {
+      some.site.controllers.push_back(c);
+      goals.push_back({&files[i].image, files[i].shown});
+      continue;
+    }
+    alone += Named(c, s.lang) + LeftAlone(files[i], from, s.lang) + "\n";
+    if (files[i].state == BackupFile::State::Unloadable) refused = 1;
+  }
+  if (some.site.controllers.empty()) {
+    Out(alone + texts::NothingToWrite.In(s.lang) + "\n");
+    return refused;
+  }
+  some.jobs = std::min(s.jobs, some.site.controllers.size());
+  std::string dir;
+  std::vector<ControllerRun> runs;
+  if (const int r = BackUpBeforeWriting(some, Restoring, dir, runs)) return r;
+  Out(alone);
+  const int planned = Worse(ShowPlan(some, runs, goals), refused);
+  const ApplyOptions none;
+  const WritePlan plan = PlanWrites(some, Restoring, none, dir, runs, goals);
+  WriteCounts counts;
+  for (size_t i = 0; i < runs.size(); ++i) counts.notWritten += WouldWrite(some, i, runs[i], goals[i], none);
+  const int status =
+      WriteAsPlanned(some, ask, NotWrittenNamed(some, none, runs, goals), dir, runs, plan, planned, counts);
+  Out(ApplyLine(GoalStates(some, runs, goals), counts, s.lang) + "\n");
+  return Worse(status, refused);
 }
 
 // Known before any port opens: the page never takes the place of a file
 // the site is made of, and it can be written. False when it cannot be, said.
 bool ReportCanGoTo(const SiteLine& s, const std::string& output) {
   const std::string& sitePath = s.line.operands[0];
-  bool own = SameFile(sitePath, output) || SameFile(JournalPath(sitePath), output);
+  bool own = SameFile(sitePath, output) || SameFile(JournalPath(sitePath), output) ||
+             SameFile(LockPath(sitePath), output);
   for (const SiteController& c : s.whole.controllers) own = own || SameFile(c.settingsPath, output);
   if (own) {
     Err("dimctl site report: " + Fill(texts::ReportIsSiteFile.In(s.lang), {ArgText(output)}) + "\n");
@@ -691,7 +927,7 @@ int Report(const Args& args) {
   for (size_t i = 0; i < runs.size(); ++i) {
     const SiteState state = StateOf(s.site.controllers[i], runs[i]);
     if (state == SiteState::Unread) worst = Worse(worst, UnreadStatus(runs[i].result));
-    if (state == SiteState::Differs) worst = Worse(worst, 1);
+    if (state == SiteState::Differs || InterruptedWrite(last, s.site.controllers[i].name)) worst = Worse(worst, 1);
   }
   if (WriteTextFile(output, RenderSiteReport(s.site, runs, last, {ArgText(sitePath), IsoNow(), title})) != TextFileError::None) {
     Err("dimctl site report: " + Fill(texts::ReportUnwritable.In(s.lang), {ArgText(output)}) + "\n");
@@ -719,11 +955,28 @@ int Log(const Args& args) {
     view.portWidth = std::max(view.portWidth, TextColumns(c.port));
   }
   const std::string journal = JournalPath(s.line.operands[0]);
+  // A first pass finds each name's intent that no result followed (its write
+  // interrupted), as status and report take the journal.
+  std::map<std::string, size_t> cutAt;  // by name: the line of its interrupted write
+  size_t at = 0;
+  ReadJournalLines(journal, [&](const std::string& line) {
+    LastWrites one;
+    TakeJournalLine(line, one);
+    if (!one.empty() && one.begin()->second.verb != "clock")
+      cutAt[one.begin()->first] = one.begin()->second.interrupted ? at : SIZE_MAX;
+    ++at;
+  });
   size_t shown = 0, skipped = 0;
   std::string text;
+  at = 0;
   const JournalFile read = ReadJournalLines(journal, [&](const std::string& line) {
+    LastWrites one;
+    TakeJournalLine(line, one);
+    const auto cut = one.empty() ? cutAt.end() : cutAt.find(one.begin()->first);
+    const bool interrupted = cut != cutAt.end() && cut->second == at;
+    ++at;
     std::string words;
-    const LogLine taken = JournalLineInWords(line, view, words);
+    const LogLine taken = JournalLineInWords(line, view, words, interrupted);
     if (taken == LogLine::Shown) {
       text += words + "\n";
       ++shown;
@@ -763,9 +1016,10 @@ int SiteVerb(const Args& args) {
   if (verb == "plan") return Plan(rest);
   if (verb == "apply") return Apply(rest);
   if (verb == "report") return Report(rest);
+  if (verb == "restore") return Restore(rest);
   if (verb == "log") return Log(rest);
   if (verb == SiteChildWord) return RunSiteChild(rest);
-  const std::string near = DidYouMean(verb, {"check", "status", "backup", "plan", "apply", "report", "log"}, lang);
+  const std::string near = DidYouMean(verb, {"check", "status", "backup", "plan", "apply", "report", "restore", "log"}, lang);
   return UsageError("site", Fill(texts::UnknownSiteVerb.In(lang), {ArgText(verb), near}), lang);
 }
 
